@@ -488,27 +488,35 @@ bool PhaseRun::completeBestTrial() {
         logError(msg::kSoftwareBug);
         return fail("Inversion, fields of the accepted trial missing");
     }
-    // The paired electrodes' rows are the trial's; the others keep the fields of the model before, the
-    // start of their solves.
+    // The pairs are read with the accepted model's weights again (a trial leaves those of the fields held),
+    // which tell the electrodes its trial solved: their rows are the trial's; the others keep the fields of
+    // the model before, the start of their solves.
+    if (!locateElectrodes(standalone_, problem_, &conductivity_, PairReadings::Both))
+        return fail();
     for (std::size_t w = 0; w < electrodes; ++w)
-        if (f.pairLength[w] > 0)
+        if (readsAnyPair(f, w))
             std::copy(bestFields_.rowData(w), bestFields_.rowData(w) + fields.columns(), fields.rowData(w));
     trialFields_.clear();
     bestFields_.clear();
     if (!phase_.computed.assign(bestComputed_))
         return fail(msg::kMemory);
     workspace_.skipTxWithoutRx = false; // the fields are whole again
-    if (std::all_of(f.pairLength.begin(), f.pairLength.end(), [](std::int64_t n) { return n > 0; })) {
+    bool everyElectrode = true;
+    for (std::size_t w = 0; w < electrodes; ++w)
+        everyElectrode = everyElectrode && readsAnyPair(f, w);
+    if (everyElectrode) {
         if (!noteFieldsOfModel(problem_, conductivity_,
                                solveOptionsFor(options_.forward, ForwardUse::InInversion)))
             return fail(msg::kMemory);
-        return true;
+        fieldsHeld_ = readGapsOfFields(problem_);
+        return fieldsHeld_;
     }
     FieldReuse reuse;
     reuse.start = &fields;
     reuse.onlyUnpaired = true;
     fieldsHeld_ = runForwardModel(standalone_, options_.forward, TxElectrodes::All, ForwardUse::InInversion,
-                                  problem_, conductivity_, chargeability_, nullptr, reuse);
+                                  problem_, conductivity_, chargeability_, nullptr, reuse) &&
+                  readGapsOfFields(problem_);
     return fieldsHeld_;
 }
 

@@ -257,7 +257,7 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
 
 bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
                           const IndexVector &boundaryConditions, const MeshBuilder &buildMesh,
-                          const DoubleVector *conductivity) {
+                          const DoubleVector *conductivity, PairReadings readings) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     Mesh &mesh = problem.mesh;
@@ -276,7 +276,7 @@ bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
         logError("Forward model, mesh layout");
         return false;
     }
-    if (!locateElectrodes(workChild, problem, conductivity))
+    if (!locateElectrodes(workChild, problem, conductivity, readings))
         return false;
     if (!workspace.centroidFixed)
         workspace.dataCentroid = referencePoint(electrodes, dataset, mesh);

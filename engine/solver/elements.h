@@ -59,4 +59,5 @@ using MeshBuilder = std::function<bool(JobContext &, Topography &, ElectrodeSet 
 // per-quadrupole vectors sized to the data set (filled with -1 when their length changes).
 bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
                           const IndexVector &boundaryConditions, const MeshBuilder &buildMesh = {},
-                          const DoubleVector *conductivity = nullptr);
+                          const DoubleVector *conductivity = nullptr,
+                          PairReadings readings = PairReadings::Weighted);

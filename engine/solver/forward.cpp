@@ -10,11 +10,30 @@
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/jacobian.h"
 
-ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse use) {
-    ForwardSolveOptions solve = options.solve;
-    solve.layerImages = use != ForwardUse::InInversion;
-    return solve;
+ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse) {
+    return options.solve;
 }
+
+namespace {
+
+// The pair weights and reading gaps of the fields held, kept across a solve that keeps no fields.
+struct HeldReadings {
+    DoubleVector weight, slope, gap;
+    bool save(const SolverWorkspace &workspace) {
+        return weight.assign(workspace.electrodeLocation.pairWeight) &&
+               slope.assign(workspace.electrodeLocation.weightSlope) && gap.assign(workspace.readingGap);
+    }
+    // Only onto the same lists (an inversion's stay from solve to solve).
+    void restore(SolverWorkspace &workspace) {
+        if (weight.count() != workspace.electrodeLocation.pairWeight.count())
+            return;
+        workspace.electrodeLocation.pairWeight = std::move(weight);
+        workspace.electrodeLocation.weightSlope = std::move(slope);
+        workspace.readingGap = std::move(gap);
+    }
+};
+
+} // namespace
 
 bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrodes electrodes, ForwardUse use,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
@@ -28,10 +47,12 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
     if (job.isCancelled())
         return false;
     workspace.skipTxWithoutRx = skipTxWithoutRx;
-    // An inversion keeps one reading of every pair for its whole run: its trials, kept fields and
-    // completions rely on the pair lists staying as they are, so only the positions choose them there.
-    if (!prepareForwardSystem(setup, problem, options.boundaryConditions, options.buildMesh,
-                              inInversion ? nullptr : &conductivity)) {
+    const bool keepsNoFields = inInversion && skipTxWithoutRx && !reuse.onlyUnpaired;
+    HeldReadings held;
+    if (keepsNoFields && !held.save(workspace))
+        return failJob(solve, msg::kMemory);
+    if (!prepareForwardSystem(setup, problem, options.boundaryConditions, options.buildMesh, &conductivity,
+                              inInversion ? PairReadings::Both : PairReadings::Weighted)) {
         return failJob(solve);
     }
     const ForwardSolveOptions solveOptions = solveOptionsFor(options, use);
@@ -50,6 +71,8 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
     } else {
         ok = solveAllElectrodes(solve, problem, conductivity, solveOptions, limit, reuse);
     }
+    if (keepsNoFields)
+        held.restore(workspace); // whether the trial found its values or not
     if (!ok) {
         return failJob(solve);
     }

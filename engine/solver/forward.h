@@ -26,14 +26,18 @@ enum class TxElectrodes { All, SkipWithoutRx };
 // with IP modelling on.
 enum class ForwardUse { Plain, InInversion };
 
-// The options the fields of a run are solved with: an inversion's keep K1 P alone, without a layered
-// ground's images (forwardsolve.h).
+// The options the fields of a run are solved with: an inversion's as a plain run's, so that it reads every
+// model as RUNFORWARDMODEL does.
 ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse use);
 
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
 // Without an explicit limit the worker threads follow the options' core count.
 // An inversion's solves may reuse and keep fields (forwardsolve.h).
+// Each pair is read with the weights of `conductivity` (locate.h), in an inversion as in a plain run. An
+// inversion's lists hold both readings of every quadrupole, so that they stay while the weights follow
+// each model; a solve of an inversion that keeps no fields (a trial of several) leaves the weights and
+// reading gaps of the fields held, which the products read.
 bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrodes electrodes, ForwardUse use,
                      const SurveyProblem &problem, const DoubleVector &conductivity,
                      const DoubleVector &chargeability, WorkerLimit *limit = nullptr,

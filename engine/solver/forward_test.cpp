@@ -90,8 +90,8 @@ TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
     // Cells of one and two electrode steps; before the closed-form start the 2 m dipoles read some
     // 15 % high on 1 m cells.
     // Every field keeps its start, also when only the fields of paired electrodes are solved (as an
-    // inversion's trials solve them: there the positions choose the readings, and two electrodes read
-    // nothing; with the model every quadrupole here is read through both dipoles).
+    // inversion's trials solve them): the model reads every quadrupole here through both dipoles, so every
+    // electrode is solved.
     for (double h : {1.0, 0.5})
         for (bool skip : {false, true}) {
             TestSurvey s;
@@ -103,7 +103,7 @@ TEST(ForwardModel, UniformGroundGivesItsResistivityOnCoarseAndFineCells) {
             EXPECT_TRUE(linesWith(console, "ERR: ").empty());
             EXPECT_LT(worstApparentError(s), 1e-6) << "cells of " << h << " m";
             const std::vector<std::string> lines = linesWith(console, "FME: ");
-            EXPECT_EQ(lines.size(), skip ? 5u : 7u) << "one line per solved electrode";
+            EXPECT_EQ(lines.size(), 7u) << "one line per solved electrode";
             for (const std::string &line : lines)
                 EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
         }
@@ -740,16 +740,36 @@ TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
     EXPECT_TRUE(s.workspace.calcResistance == plain.workspace.calcResistance);
 }
 
+// The cells within 1 m of the electrodes at x = 4 and x = 8 along the line, 2 m across it and 3 m down ten
+// times as conductive: every quadrupole of kLineQuads is then read through A and B alone, and the fields
+// of those two electrodes read nothing.
+void conductiveAroundTwoReceivers(TestSurvey &s) {
+    const Mesh &mesh = s.mesh;
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                const std::size_t a = mesh.cornerNodeColumn(i, j, k, 0),
+                                  b = mesh.cornerNodeColumn(i, j, k, 7);
+                const double x = 0.5 * (mesh.nodes(0, a) + mesh.nodes(0, b)),
+                             y = 0.5 * (mesh.nodes(1, a) + mesh.nodes(1, b)),
+                             z = 0.5 * (mesh.nodes(2, a) + mesh.nodes(2, b));
+                if (z > -3 && std::fabs(y) < 2 && (std::fabs(x - 4) < 1 || std::fabs(x - 8) < 1))
+                    s.mesh.conductivity[mesh.cellColumn(i, j, k)] *= 10;
+            }
+}
+
 // A skipping solve keeps the fields of the electrodes it solves; a completion then solves only the
 // others and leaves the transfer resistances: together the fields and values of a whole solve. All as an
-// inversion's solves, whose readings the positions choose.
+// inversion's solves, whose lists hold both readings of every quadrupole and whose weights follow the model.
 TEST(ForwardModel, KeptFieldsOfASkippingSolveCompleteToAWholeSolve) {
-    // Electrodes 2 and 4 are only ever in dipoles that do not read their quadrupoles: a skipping solve
+    // Electrodes 2 and 4 are only ever in dipoles whose reading weighs 0 on this model: a skipping solve
     // leaves them out, and the completion solves just them.
     const ForwardUse use = ForwardUse::InInversion;
     TestSurvey whole, parts;
     buildLineSurvey(whole, 1.0);
     buildLineSurvey(parts, 1.0);
+    conductiveAroundTwoReceivers(whole);
+    conductiveAroundTwoReceivers(parts);
     WorkerLimit limit(2);
     captureConsole([&] { ASSERT_TRUE(runForward(whole, &limit, false, use)); });
     DoubleMatrix kept;

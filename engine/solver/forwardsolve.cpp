@@ -534,7 +534,7 @@ bool planBlocks(JobContext &job, const SurveyProblem &problem, const ForwardSolv
         }
         std::vector<std::size_t> &solved = plan.solved;
         for (std::size_t w = 0; w < count; ++w)
-            if (reuse.onlyUnpaired ? f.pairLength[w] == 0 : !(context.skipUnpaired && f.pairLength[w] == 0))
+            if (reuse.onlyUnpaired ? !readsAnyPair(f, w) : !(context.skipUnpaired && !readsAnyPair(f, w)))
                 solved.push_back(w);
         const std::size_t width = forwardBlockWidth(requestedBlockWidth(options), solved.size(), workers);
         for (std::size_t first = 0; first < solved.size(); first += width)
@@ -631,16 +631,51 @@ bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conduct
                        const ForwardSolveOptions &options) {
     SolverWorkspace &workspace = problem.workspace;
     workspace.readingFieldsCurrent = false;
+    workspace.layerReadingsCurrent = false;
     workspace.pointSourceFields = false; // every field has its closed-form source
     workspace.fieldOptions = {options.ssorOmega, options.tolerance,  options.maxIterations,
                               options.coreCount, options.blockWidth, options.layerImages};
     return workspace.fieldConductivity.assign(conductivity);
 }
 
+bool readGapsOfFields(const SurveyProblem &problem) {
+    SolverWorkspace &workspace = problem.workspace;
+    const ConstPairFields f = pairFields(std::as_const(workspace));
+    const std::size_t quads = workspace.calcResistance.count(), count = problem.electrodes.count,
+                      nodes = problem.mesh.nx * problem.mesh.ny * problem.mesh.nz;
+    if (!(f.weightSlope.count() == 2 * quads && quads != 0)) {
+        workspace.readingGap.clear();
+        return true;
+    }
+    const DoubleMatrix &fields = workspace.potentials;
+    if (fields.rows() != count || fields.columns() != nodes || f.electrodeNode.count() != count ||
+        f.pairFirst.count() != f.pairCount || f.pairSecond.count() != f.pairCount) {
+        logError(msg::kSoftwareBug);
+        logError("Forward model, fields to read missing");
+        return false;
+    }
+    std::vector<double> pairValues, bySlot, values;
+    if (!workspace.readingGap.allocate(quads) || !allocated([&] {
+            pairValues.resize(f.pairCount);
+            values.resize(quads);
+            for (std::size_t p = 0; p < f.pairCount; ++p) {
+                const auto first = static_cast<std::size_t>(f.pairFirst[p]),
+                           second = static_cast<std::size_t>(f.pairSecond[p]);
+                pairValues[p] = fields.rowData(first)[static_cast<std::size_t>(f.electrodeNode[second])];
+            }
+            quadrupoleValues(f, pairValues.data(), bySlot, values.data(), quads, workspace.readingGap.data());
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    return true;
+}
+
 bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
     SolverWorkspace &workspace = problem.workspace;
     if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
         return true;
+    workspace.layerReadingsCurrent = false; // they read these fields
     const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
     ForwardSolveOptions options;
     options.ssorOmega = o.omega;

@@ -31,8 +31,7 @@ struct ForwardSolveOptions {
     std::int64_t maxIterations = 400; // forw_max_iterations; none at all when 0 or below
     std::int64_t coreCount = 1;  // pc_num_core: worker threads without an explicit limit (1 when below 1)
     std::int64_t blockWidth = 0; // electrodes per pass over the band (up to 16); 0: forwardBlockWidth chooses
-    // The residual of a layered ground's images in the closed-form right-hand sides (layerimages.h). An
-    // inversion solves without it: its products would recompute every column's residuals for each model.
+    // The residual of a layered ground's images in the closed-form right-hand sides (layerimages.h).
     bool layerImages = true;
 };
 
@@ -87,6 +86,11 @@ bool solveAllElectrodes(JobContext &job, const SurveyProblem &problem, const Dou
 // memory for the copy of the conductivities.
 bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conductivity,
                        const ForwardSolveOptions &options);
+
+// Reads every pair of the workspace's lists from its potentials, as a solve into them does, and keeps the
+// reading gaps of the quadrupoles whose weights follow the model; the transfer resistances stay. For fields
+// put together from kept rows (an inversion's accepted trial): needs the field of every paired electrode.
+bool readGapsOfFields(const SurveyProblem &problem);
 
 // Solves the point-source field of every electrode into readingFields, for the conductivities and solve
 // options of the last solveAllElectrodes that kept its fields (skipTxWithoutRx off), unless that

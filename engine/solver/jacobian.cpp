@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -269,8 +270,10 @@ double dot8(const double a[8], const double b[8]) {
 struct LayerColumn {
     std::size_t i = 0, j = 0;
     const std::vector<LayerInterface> *interfaces = nullptr;
-    std::vector<double> reading; // pair by pair, its interfaces in their order
-    std::vector<double> residual, slope, atReader;
+    const double *reading = nullptr; // pair by pair, its interfaces in their order
+    // quadrupole by quadrupole, its interfaces in their order: the sum of its pairs' weighted readings, in
+    // slot order
+    const double *quadrupoleReading = nullptr;
 
     double slopeOf(const LayerInterface &f, bool upperCell) const {
         const double sum = f.upper + f.lower;
@@ -287,16 +290,21 @@ LayerImages fieldLayers(const Mesh &mesh, const SolverWorkspace &workspace) {
     return layerImages(mesh, groundPlane(mesh), workspace.fieldConductivity);
 }
 
-// reading[pair][f] of every pair for column (i, j); pairs whose first electrode is not on the plane read
-// nothing. Throws std::bad_alloc.
-void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &column) {
+// The scratch of one column's readings.
+struct ColumnScratch {
+    std::vector<double> residual, slope, atReader;
+};
+
+// reading[pair][f] of every pair for column (i, j) of `interfaces`, into `reading` (pairs x interfaces);
+// pairs whose first electrode is not on the plane read nothing. Throws std::bad_alloc.
+void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i, std::size_t j,
+                     const std::vector<LayerInterface> &interfaces, ColumnScratch &s, double *reading) {
     const Mesh &mesh = *p.mesh;
-    const std::vector<LayerInterface> &interfaces = *column.interfaces;
     const std::size_t nf = interfaces.size(), cz = mesh.cz;
-    column.reading.assign(p.pairs * nf, 0.0);
-    column.residual.assign(8 * cz, 0.0);
-    column.slope.assign(nf * cz, 0.0);
-    column.atReader.assign(cz, 0.0);
+    std::fill(reading, reading + p.pairs * nf, 0.0);
+    s.residual.assign(8 * cz, 0.0);
+    s.slope.assign(nf * cz, 0.0);
+    s.atReader.assign(cz, 0.0);
     for (std::size_t a = 0; a < p.electrodes; ++a) {
         const std::size_t start = p.start(a), end = start + p.length(a);
         if (start == end)
@@ -306,20 +314,20 @@ void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &c
             continue;
         for (std::size_t k = 0; k < cz; ++k) {
             double depth, rho2;
-            cellPlace(mesh, images.plane, primary.source(), column.i, column.j, k, depth, rho2);
+            cellPlace(mesh, images.plane, primary.source(), i, j, k, depth, rho2);
             bool needed = false;
             for (std::size_t f = 0; f < nf; ++f) {
                 const ImageSeries series = imageSeries(interfaces[f], rho2, depth);
-                double &slope = column.slope[f * cz + k];
+                double &slope = s.slope[f * cz + k];
                 slope = interfaces[f].weightSlope * series.value + interfaces[f].weight * series.slope;
                 if (!(std::fabs(slope) > kNegligibleImageWeight))
                     slope = 0;
                 needed = needed || slope != 0;
             }
             if (needed)
-                cellResidual(mesh, primary, column.i, column.j, k, &column.residual[8 * k]);
+                cellResidual(mesh, primary, i, j, k, &s.residual[8 * k]);
             else
-                std::fill(&column.residual[8 * k], &column.residual[8 * k + 8], 0.0);
+                std::fill(&s.residual[8 * k], &s.residual[8 * k + 8], 0.0);
         }
         for (std::size_t pair = start; pair < end; ++pair) {
             if (pair == start || p.second(pair) != p.second(pair - 1)) {
@@ -327,43 +335,180 @@ void readLayerColumn(const Product &p, const LayerImages &images, LayerColumn &c
                 for (std::size_t k = 0; k < cz; ++k) {
                     double sum = 0;
                     for (unsigned corner = 0; corner < 8; ++corner)
-                        sum += phiX[mesh.cornerNodeColumn(column.i, column.j, k, corner)] *
-                               column.residual[8 * k + corner];
-                    column.atReader[k] = sum;
+                        sum += phiX[mesh.cornerNodeColumn(i, j, k, corner)] * s.residual[8 * k + corner];
+                    s.atReader[k] = sum;
                 }
             }
             for (std::size_t f = 0; f < nf; ++f) {
                 double sum = 0;
                 for (std::size_t k = 0; k < cz; ++k)
-                    sum += column.slope[f * cz + k] * column.atReader[k];
-                column.reading[pair * nf + f] = sum;
+                    sum += s.slope[f * cz + k] * s.atReader[k];
+                reading[pair * nf + f] = sum;
             }
         }
     }
 }
 
-// Calls visit(column) for every column with interfaces, in column order, its readings filled. False when
-// memory runs out.
-template <class Visit>
-bool forEachLayerColumn(const Product &p, const SolverWorkspace &workspace, Visit visit) {
-    const Mesh &mesh = *p.mesh;
+// The columns with interfaces in column order, and where each one's readings start: of the pairs and of
+// the quadrupoles.
+struct LayerColumns {
+    std::vector<std::size_t> column;                  // i + cx j
+    std::vector<std::size_t> readingStart, quadStart; // one more than the columns
+    bool build(const Mesh &mesh, const LayerImages &images, std::size_t pairs, std::size_t quads) {
+        return allocated([&] {
+            column.clear();
+            readingStart.assign(1, 0);
+            quadStart.assign(1, 0);
+            for (std::size_t c = 0; c < mesh.cx * mesh.cy; ++c)
+                if (!images.columns[c].empty()) {
+                    column.push_back(c);
+                    readingStart.push_back(readingStart.back() + pairs * images.columns[c].size());
+                    quadStart.push_back(quadStart.back() + quads * images.columns[c].size());
+                }
+        });
+    }
+};
+
+// A run of columns whose readings one item computes.
+struct LayerReadingItem {
+    std::size_t first = 0, count = 0;
+    const Product *product = nullptr;
+    const LayerImages *images = nullptr;
+    const LayerColumns *columns = nullptr;
+    const std::vector<std::size_t> *byQuadrupole = nullptr; // the pairs by quadrupole and slot
+    double *readings = nullptr, *quadrupoleReadings = nullptr;
+};
+
+bool layerReadingColumns(LayerReadingItem &item, JobContext &job) {
+    const Product &p = *item.product;
+    const std::size_t cx = p.mesh->cx;
+    ColumnScratch scratch;
     return allocated([&] {
-        const LayerImages images = fieldLayers(mesh, workspace);
-        if (!images.any())
-            return;
-        LayerColumn column;
-        for (std::size_t j = 0; j < mesh.cy; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const std::vector<LayerInterface> &interfaces = images.columns[i + mesh.cx * j];
-                if (interfaces.empty())
-                    continue;
-                column.i = i;
-                column.j = j;
-                column.interfaces = &interfaces;
-                readLayerColumn(p, images, column);
-                visit(column);
+               for (std::size_t n = item.first; n < item.first + item.count; ++n) {
+                   if (job.isCancelled())
+                       return;
+                   const std::size_t c = item.columns->column[n], nf = item.images->columns[c].size();
+                   double *reading = item.readings + item.columns->readingStart[n],
+                          *quadrupole = item.quadrupoleReadings + item.columns->quadStart[n];
+                   readLayerColumn(p, *item.images, c % cx, c / cx, item.images->columns[c], scratch,
+                                   reading);
+                   std::fill(quadrupole, quadrupole + p.quads * nf, 0.0);
+                   for (const std::size_t pair : *item.byQuadrupole)
+                       for (std::size_t f = 0; f < nf; ++f)
+                           quadrupole[p.datum(pair) * nf + f] += p.weight(pair) * reading[pair * nf + f];
+               }
+           }) ||
+           failJob(job, msg::kMemory);
+}
+
+// The workspace's readings of every column of `columns`, by pair and by quadrupole, computed on the worker
+// pool unless they are current: they follow the fields' model, its pair weights and its reading fields
+// alone, so every product of one model shares them. Each column is computed by one item in one order, and
+// a quadrupole's pairs are added in slot order, so neither the threads nor the order of the electrodes
+// change a bit.
+bool keepLayerReadings(const Product &p, const LayerImages &images, const LayerColumns &columns,
+                       SolverWorkspace &workspace, WorkerLimit &limit) {
+    const std::size_t total = columns.readingStart.back(), quadTotal = columns.quadStart.back();
+    if (workspace.layerReadingsCurrent && workspace.layerReadings.count() == total &&
+        workspace.layerQuadrupoleReadings.count() == quadTotal)
+        return true;
+    workspace.layerReadingsCurrent = false;
+    std::vector<std::size_t> byQuadrupole;
+    if (!workspace.layerReadings.allocate(total) || !workspace.layerQuadrupoleReadings.allocate(quadTotal) ||
+        !allocated([&] {
+            for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                byQuadrupole.push_back(pair);
+            std::sort(byQuadrupole.begin(), byQuadrupole.end(), [&](std::size_t a, std::size_t b) {
+                return std::pair((*p.pairDatum)[a], (*p.pairSlot)[a]) <
+                       std::pair((*p.pairDatum)[b], (*p.pairSlot)[b]);
+            });
+        }))
+        return false;
+    const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+    const std::size_t count = columns.column.size(), itemCount = std::min(count, 4 * workers);
+    std::vector<LayerReadingItem> items;
+    if (!allocated([&] {
+            for (std::size_t it = 0, first = 0; it < itemCount; ++it) {
+                const std::size_t length = count / itemCount + (it < count % itemCount ? 1 : 0);
+                items.push_back({first, length, &p, &images, &columns, &byQuadrupole,
+                                 workspace.layerReadings.data(), workspace.layerQuadrupoleReadings.data()});
+                first += length;
             }
-    });
+        }))
+        return false;
+    if (!runProductBatch(items, &runItem<LayerReadingItem, layerReadingColumns>, limit))
+        return false;
+    workspace.layerReadingsCurrent = true;
+    return true;
+}
+
+// The interfaces of the fields' model and their readings, kept in the workspace.
+struct KeptLayers {
+    LayerImages images;
+    LayerColumns columns;
+    const SolverWorkspace *workspace = nullptr;
+
+    std::size_t count() const { return columns.column.size(); }
+    // The n-th column with interfaces, its readings filled.
+    LayerColumn column(const Mesh &mesh, std::size_t n) const {
+        LayerColumn column;
+        const std::size_t c = columns.column[n];
+        column.i = c % mesh.cx;
+        column.j = c / mesh.cx;
+        column.interfaces = &images.columns[c];
+        column.reading = workspace->layerReadings.data() + columns.readingStart[n];
+        column.quadrupoleReading = workspace->layerQuadrupoleReadings.data() + columns.quadStart[n];
+        return column;
+    }
+};
+
+// The fields' interfaces and their readings, computed unless the workspace holds them; no column when the
+// fields have no interface. False (with its ERR line) when memory runs out or the readings' batch fails.
+bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, KeptLayers &kept) {
+    const Mesh &mesh = *p.mesh;
+    kept.workspace = &workspace;
+    if (!allocated([&] { kept.images = fieldLayers(mesh, workspace); }) ||
+        (kept.images.any() && !kept.columns.build(mesh, kept.images, p.pairs, p.quads))) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (kept.images.any() && !keepLayerReadings(p, kept.images, kept.columns, workspace, limit)) {
+        logError(msg::kMemory);
+        return false;
+    }
+    return true;
+}
+
+// One range [first, end) of a batch split by index.
+struct RangeItem {
+    std::size_t first = 0, end = 0;
+    const std::function<void(std::size_t, std::size_t)> *body = nullptr;
+};
+
+bool rangeBody(RangeItem &item, JobContext &job) {
+    return allocated([&] { (*item.body)(item.first, item.end); }) || failJob(job, msg::kMemory);
+}
+
+// body(first, end) over [0, n) in about four ranges per worker, each index in one range: the sums that
+// body takes for an index run in its own order, so the split changes no bit. False (with its ERR line)
+// when memory runs out.
+bool forRanges(std::size_t n, WorkerLimit &limit, const std::function<void(std::size_t, std::size_t)> &body) {
+    if (n == 0)
+        return true;
+    const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+    const std::size_t itemCount = std::min(n, 4 * workers);
+    std::vector<RangeItem> items;
+    if (!allocated([&] {
+            for (std::size_t it = 0, first = 0; it < itemCount; ++it) {
+                const std::size_t length = n / itemCount + (it < n % itemCount ? 1 : 0);
+                items.push_back({first, first + length, &body});
+                first += length;
+            }
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    return runProductBatch(items, &runItem<RangeItem, rangeBody>, limit);
 }
 
 // ---- J v ----
@@ -866,7 +1011,7 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         return false;
     const Mesh &mesh = problem.mesh;
     const Dataset &dataset = problem.dataset;
-    const SolverWorkspace &workspace = problem.workspace;
+    SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;
     Product p;
     if (!setUpProduct(p, mesh, electrodes.count, dataset.count, workspace, factor))
@@ -888,40 +1033,43 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     }
     if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, workerLimit(threads)))
         return false;
-    // The cells beside an interface again, one at a time, each pair's term with what the image weights add.
-    std::vector<double> s, corners, readingCorners, change;
-    if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(change, p.pairs)) {
-        logError(msg::kMemory);
+    // The cells beside an interface again, one at a time, each pair's term with what the image weights add
+    // (the columns shared out among the workers; each cell is in one column).
+    KeptLayers kept;
+    if (!keptLayers(p, workspace, workerLimit(threads), kept))
         return false;
-    }
-    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
-            const std::vector<LayerInterface> &interfaces = *column.interfaces;
-            const std::size_t nf = interfaces.size();
+    if (kept.count() != 0 &&
+        !forRanges(kept.count(), workerLimit(threads), [&](std::size_t n0, std::size_t n1) {
+            std::vector<double> s(4 * p.quads), corners(8 * p.electrodes), readingCorners(8 * p.electrodes),
+                change(p.pairs);
             std::vector<std::size_t> beside;
-            for (const LayerInterface &f : interfaces)
-                for (std::size_t k : {f.k - 1, f.k})
-                    if (std::find(beside.begin(), beside.end(), k) == beside.end())
-                        beside.push_back(k);
-            std::sort(beside.begin(), beside.end());
-            for (std::size_t k : beside) {
-                std::fill(change.begin(), change.end(), 0.0);
-                for (std::size_t f = 0; f < nf; ++f) {
-                    const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
-                    if (!upper && !lower)
-                        continue;
-                    const double slope = column.slopeOf(interfaces[f], upper);
-                    for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                        change[pair] += slope * column.reading[pair * nf + f];
+            for (std::size_t n = n0; n < n1; ++n) {
+                const LayerColumn column = kept.column(mesh, n);
+                const std::vector<LayerInterface> &interfaces = *column.interfaces;
+                const std::size_t nf = interfaces.size();
+                beside.clear();
+                for (const LayerInterface &f : interfaces)
+                    for (std::size_t k : {f.k - 1, f.k})
+                        if (std::find(beside.begin(), beside.end(), k) == beside.end())
+                            beside.push_back(k);
+                std::sort(beside.begin(), beside.end());
+                for (std::size_t k : beside) {
+                    std::fill(change.begin(), change.end(), 0.0);
+                    for (std::size_t f = 0; f < nf; ++f) {
+                        const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
+                        if (!upper && !lower)
+                            continue;
+                        const double slope = column.slopeOf(interfaces[f], upper);
+                        for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                            change[pair] += slope * column.reading[pair * nf + f];
+                    }
+                    cellSlotSums(p, column.i, column.j, k, change.data(), corners, readingCorners, s);
+                    result[mesh.cellColumn(column.i, column.j, k)] =
+                        cellColumnSum(p, kind, column.i, column.j, k, s);
                 }
-                cellSlotSums(p, column.i, column.j, k, change.data(), corners, readingCorners, s);
-                result[mesh.cellColumn(column.i, column.j, k)] =
-                    cellColumnSum(p, kind, column.i, column.j, k, s);
             }
-        })) {
-        logError(msg::kMemory);
+        }))
         return false;
-    }
     output = std::move(result);
     return true;
 }
@@ -975,27 +1123,38 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
         return false;
-    // What the image weights add to each pair: for each interface, its reading times the change of its
-    // reflection along t v.
-    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
-            const std::vector<LayerInterface> &interfaces = *column.interfaces;
-            const std::size_t nf = interfaces.size();
-            std::vector<double> along(nf);
-            for (std::size_t f = 0; f < nf; ++f) {
-                const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
-                                  lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
-                           factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
-            }
-            for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                for (std::size_t f = 0; f < nf; ++f)
-                    pairValues[pair] += column.reading[pair * nf + f] * along[f];
-        })) {
+    // What the image weights add to each quadrupole: for each interface, its reading times the change of
+    // its reflection along t v, column by column (the quadrupoles shared out among the workers).
+    std::vector<double> imageChange;
+    KeptLayers kept;
+    if (!zeros(imageChange, p.quads)) {
         logError(msg::kMemory);
         return false;
     }
-    // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then its weight term:
-    // the sums of t v around its four electrodes in turn, each over its cells in order.
+    if (!keptLayers(p, workspace, limit, kept))
+        return false;
+    if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
+            std::vector<double> along;
+            for (std::size_t n = 0; n < kept.count(); ++n) {
+                const LayerColumn column = kept.column(mesh, n);
+                const std::vector<LayerInterface> &interfaces = *column.interfaces;
+                const std::size_t nf = interfaces.size();
+                along.assign(nf, 0.0);
+                for (std::size_t f = 0; f < nf; ++f) {
+                    const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                      lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                    along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
+                               factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
+                }
+                for (std::size_t q = q0; q < q1; ++q)
+                    for (std::size_t f = 0; f < nf; ++f)
+                        imageChange[q] += column.quadrupoleReading[q * nf + f] * along[f];
+            }
+        }))
+        return false;
+    // Each quadrupole's pairs added in their order in the quadrupole, as its value is, then the images'
+    // change and its weight term: the sums of t v around its four electrodes in turn, each over its cells in
+    // order.
     if (!allocated([&] {
             quadrupoleValues(pairFields(std::as_const(workspace)), pairValues.data(), bySlot, result.data(),
                              p.quads);
@@ -1003,6 +1162,8 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         logError(msg::kMemory);
         return false;
     }
+    for (std::size_t q = 0; q < p.quads; ++q)
+        result[q] += imageChange[q];
     for (const WeightTerm &term : p.terms) {
         double change = 0;
         for (unsigned e = 0; e < 4; ++e) {
@@ -1028,7 +1189,7 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
     if (!solveReadingFields(problem, &workerLimit(threads)))
         return false;
     const Mesh &mesh = problem.mesh;
-    const SolverWorkspace &workspace = problem.workspace;
+    SolverWorkspace &workspace = problem.workspace;
     const ElectrodeSet &electrodes = problem.electrodes;
     Product p;
     if (!setUpProduct(p, mesh, electrodes.count, problem.dataset.count, workspace, factor))
@@ -1073,37 +1234,32 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
                         result[c] += factor[c] * share;
                     }
         }
-    // The image weights: each interface's readings summed over the pairs with their signed data, then
-    // given to the two cells beside it. The pairs are taken by quadrupole and slot, so that the order of
-    // the electrodes changes no bit.
-    std::vector<std::size_t> byQuadrupole;
-    if (!allocated([&] {
-            for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                byQuadrupole.push_back(pair);
-            std::sort(byQuadrupole.begin(), byQuadrupole.end(), [&](std::size_t a, std::size_t b) {
-                return std::pair((*p.pairDatum)[a], (*p.pairSlot)[a]) <
-                       std::pair((*p.pairDatum)[b], (*p.pairSlot)[b]);
-            });
-        })) {
-        logError(msg::kMemory);
+    // The image weights: each interface's readings summed over the quadrupoles with their data, in
+    // quadrupole order, then given to the two cells beside it (the columns shared out among the workers;
+    // each cell is in one column).
+    KeptLayers kept;
+    if (!keptLayers(p, workspace, workerLimit(threads), kept))
         return false;
-    }
-    if (!forEachLayerColumn(p, workspace, [&](const LayerColumn &column) {
-            const std::vector<LayerInterface> &interfaces = *column.interfaces;
-            const std::size_t nf = interfaces.size();
-            for (std::size_t f = 0; f < nf; ++f) {
-                double sum = 0;
-                for (const std::size_t pair : byQuadrupole)
-                    sum += p.weight(pair) * input[p.datum(pair)] * column.reading[pair * nf + f];
-                const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
-                                  lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum;
-                result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum;
+    if (kept.count() != 0 &&
+        !forRanges(kept.count(), workerLimit(threads), [&](std::size_t n0, std::size_t n1) {
+            std::vector<double> sum;
+            for (std::size_t n = n0; n < n1; ++n) {
+                const LayerColumn column = kept.column(mesh, n);
+                const std::vector<LayerInterface> &interfaces = *column.interfaces;
+                const std::size_t nf = interfaces.size();
+                sum.assign(nf, 0.0);
+                for (std::size_t q = 0; q < p.quads; ++q)
+                    for (std::size_t f = 0; f < nf; ++f)
+                        sum[f] += input[q] * column.quadrupoleReading[q * nf + f];
+                for (std::size_t f = 0; f < nf; ++f) {
+                    const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                      lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                    result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum[f];
+                    result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum[f];
+                }
             }
-        })) {
-        logError(msg::kMemory);
+        }))
         return false;
-    }
     output = std::move(result);
     return true;
 }

@@ -27,7 +27,10 @@
 // the potentials and the reading fields, a product holds no more than eight cell vectors (J' u: one per fixed
 // group of electrodes), four node planes per electrode (J' u: its field and its sum of fields on the two
 // planes of a cell layer), and a few vectors of data (four of them for each running item of the diagonal),
-// pair or electrode length: never one cell vector per electrode.
+// pair or electrode length: never one cell vector per electrode. The image weights' readings of every pair
+// at each interface (pairs x interfaces) follow the fields' model alone: the first product after a forward
+// solve that keeps its fields computes them on the worker pool, and the workspace keeps them for the
+// products after it, so that an inversion computes them once per model.
 //
 // Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
 // ERR "Error: Software Bug" and a line naming the fault; memory that cannot be had, ERR "Error: Memory".

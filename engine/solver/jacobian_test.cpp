@@ -256,6 +256,37 @@ TEST(Jacobian, ATrialForwardModelLeavesTheProductsOfTheKeptFields) {
     EXPECT_TRUE(sameBits(got, want));
 }
 
+TEST(Jacobian, TheProductsAfterAnotherModelsForwardModelAreThatModelsOwn) {
+    // What the products keep of a model's fields (the image weights' readings of its interfaces, many on
+    // this model) goes with them: after the next model's forward model the products are those of a
+    // workspace that solved only that one.
+    JacobianSurvey before, fresh;
+    DoubleVector next = before.mesh.conductivity;
+    for (std::size_t c = 0; c < next.count(); c += 3)
+        next[c] *= 4;
+    const DoubleVector v = randomVector(before.cells(), 21), u = randomVector(before.data.count, 22);
+    DoubleVector product;
+    ASSERT_TRUE(before.forward(before.mesh.conductivity));
+    ASSERT_TRUE(jacobianTimesVector(before.problem(), before.mesh.conductivity, v, product));
+    ASSERT_TRUE(before.forward(next));
+    ASSERT_TRUE(fresh.forward(next));
+    DoubleVector want[3], got[3];
+    for (auto [s, out] : {std::pair{&fresh, want}, std::pair{&before, got}}) {
+        ASSERT_TRUE(jacobianTimesVector(s->problem(), next, v, out[0]));
+        ASSERT_TRUE(jacobianTransposeTimesVector(s->problem(), u, next, out[1]));
+        ASSERT_TRUE(jacobianDiagonal(s->problem(), u, next, out[2]));
+    }
+    // (their reading fields start from different fields, and agree to the solver's tolerance)
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(got[k].count(), want[k].count());
+        double largest = 0;
+        for (double x : want[k])
+            largest = std::max(largest, std::fabs(x));
+        for (std::size_t i = 0; i < want[k].count(); ++i)
+            EXPECT_NEAR(got[k][i], want[k][i], 1e-9 * largest) << k << " " << i;
+    }
+}
+
 // The products of a solved survey are adjoint, and the column of one cell matches central differences of
 // two forward models of the same survey (bent or not) with that cell's conductivity changed.
 void expectAdjointAndFiniteDifferences(JacobianSurvey &s, bool bent, std::size_t cell) {

@@ -230,13 +230,12 @@ ReadingWeights readingWeights(const ReadingKeys &keys, std::size_t a, std::size_
 
 // Pairs (A, M, +1), (A, N, -1), (B, M, -1), (B, N, +1) in workspace numbers, the electrode of the reading
 // dipole first (its field reads the pair), weighted by that reading's weight; a quadrupole read through both
-// dipoles has each of them once either way round. Sorted by first electrode, then by the node and the
-// number of the second (a stable sort, so a quadrupole's pairs keep their order), and each workspace
-// electrode's range of pairs. Needs electrodeNode. The weight slopes are kept where the keys follow the
-// model.
-// Throws std::bad_alloc when a list cannot be sized.
+// dipoles (or with PairReadings::Both) has each of them once either way round. Sorted by first electrode,
+// then by the node and the number of the second (a stable sort, so a quadrupole's pairs keep their order),
+// and each workspace electrode's range of pairs. Needs electrodeNode. The weight slopes are kept where the
+// keys follow the model. Throws std::bad_alloc when a list cannot be sized.
 void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspaceOf, const ReadingKeys &keys,
-                PairFields &f) {
+                PairReadings readings, PairFields &f) {
     const std::size_t n = workspaceOf.size(), quads = dataset.count;
     std::vector<std::int64_t> first, second, datum, slot;
     std::vector<double> weight;
@@ -260,7 +259,7 @@ void buildPairs(const Dataset &dataset, const std::vector<std::int64_t> &workspa
         for (int way = 0; way < 2; ++way) {
             const bool throughMN = way == 1;
             const double share = throughMN ? reading.throughMN : reading.throughAB;
-            if (share == 0)
+            if (share == 0 && readings != PairReadings::Both)
                 continue;
             for (std::size_t s = 0; s < 4; ++s) {
                 std::size_t a = electrode(static_cast<std::size_t>(kPairSlots[s][0])),
@@ -403,6 +402,16 @@ CellsAround cellsAroundNode(const Mesh &mesh, std::size_t node) {
     return {i0, i1, j0, j1, k0, k1};
 }
 
+namespace {
+
+// The sign of a slot's pair in its quadrupole: + for A M and B N, - for A N and B M (its weight may be 0).
+double slotSign(std::size_t slot) {
+    const std::size_t s = slot % kThroughMN;
+    return s == 0 || s == 3 ? 1.0 : -1.0;
+}
+
+} // namespace
+
 void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::vector<double> &bySlot,
                       double *values, std::size_t quads, double *gaps) {
     // The scratch holds, per quadrupole, its four weighted slot sums; with gaps, after all of those, per
@@ -417,7 +426,7 @@ void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::v
                    slot = static_cast<std::size_t>(f.pairSlot[p]);
         slotSums(q)[slot % kThroughMN] += f.pairWeight[p] * pairValues[p];
         if (withGaps)
-            pairsBySlot(q)[slot] = f.pairWeight[p] < 0 ? -pairValues[p] : pairValues[p];
+            pairsBySlot(q)[slot] = slotSign(slot) * pairValues[p];
     }
     for (std::size_t q = 0; q < quads; ++q)
         values[q] = sumOfQuadrupole(slotSums(q));
@@ -441,7 +450,8 @@ ConstPairFields pairFields(const SolverWorkspace &workspace) {
             l.electrodeNode, l.pairStart, l.pairLength, l.pairSlot,   l.weightSlope};
 }
 
-bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVector *conductivity) {
+bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVector *conductivity,
+                      PairReadings readings) {
     const ElectrodeSet &electrodes = problem.electrodes;
     const Dataset &dataset = problem.dataset;
     const Mesh &mesh = problem.mesh;
@@ -471,7 +481,7 @@ bool locateElectrodes(JobContext &, const SurveyProblem &problem, const DoubleVe
                                cellSizeAroundElectrodes(mesh, f.electrodeNode, order),
                                placeRanks(electrodes, n), followsModel(mesh, conductivity),
                                closedFormIsExact(mesh, quads)};
-        buildPairs(dataset, order.workspaceOf, keys, f);
+        buildPairs(dataset, order.workspaceOf, keys, readings, f);
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;

@@ -42,6 +42,18 @@ struct ConstPairFields {
 };
 ConstPairFields pairFields(const SolverWorkspace &workspace);
 
+// Whether the field of workspace electrode w reads a pair of weight other than 0. A solve that skips
+// electrodes, and the completion of its fields, take the others as those without pairs (with
+// PairReadings::Both the weights of the solve's model decide which they are).
+template <class Fields> bool readsAnyPair(const Fields &f, std::size_t w) {
+    const auto start = static_cast<std::size_t>(f.pairStart[w]),
+               length = static_cast<std::size_t>(f.pairLength[w]);
+    for (std::size_t p = start; p < start + length; ++p)
+        if (f.pairWeight[p] != 0)
+            return true;
+    return false;
+}
+
 // Added to the slot of a pair read through the fields of M and N.
 constexpr std::int64_t kThroughMN = 4;
 
@@ -87,5 +99,11 @@ void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::v
 // depends on the model and the geometry alone, never on the order of the electrode list or the rest of the
 // data set. An electrode index that is not below the electrode count (a remote pole included) or an
 // electrode at a position that is not a finite number writes ERR "Error: Bad Parameter" and answers false.
+//
+// With PairReadings::Both every quadrupole has the pairs of both readings, a reading of weight 0 among them
+// (it adds nothing to the value): the lists then depend on the positions alone and only the weights follow
+// the model, as an inversion needs, whose trials, kept fields and completions rely on the lists staying.
+enum class PairReadings { Weighted, Both };
 bool locateElectrodes(JobContext &job, const SurveyProblem &problem,
-                      const DoubleVector *conductivity = nullptr);
+                      const DoubleVector *conductivity = nullptr,
+                      PairReadings readings = PairReadings::Weighted);

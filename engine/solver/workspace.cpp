@@ -25,6 +25,9 @@ void SolverWorkspace::clear() {
     readingFields.clear();
     unitBand.clear();
     fieldConductivity.clear();
+    layerReadingsCurrent = false;
+    layerReadings.clear();
+    layerQuadrupoleReadings.clear();
     fieldOptions = {};
 }
 

@@ -47,6 +47,12 @@ public:
     DoubleMatrix readingFields; // one row per electrode, one column per node position
     DoubleMatrix unitBand;      // the band matrix of unit conductivity, for the closed-form sources
     DoubleVector fieldConductivity;
+    // What a layered ground's image weights add to the products (jacobian.cpp): each interface's reading of
+    // every pair, column by column, for the fields' model, its pair weights and its reading fields. Computed
+    // by the first product that needs them and kept until the fields or the reading fields are solved again.
+    bool layerReadingsCurrent = false;
+    DoubleVector layerReadings;
+    DoubleVector layerQuadrupoleReadings; // the same summed over each quadrupole's weighted pairs
     struct FieldOptions {
         double omega = 1.6, tolerance = 1e-7;
         std::int64_t maxIterations = 400, coreCount = 1, blockWidth = 0;

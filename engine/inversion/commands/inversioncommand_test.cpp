@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -433,13 +434,93 @@ TEST_F(InversionCommand, AbsentValuesAreNotFitted) {
         ASSERT_NEAR(absent[c], skipped[c], 1e-4 * skipped[c]) << "cell " << c;
 }
 
-// The fields an inversion keeps are solved without a layered ground's images, as all its fields are, and
-// its products read them so: the accepted trial's fields (every electrode paired) say so too.
-TEST_F(InversionCommand, TheKeptFieldsOfAnInversionHaveNoLayerImages) {
+// 100 ohm m over 1000 ohm m below 2 m: its face is an interface whose images the forward model reads
+// (layerimages.h). RUNFORWARDMODEL's values (with a uniform chargeability `chargeability` in data units,
+// when above 0) become the measured data, and the mesh keeps the ground.
+void computeLayeredData(double chargeability = 0) {
+    EngineSettings &s = engineSettings();
+    s.backgroundRes = {100.0};
+    s.resAnomalyBoxes.appendColumn({0, -1e5, 1e5, -1e5, 1e5, -1e5, -2, 1000});
+    s.modelIp = chargeability > 0;
+    JobContext job;
+    const std::string console = captureConsole([&] {
+        ASSERT_TRUE(generateMesh(job, globalTopography(), globalElectrodes(), globalMesh()));
+        globalMesh().chargeability.fill(chargeability / s.dataIpScale);
+        ASSERT_TRUE(runForwardCommand(job));
+    });
+    ASSERT_FALSE(job.isCancelled()) << console;
+    ASSERT_TRUE(globalWorkspace().fieldOptions.layerImages);
+    Dataset &data = globalDataset();
+    const SolverWorkspace &w = globalWorkspace();
+    for (std::size_t q = 0; q < data.count; ++q) {
+        data.resistance[q] = w.calcResistance[q];
+        if (chargeability > 0)
+            data.chargeability[q] = -(w.calcIpResponse[q] / w.calcResistance[q]) * s.dataIpScale;
+    }
+    s.resAnomalyBoxes = DoubleMatrix();
+}
+
+// The last "Data Resid= " of a console (the initial one when no iteration ran).
+double lastLoggedMisfit(const std::string &console) {
+    double phi = -1;
+    for (const std::string &line : linesWith(console, "LOG: "))
+        for (const char *key : {"Data Resid= ", "Initial Resid= "})
+            if (line.rfind(key, 0) == 0)
+                phi = std::stod(line.substr(std::strlen(key)));
+    return phi;
+}
+
+// An inversion reads a model as RUNFORWARDMODEL does: with no iteration the values and IP responses it
+// saves for its start, a layered ground, are RUNFORWARDMODEL's to the solver's tolerance (the values were
+// some 10 % apart when the inversion left out the images), and its reading of the start's fit is theirs.
+TEST_F(InversionCommand, WithNoIterationTheSavedValuesOfALayeredStartAreTheForwardModels) {
+    computeLayeredData(20);
+    const DoubleVector forward = globalWorkspace().calcResistance,
+                       forwardIp = globalWorkspace().calcIpResponse;
+    engineSettings().maxNumIterationsRho = 0;
+    engineSettings().maxNumIterationsIp = 0;
+    globalWorkspace().clear(); // no earlier fields to start from: the same solves as RUNFORWARDMODEL's
     bool ok = false;
-    const std::string console = runTwoTrialIteration(ok);
+    const std::string console = runInversion(ok);
     ASSERT_TRUE(ok) << console;
-    EXPECT_FALSE(globalWorkspace().fieldOptions.layerImages);
+    EXPECT_NE(console.find("IP Inversion Started"), std::string::npos);
+    const SolverWorkspace &w = globalWorkspace();
+    ASSERT_EQ(w.calcResistance.count(), forward.count());
+    ASSERT_EQ(w.calcIpResponse.count(), forwardIp.count());
+    for (std::size_t q = 0; q < forward.count(); ++q) {
+        EXPECT_NEAR(w.calcResistance[q], forward[q], 1e-6 * std::fabs(forward[q])) << "quadrupole " << q;
+        EXPECT_NEAR(w.calcIpResponse[q], forwardIp[q], 1e-6 * std::fabs(forwardIp[q])) << "quadrupole " << q;
+    }
+    EXPECT_LT(lastLoggedMisfit(console), 1e-6);
+}
+
+// Inverting RUNFORWARDMODEL's own noise-free data of the layered ground from a uniform start: the misfit
+// the inversion reports for its final model is the one RUNFORWARDMODEL's values of that model give.
+TEST_F(InversionCommand, TheReportedMisfitIsTheForwardModelsOnTheSavedModel) {
+    computeLayeredData();
+    EngineSettings &s = engineSettings();
+    globalMesh().clear();
+    globalWorkspace().clear();
+    s.maxNumIterationsRho = 3;
+    s.resNoisePercent = 0.2; // not fitted within the iterations
+    s.useRobustInv = false;
+    bool ok = false;
+    const std::string console = runInversion(ok);
+    ASSERT_TRUE(ok) << console;
+    const double reported = lastLoggedMisfit(console);
+    const Dataset &data = globalDataset();
+    const DoubleVector weights = globalWorkspace().calcResistanceInvStd;
+    JobContext job;
+    captureConsole([&] { ASSERT_TRUE(runForwardCommand(job)); });
+    const DoubleVector &values = globalWorkspace().calcResistance;
+    ASSERT_EQ(weights.count(), data.count);
+    double phi = 0;
+    for (std::size_t q = 0; q < data.count; ++q) {
+        const double r = (data.resistance[q] - values[q]) * weights[q];
+        phi += r * r;
+    }
+    EXPECT_GT(reported, 0) << console;
+    EXPECT_NEAR(phi, reported, 1e-3 * reported) << console;
 }
 
 // With several trials the accepted one keeps its fields: the repeat solves only the electrodes the
