@@ -1,5 +1,16 @@
 #include "engine/config/meshoptions.h"
 
+ForegroundZones foregroundZones(const EngineSettings &s) {
+    ForegroundZones zones;
+    zones.xMin = s.foregroundXMin;
+    zones.xZoneEnds = s.foregroundXMax;
+    zones.yMin = s.foregroundYMin;
+    zones.yZoneEnds = s.foregroundYMax;
+    zones.zMin = s.foregroundZMin;
+    zones.zZoneEnds = s.foregroundZMax;
+    return zones;
+}
+
 AxisOptions axisOptions(const EngineSettings &s) {
     AxisOptions o;
     o.cellSizesX = s.dimGridX;

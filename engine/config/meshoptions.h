@@ -7,6 +7,8 @@
 #include "engine/mesh/startmodel.h"
 #include "engine/mesh/surfacegrid.h"
 
+// The foreground box of the settings, in the frame the settings give it.
+ForegroundZones foregroundZones(const EngineSettings &settings);
 AxisOptions axisOptions(const EngineSettings &settings);
 SurfaceGridOptions surfaceGridOptions(const EngineSettings &settings);
 StartModelOptions startModelOptions(const EngineSettings &settings);

@@ -81,13 +81,7 @@ double keptCellSize(const DoubleVector &current) {
 // The three axes of the mesh that the settings describe: x and y through the horizontal builder,
 // z by the zone rule from foreground_z_min through foreground_z_max, each with its pads.
 bool buildSettingsAxes(const EngineSettings &s, std::array<DoubleVector, 3> &axes) {
-    ForegroundZones zones;
-    zones.xMin = s.foregroundXMin;
-    zones.xZoneEnds = s.foregroundXMax;
-    zones.yMin = s.foregroundYMin;
-    zones.yZoneEnds = s.foregroundYMax;
-    zones.zMin = s.foregroundZMin;
-    zones.zZoneEnds = s.foregroundZMax;
+    ForegroundZones zones = foregroundZones(s);
     bool ok = buildHorizontalAxes(axes[0], axes[1], zones, axisOptions(s)) &&
               buildZoneAxisNodes(zones.zMin, s.dimGridZ, zones.zZoneEnds, axes[2]);
     if (ok) {

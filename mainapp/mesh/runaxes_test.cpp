@@ -42,13 +42,7 @@ EngineAxes engineAxes(MeshForm &f) {
         EXPECT_EQ(stored, KeyLineResult::Stored) << key << "= " << f.value(k) << ": " << console;
     }
     const EngineSettings &s = engineSettings();
-    ForegroundZones zones;
-    zones.xMin = s.foregroundXMin;
-    zones.xZoneEnds = s.foregroundXMax;
-    zones.yMin = s.foregroundYMin;
-    zones.yZoneEnds = s.foregroundYMax;
-    zones.zMin = s.foregroundZMin;
-    zones.zZoneEnds = s.foregroundZMax;
+    ForegroundZones zones = foregroundZones(s);
     const AxisOptions options = axisOptions(s);
     EngineAxes axes;
     DoubleVector x, y, z;
