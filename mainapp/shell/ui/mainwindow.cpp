@@ -721,19 +721,22 @@ void MainWindow::setPathMode(int modeNumber) {
             f.setUnderline(true);
             l->setFont(f);
             grid->addWidget(l, row, 0, 1, 2);
+            return l;
         };
-        label("Label1", 0);
+        path_.currentCaption = label("Label1", 0);
         auto *current = new QLineEdit(pathDialog_);
+        path_.current = current;
         current->setObjectName("txtCurDir");
         current->setReadOnly(true);
         current->setFrame(false);
         grid->addWidget(current, 1, 0, 1, 2);
-        label("Label3", 2);
+        path_.browseCaption = label("Label3", 2);
         auto *browse = new QPushButton("Browse...", pathDialog_);
         browse->setObjectName("cmdBrowse");
         grid->addWidget(browse, 3, 0);
-        label("Label2", 4);
+        path_.freshCaption = label("Label2", 4);
         auto *fresh = new QLineEdit(pathDialog_);
+        path_.fresh = fresh;
         fresh->setObjectName("txtNewDir");
         fresh->setFrame(false);
         grid->addWidget(fresh, 5, 0, 1, 2);
@@ -769,18 +772,15 @@ void MainWindow::setPathMode(int modeNumber) {
         });
     }
     if (!pathDialog_->isVisible())
-        pathDialog_->findChild<QLineEdit *>("txtNewDir")->clear();
+        path_.fresh->clear();
     pathDialog_->setProperty("mode", modeNumber);
     pathDialog_->setWindowTitle(QString::fromStdString(pathModeCaption(mode)));
-    pathDialog_->findChild<QLabel *>("Label1")->setText(config ? "Current default configuration settings:"
-                                                               : "Current directory:");
-    pathDialog_->findChild<QLabel *>("Label3")->setText(config ? "Load configuration settings from file:"
-                                                               : "Change directory:");
-    pathDialog_->findChild<QLabel *>("Label2")->setText(
-        config ? "New default configuration settings will be loaded from file:" : "New directory:");
-    pathDialog_->findChild<QLineEdit *>("txtCurDir")
-        ->setText(QString::fromStdString(
-            session_.paths().value("Paths", pathModeKey(mode), pathModeDefault(mode))));
+    path_.currentCaption->setText(config ? "Current default configuration settings:" : "Current directory:");
+    path_.browseCaption->setText(config ? "Load configuration settings from file:" : "Change directory:");
+    path_.freshCaption->setText(config ? "New default configuration settings will be loaded from file:"
+                                       : "New directory:");
+    path_.current->setText(
+        QString::fromStdString(session_.paths().value("Paths", pathModeKey(mode), pathModeDefault(mode))));
     pathDialog_->show();
 }
 

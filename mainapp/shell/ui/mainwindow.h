@@ -16,6 +16,8 @@
 
 class QAction;
 class QDialog;
+class QLabel;
+class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
@@ -123,6 +125,11 @@ private:
     QMdiSubWindow *explorerSub_ = nullptr;
     QDialog *about_ = nullptr;
     QDialog *pathDialog_ = nullptr;
+    // The path dialog's captions and boxes: the stored path, the browse command, the new path.
+    struct PathControls {
+        QLabel *currentCaption = nullptr, *browseCaption = nullptr, *freshCaption = nullptr;
+        QLineEdit *current = nullptr, *fresh = nullptr;
+    } path_;
     ProjectWindows windows_;
     std::string initialFolder_;
     unsigned panelBackColor_ = kButtonFaceColor;
