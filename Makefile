@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 BIN        := $(BUILD)/bin
 ENGINE     := $(BIN)/QuarvoVRK64
 
-.PHONY: all deps build install test test-asan naming demo bench clean
+.PHONY: all deps build install test test-asan naming local-names demo bench clean
 
 all: build
 
@@ -48,6 +48,10 @@ test-asan: deps
 # The house naming check over the whole tree, the tests' own sources included.
 naming: build
 	NAMING_CHECK_JOBS=$(JOBS) .ci/naming-check $(BUILD) engine mainapp bench viewer sequencer converters platform
+
+# The file-local names that two sources of one target share (a unity batch would see both).
+local-names: build
+	LOCAL_NAMES_JOBS=$(JOBS) .ci/local-names-check $(BUILD)
 
 # Runs the example survey's command script in a scratch folder, then the viewer's script on its model
 # under a virtual X server, which writes the picture results/model.bmp.

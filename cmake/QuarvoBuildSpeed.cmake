@@ -66,6 +66,13 @@ set(QUARVO_PCH_NONE
     mainapp/mesh/damagedfiles_test.cpp
     mainapp/project/writers.cpp)
 
+# A renamed or removed file would drop out of these lists without a word: each path must name a file.
+foreach(_path IN LISTS QUARVO_UNITY_ALONE QUARVO_PCH_NONE)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${_path} OR IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${_path})
+    message(FATAL_ERROR "cmake/QuarvoBuildSpeed.cmake lists ${_path}, which names no file of the repository")
+  endif()
+endforeach()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld QUARVO_HAVE_LLD)
 if(QUARVO_HAVE_LLD)

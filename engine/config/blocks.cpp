@@ -67,7 +67,7 @@ std::size_t field(std::int64_t column) {
     return static_cast<std::size_t>(column);
 }
 
-bool memoryError() {
+bool blockMemoryError() {
     logError(msg::kMemory);
     return false;
 }
@@ -118,7 +118,7 @@ public:
     // refused as a row that is not finite.
     bool positions(std::int64_t column, DoubleVector &out) const {
         if (!out.allocate(rows_))
-            return memoryError();
+            return blockMemoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             if (!cell(column, r).toDouble(out[r])) {
                 logError(kNoValidValue);
@@ -135,7 +135,7 @@ public:
     // 1 yes, 2 no.
     bool flags(std::int64_t column, ByteVector &out) const {
         if (!out.allocate(rows_))
-            return memoryError();
+            return blockMemoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             std::int64_t value = 0;
             if (!wholeCell(cell(column, r), value) || (value != 1 && value != 2)) {
@@ -149,7 +149,7 @@ public:
 
     bool numbersOnCable(std::int64_t column, IndexVector &out) const {
         if (!out.allocate(rows_))
-            return memoryError();
+            return blockMemoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             std::int64_t value = 0;
             if (!wholeCell(cell(column, r), value)) {
@@ -167,7 +167,7 @@ public:
 
     bool types(std::int64_t column, ByteVector &remote, ByteVector &borehole) const {
         if (!remote.allocate(rows_) || !borehole.allocate(rows_))
-            return memoryError();
+            return blockMemoryError();
         for (std::size_t r = 0; r < rows_; ++r) {
             std::int64_t value = 0;
             if (!wholeCell(cell(column, r), value)) {
@@ -183,7 +183,7 @@ public:
     // Cable names in order of first appearance, compared without regard to letter case.
     bool cables(std::int64_t column, IndexVector &indices, WStringList &names) const {
         if (!indices.allocate(rows_))
-            return memoryError();
+            return blockMemoryError();
         try {
             NameIndex known;
             for (std::size_t r = 0; r < rows_; ++r) {
@@ -191,11 +191,11 @@ public:
                 auto [it, added] =
                     known.try_emplace(foldCase(name), static_cast<std::int64_t>(names.count()));
                 if (added && !names.append(name))
-                    return memoryError();
+                    return blockMemoryError();
                 indices[r] = it->second;
             }
         } catch (const std::bad_alloc &) {
-            return memoryError();
+            return blockMemoryError();
         }
         return true;
     }
@@ -222,7 +222,7 @@ template <class T> bool fillDefault(Vector<T> &v, std::size_t n, T value) {
     if (v.count() == n)
         return true;
     if (!v.allocate(n))
-        return memoryError();
+        return blockMemoryError();
     v.fill(value);
     return true;
 }
@@ -263,7 +263,7 @@ bool buildElectrodes(const ConfigBlocks &blocks, const FilePath &path, const Eng
     if (!hasColumn(s.elecCableCol)) {
         names = WStringList::single(WString("1"));
         if (names.count() != 1)
-            return memoryError();
+            return blockMemoryError();
     }
     bool ok = fillDefault(x, n, 0.0) && fillDefault(y, n, 0.0) && fillDefault(z, n, 0.0) &&
               fillDefault(terrain, n, 0.0) && fillDefault<std::int64_t>(cable, n, 0) &&
@@ -385,7 +385,7 @@ struct DataRowValues {
 bool allocateCalculatedColumns(std::size_t rows, CalculatedColumns &calc, DataBuild &result) {
     if (!calc.res.allocate(rows) || !calc.ip.allocate(rows) || !calc.resInvStd.allocate(rows) ||
         !calc.ipInvStd.allocate(rows) || !result.rowFactor.allocate(rows))
-        return memoryError();
+        return blockMemoryError();
     return true;
 }
 
@@ -520,7 +520,7 @@ bool keepDataRow(Dataset &data, std::size_t kept, const DataRowValues &values, c
 bool commitQuadrupoles(std::size_t kept, Dataset &data, CalculatedColumns &calc, DataBuild &result,
                        SolverWorkspace &work) {
     if (!data.truncate(kept))
-        return memoryError();
+        return blockMemoryError();
     auto cut = [kept](DoubleVector &v) {
         if (kept == 0)
             v.clear();
@@ -530,7 +530,7 @@ bool commitQuadrupoles(std::size_t kept, Dataset &data, CalculatedColumns &calc,
     };
     if (!cut(calc.res) || !cut(calc.ip) || !cut(calc.resInvStd) || !cut(calc.ipInvStd) ||
         !cut(result.rowFactor))
-        return memoryError();
+        return blockMemoryError();
     work.calcResistance = std::move(calc.res);
     work.calcIpResponse = std::move(calc.ip);
     work.calcResistanceInvStd = std::move(calc.resInvStd);
@@ -545,7 +545,7 @@ bool buildQuadrupoles(const ConfigBlocks &blocks, const FilePath &path, const En
     Dataset &data = survey.dataset;
     ElectrodeLookup lookup;
     if (!lookup.build(survey.electrodes))
-        return memoryError();
+        return blockMemoryError();
     if (!data.resize(rows))
         return false;
     CalculatedColumns calc;
@@ -632,7 +632,7 @@ bool surfaceColumn(const NumberTable &surface, std::int64_t column, DoubleVector
     if (!hasColumn(column) || !surface.hasRows())
         return true;
     if (!out.allocate(surface.rowCount))
-        return memoryError();
+        return blockMemoryError();
     for (std::size_t r = 0; r < surface.rowCount; ++r)
         out[r] = surface.value(field(column), r);
     return true;
@@ -643,7 +643,7 @@ bool buildTopography(const ConfigBlocks &blocks, const EngineSettings &s, Topogr
     if (!topo.surfaceX.allocate(n) || !topo.surfaceY.allocate(n) || !topo.surfaceZ.allocate(n) ||
         !topo.isTopography.allocate(n)) {
         topo.clear();
-        return memoryError();
+        return blockMemoryError();
     }
     for (std::size_t i = 0; i < n; ++i) {
         bool ground = isTopographySurface(blocks, i);
@@ -664,7 +664,7 @@ bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) 
     const auto ny = static_cast<std::uint64_t>(s.meshNodeYSize);
     const auto nz = static_cast<std::uint64_t>(s.meshNodeZSize);
     if (!mesh.allocate(nx + 2, ny + 2, nz + 2, nx - 1, ny - 1, nz - 1))
-        return memoryError();
+        return blockMemoryError();
     mesh.nodes.fill(0.0);
 
     const NumberTable &nodes = blocks.meshNodeTable;
@@ -694,19 +694,19 @@ bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) 
     if (hasColumn(s.modelResCol)) {
         DoubleVector values = modelColumn(s.modelResCol);
         if (values.count() != cells)
-            return memoryError();
+            return blockMemoryError();
         mesh.conductivity = DoubleVector::scalarOver(1.0, std::move(values));
     }
     if (hasColumn(s.modelIpCol)) {
         DoubleVector values = modelColumn(s.modelIpCol);
         if (values.count() != cells)
-            return memoryError();
+            return blockMemoryError();
         mesh.chargeability = values.dividedByIpScale(s.dataIpScale);
     }
     if (hasColumn(s.modelSensitivityCol)) {
         mesh.sensitivity = modelColumn(s.modelSensitivityCol);
         if (mesh.sensitivity.count() != cells)
-            return memoryError();
+            return blockMemoryError();
     }
     for (std::size_t e = 0; e < s.modelEntityCol.count(); ++e) {
         if (!hasColumn(s.modelEntityCol[e]))
@@ -714,10 +714,10 @@ bool buildMesh(const ConfigBlocks &blocks, const EngineSettings &s, Mesh &mesh) 
         DoubleVector values = modelColumn(s.modelEntityCol[e]);
         if (values.count() != cells || !mesh.entityValues.appendRow(std::move(values)) ||
             !mesh.entityNames.append(s.modelEntityName[e]))
-            return memoryError();
+            return blockMemoryError();
     }
     if (!mesh.setParityFlags())
-        return memoryError();
+        return blockMemoryError();
     return true;
 }
 

@@ -19,7 +19,7 @@ bool isNumberChar(char16_t c) {
 }
 
 // Moves past the literal word when the text holds it at pos; at least one character must follow.
-bool readWord(const std::u16string &t, std::size_t &pos, const char16_t *word) {
+bool readLiteral(const std::u16string &t, std::size_t &pos, const char16_t *word) {
     std::size_t p = pos;
     for (; *word; ++word, ++p)
         if (p >= t.size() || t[p] != *word)
@@ -364,14 +364,14 @@ bool JsonObject::parseValueAt(const WString &text, std::size_t &pos, JsonValue &
         return parseArray(text, pos, out, depth + 1);
     if (c == u't' || c == u'f') {
         bool isTrue = c == u't';
-        if (!readWord(t, pos, isTrue ? u"true" : u"false"))
+        if (!readLiteral(t, pos, isTrue ? u"true" : u"false"))
             return false;
         out.flag = isTrue ? 1 : 0;
         out.kind = JsonValueKind::Boolean;
         return true;
     }
     if (c == u'n')
-        return readWord(t, pos, u"null"); // kind None, already set
+        return readLiteral(t, pos, u"null"); // kind None, already set
     std::size_t end = pos;
     while (end < t.size() && isNumberChar(t[end]))
         ++end;

@@ -297,7 +297,7 @@ TEST(MatrixListTest, AllocateSliceSelectPrependAppend) {
     EXPECT_EQ(vectors[1], (IndexVector{4, 5}));
 }
 
-WStringList words(std::initializer_list<const char *> texts) {
+WStringList wordsOf(std::initializer_list<const char *> texts) {
     WStringList out;
     for (const char *t : texts)
         out.append(WString(t));
@@ -307,25 +307,25 @@ WStringList words(std::initializer_list<const char *> texts) {
 TEST(StringTableTest, SetColumnChecksTheRowCount) {
     StringTable t;
     ASSERT_TRUE(t.allocate(2, 4));
-    EXPECT_FALSE(t.setColumn(0, words({"a", "b", "c"})));
+    EXPECT_FALSE(t.setColumn(0, wordsOf({"a", "b", "c"})));
     EXPECT_TRUE(t.cell(0, 0).isEmpty());
-    EXPECT_FALSE(t.setColumn(2, words({"a", "b", "c", "d"})));
-    EXPECT_TRUE(t.setColumn(1, words({"a", "b", "c", "d"})));
+    EXPECT_FALSE(t.setColumn(2, wordsOf({"a", "b", "c", "d"})));
+    EXPECT_TRUE(t.setColumn(1, wordsOf({"a", "b", "c", "d"})));
     EXPECT_EQ(t.cell(3, 1), WString("d"));
     EXPECT_EQ(t.cells()[3], WString("b")); // cell (1, 1) in storage order
 }
 
 TEST(StringTableTest, AppendColumnGrowsLikeTheMatrices) {
     StringTable t;
-    EXPECT_TRUE(t.appendColumn(words({"1", "x", "y"})));
+    EXPECT_TRUE(t.appendColumn(wordsOf({"1", "x", "y"})));
     EXPECT_EQ(t.columns(), 1u);
     EXPECT_EQ(t.rows(), 3u);
     for (int i = 2; i <= 1000; ++i) {
         WString n = formatUnsigned(static_cast<std::uint64_t>(i));
-        ASSERT_TRUE(t.appendColumn(words({"", "x", "y", "extra"})));
+        ASSERT_TRUE(t.appendColumn(wordsOf({"", "x", "y", "extra"})));
         t.cell(0, t.columns() - 1) = n;
     }
-    EXPECT_FALSE(t.appendColumn(words({"too", "short"})));
+    EXPECT_FALSE(t.appendColumn(wordsOf({"too", "short"})));
     EXPECT_EQ(t.columns(), 1000u);
     EXPECT_EQ(t.cell(0, 499), WString("500"));
     WStringList last = t.column(999);

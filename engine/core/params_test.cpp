@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxUnsigned64 = std::numeric_limits<std::uint64_t>::max();
 
 // One object holding a member of every kind the getters meet.
 class ParamGetters : public ::testing::Test {
@@ -64,11 +64,11 @@ TEST_F(ParamGetters, GetUnsignedTruncatesNumbersAndReadsStrings) {
     };
     const Case cases[] = {
         {"one", true, 1},
-        {"minus", true, kMaxU64},
+        {"minus", true, kMaxUnsigned64},
         {"frac", true, 2},
-        {"nfrac", true, kMaxU64 - 1}, // -2 as a bit pattern
+        {"nfrac", true, kMaxUnsigned64 - 1}, // -2 as a bit pattern
         {"big", true, 10000000000000000000ull},
-        {"huge", true, kMaxU64},                  // saturates at 2^64 and above
+        {"huge", true, kMaxUnsigned64},           // saturates at 2^64 and above
         {"nhuge", true, std::uint64_t{1} << 63},  // saturates below -2^63
         {"digits17", true, 12345678901234600ull}, // stored with 15 significant digits
         {"s7", true, 7},

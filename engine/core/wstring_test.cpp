@@ -14,7 +14,7 @@ constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kMaxI64 = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMinI64 = std::numeric_limits<std::int64_t>::min();
 
-std::string narrow(const WString &text) {
+std::string narrowed(const WString &text) {
     return text.toNarrow();
 }
 
@@ -74,7 +74,7 @@ TEST(WStringStorage, WideningKeepsEveryByteValueAndTheZeroCharacterIsAText) {
 TEST(WStringStorage, AllocateKeepsContentOnlyForTheSameStoredLength) {
     WString text("abc");
     ASSERT_TRUE(text.allocate(4)); // three characters and the terminator
-    EXPECT_EQ(narrow(text), "abc");
+    EXPECT_EQ(narrowed(text), "abc");
 
     ASSERT_TRUE(text.allocate(6));
     EXPECT_EQ(text.length(), 5u);
@@ -99,8 +99,8 @@ TEST(WStringStorage, CopiesAndAssignmentsAreIndependent) {
     WString assigned;
     assigned.assign(original);
     original.toUpper();
-    EXPECT_EQ(narrow(copy), "path");
-    EXPECT_EQ(narrow(assigned), "path");
+    EXPECT_EQ(narrowed(copy), "path");
+    EXPECT_EQ(narrowed(assigned), "path");
     assigned.assign(WString());
     EXPECT_TRUE(assigned.isEmpty());
 }
@@ -123,11 +123,11 @@ TEST(WStringText, TrimRemovesSetCharactersAtBothEndsOnly) {
         SCOPED_TRACE(c.text);
         WString text(c.text);
         text.trim(WString(c.set));
-        EXPECT_EQ(narrow(text), c.expected);
+        EXPECT_EQ(narrowed(text), c.expected);
     }
     WString text("\n word\t");
     text.trim(blankSet());
-    EXPECT_EQ(narrow(text), "word");
+    EXPECT_EQ(narrowed(text), "word");
 }
 
 TEST(WStringText, SubstringLeftAndRightHonourTheirBounds) {
@@ -138,7 +138,7 @@ TEST(WStringText, SubstringLeftAndRightHonourTheirBounds) {
     } subs[] = {{0, 0, "a"}, {0, 2, "abc"}, {1, 2, "bc"}, {2, 2, "c"}, {2, 1, ""}, {1, 0, ""}};
     for (const Sub &c : subs) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
-        EXPECT_EQ(narrow(abc.substring(c.start, c.end)), c.expected);
+        EXPECT_EQ(narrowed(abc.substring(c.start, c.end)), c.expected);
     }
     struct Side {
         std::size_t n;
@@ -146,8 +146,8 @@ TEST(WStringText, SubstringLeftAndRightHonourTheirBounds) {
     } sides[] = {{0, "", ""}, {1, "a", "c"}, {2, "ab", "bc"}, {3, "abc", "abc"}, {5, "abc", "abc"}};
     for (const Side &c : sides) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(narrow(abc.left(c.n)), c.left);
-        EXPECT_EQ(narrow(abc.right(c.n)), c.right);
+        EXPECT_EQ(narrowed(abc.left(c.n)), c.left);
+        EXPECT_EQ(narrowed(abc.right(c.n)), c.right);
     }
     EXPECT_TRUE(WString().left(3).isEmpty());
     EXPECT_TRUE(WString().right(3).isEmpty());
@@ -170,17 +170,17 @@ TEST(WStringText, InsertPlacesTheOtherTextAtThePosition) {
         WString text(c.text);
         WString other(c.other);
         text.insert(c.at, other);
-        EXPECT_EQ(narrow(text), c.expected);
-        EXPECT_EQ(narrow(other), c.other);
+        EXPECT_EQ(narrowed(text), c.expected);
+        EXPECT_EQ(narrowed(other), c.other);
     }
 }
 
 TEST(WStringText, ConcatAndEqualsCompareExactUnits) {
     WString left("Rem_");
     WString joined = WString::concat(left, WString("7"));
-    EXPECT_EQ(narrow(joined), "Rem_7");
-    EXPECT_EQ(narrow(left), "Rem_");
-    EXPECT_EQ(narrow(WString::concat(WString(), WString())), "");
+    EXPECT_EQ(narrowed(joined), "Rem_7");
+    EXPECT_EQ(narrowed(left), "Rem_");
+    EXPECT_EQ(narrowed(WString::concat(WString(), WString())), "");
 
     EXPECT_TRUE(WString("Key").equals(WString("Key")));
     EXPECT_FALSE(WString("Key").equals(WString("key")));
@@ -225,7 +225,7 @@ TEST(WStringText, NextTokenSkipsLeadingSeparatorsAndRestsOnTheNextOne) {
         WString text(c.text);
         std::size_t pos = 0;
         for (const Step &step : c.steps) {
-            EXPECT_EQ(narrow(text.nextToken(static_cast<char16_t>(c.sep), pos)), step.token);
+            EXPECT_EQ(narrowed(text.nextToken(static_cast<char16_t>(c.sep), pos)), step.token);
             EXPECT_EQ(pos, step.pos);
         }
     }
@@ -235,7 +235,7 @@ TEST(WStringText, NextTokenSkipsLeadingSeparatorsAndRestsOnTheNextOne) {
     EXPECT_EQ(pos, 10u);
     // Starting inside a word returns the rest of that word.
     pos = 1;
-    EXPECT_EQ(narrow(WString("abc def").nextToken(u' ', pos)), "bc");
+    EXPECT_EQ(narrowed(WString("abc def").nextToken(u' ', pos)), "bc");
 }
 
 TEST(WStringText, SplitWordsBreaksAtBlanksTabsAndLineEnds) {
@@ -253,7 +253,7 @@ TEST(WStringText, SplitWordsBreaksAtBlanksTabsAndLineEnds) {
         WString text(c.text);
         EXPECT_TRUE(text.splitWords(out));
         EXPECT_EQ(words(out), c.expected);
-        EXPECT_EQ(narrow(text), c.text);
+        EXPECT_EQ(narrowed(text), c.text);
     }
 }
 
@@ -272,13 +272,13 @@ TEST(UniqueNumberedName, TakesTheFirstFreeNumber) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(narrow(uniqueNumberedName(WString(c.base), listOf(c.names))), c.expected);
+        EXPECT_EQ(narrowed(uniqueNumberedName(WString(c.base), listOf(c.names))), c.expected);
     }
     WStringList many;
     for (int i = 1; i <= 120; ++i)
         if (i != 100)
             many.append(WString("Cable_" + std::to_string(i)));
-    EXPECT_EQ(narrow(uniqueNumberedName(WString("Cable_"), many)), "Cable_100");
+    EXPECT_EQ(narrowed(uniqueNumberedName(WString("Cable_"), many)), "Cable_100");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,7 +339,7 @@ TEST(WStringRead, ToDoubleReadsBackSeventeenDigitTextExactly) {
     for (double x : {0.1, 1.0 / 3.0, -2.718281828459045, 6.02214076e23, 1.7976931348623157e308,
                      2.2250738585072014e-308, 4.9406564584124654e-324, 123456789.123456789}) {
         WString text = formatDouble(x, WString(".17"), WString("g"));
-        SCOPED_TRACE(narrow(text));
+        SCOPED_TRACE(narrowed(text));
         double back = 0;
         ASSERT_TRUE(text.toDouble(back));
         EXPECT_EQ(back, x);
@@ -440,7 +440,7 @@ TEST(WStringRead, ToBoolTakesTheFirstLetterOfTFtf) {
 TEST(WStringRead, ToTextCopiesTheText) {
     WString out("old");
     EXPECT_TRUE(WString(" a b ").toText(out));
-    EXPECT_EQ(narrow(out), " a b ");
+    EXPECT_EQ(narrowed(out), " a b ");
     EXPECT_TRUE(WString().toText(out));
     EXPECT_TRUE(out.isEmpty());
 }
@@ -478,10 +478,10 @@ TEST(NumberFormat, FormatIntegerFollowsFlagsAndConversion) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "%" << c.flags << c.conversion << " of " << c.value);
-        EXPECT_EQ(narrow(formatInteger(c.value, WString(c.flags), WString(c.conversion))), c.expected);
+        EXPECT_EQ(narrowed(formatInteger(c.value, WString(c.flags), WString(c.conversion))), c.expected);
     }
-    EXPECT_EQ(narrow(formatUnsigned(0)), "0");
-    EXPECT_EQ(narrow(formatUnsigned(kMaxU64)), "18446744073709551615");
+    EXPECT_EQ(narrowed(formatUnsigned(0)), "0");
+    EXPECT_EQ(narrowed(formatUnsigned(kMaxU64)), "18446744073709551615");
 }
 
 TEST(NumberFormat, FormatDoubleFollowsFlagsAndConversionWithThreeDigitExponents) {
@@ -516,7 +516,7 @@ TEST(NumberFormat, FormatDoubleFollowsFlagsAndConversionWithThreeDigitExponents)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "%" << c.flags << "l" << c.conversion << " of " << c.value);
-        EXPECT_EQ(narrow(formatDouble(c.value, WString(c.flags), WString(c.conversion))), c.expected);
+        EXPECT_EQ(narrowed(formatDouble(c.value, WString(c.flags), WString(c.conversion))), c.expected);
     }
 }
 
@@ -544,7 +544,7 @@ TEST(NumberFormat, NumberToTextGivesFifteenSignificantDigits) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(narrow(numberToText(c.value)), c.expected);
+        EXPECT_EQ(narrowed(numberToText(c.value)), c.expected);
     }
     // Infinities and NaN give some non-empty text that does not read back as a finite number.
     for (double special : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
@@ -577,7 +577,7 @@ TEST(NumberFormat, RefusedFormatsAndOversizedOutputGiveTheEmptyText) {
     // A double in fixed notation stays far below the limit.
     WString huge = formatDouble(1e300, WString(""), WString("f"));
     EXPECT_EQ(huge.length(), 308u);
-    EXPECT_EQ(narrow(huge).find('e'), std::string::npos);
+    EXPECT_EQ(narrowed(huge).find('e'), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ bool holdCells(const Mesh &mesh, std::initializer_list<const DoubleVector *> vec
     return true;
 }
 
-bool memoryError(DoubleVector &out) {
+bool roughnessMemoryError(DoubleVector &out) {
     out.clear();
     logError(msg::kMemory);
     return false;
@@ -58,7 +58,7 @@ bool initRoughnessWeights(const Mesh &mesh, double xWeight, double yWeight, doub
     const double weights[3] = {xWeight, yWeight, zWeight};
     for (int axis = 0; axis < 3; ++axis) {
         if (!vectors[axis]->allocate(cells))
-            return memoryError(*vectors[axis]);
+            return roughnessMemoryError(*vectors[axis]);
         vectors[axis]->fill(weights[axis]);
     }
     return true;
@@ -72,7 +72,7 @@ bool addRoughnessGradient(double f, const DoubleVector &a, const DoubleVector &g
         return false;
     }
     if (&out != &g && !out.assign(g))
-        return memoryError(out);
+        return roughnessMemoryError(out);
     double *o = out.data();
     const double *av = a.data(), *mv = m0.data();
     for (int axis = 0; axis < 3; ++axis) {
@@ -95,7 +95,7 @@ bool buildNormalPreconditioner(const Mesh &mesh, DoubleVector diagonal, const In
         return false;
     }
     if (!preconditioner.allocate(n))
-        return memoryError(preconditioner);
+        return roughnessMemoryError(preconditioner);
     preconditioner.fill(0.0);
     double *m = preconditioner.data();
     for (int axis = 0; axis < 3; ++axis) {

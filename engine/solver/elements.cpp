@@ -22,16 +22,16 @@ std::array<unsigned, 8> diagonalPositions(bool patternA) {
     return out;
 }
 
-struct Point {
+struct NodePoint {
     double x, y, z;
 };
 
-Point nodePoint(const Mesh &mesh, std::size_t node) {
+NodePoint nodePoint(const Mesh &mesh, std::size_t node) {
     return {mesh.nodes(0, node), mesh.nodes(1, node), mesh.nodes(2, node)};
 }
 
 // The mixed term of one face corner: the face axis picks the component of the normal.
-double mixedTerm(int axis, double area, const Point &p, const Point &r) {
+double mixedTerm(int axis, double area, const NodePoint &p, const NodePoint &r) {
     double h2 = (p.x - r.x) * (p.x - r.x) + (p.y - r.y) * (p.y - r.y);
     double sumZ = r.z + p.z, diffZ = r.z - p.z;
     double toImage = h2 + sumZ * sumZ, toSource = h2 + diffZ * diffZ;
@@ -50,8 +50,8 @@ double mixedTerm(int axis, double area, const Point &p, const Point &r) {
 // Adds the mixed terms of one face (corners in the order of the face table) to four coefficients.
 void mixedBoundaryFace(int axis, const Mesh &mesh, double *coefficients,
                        const std::array<unsigned, 4> &positions, const std::array<std::size_t, 4> &nodes,
-                       const Point &reference) {
-    std::array<Point, 4> pts;
+                       const NodePoint &reference) {
+    std::array<NodePoint, 4> pts;
     std::array<double, 4> p{}, q{};
     for (int c = 0; c < 4; ++c) {
         pts[c] = nodePoint(mesh, nodes[c]);
@@ -212,7 +212,8 @@ void applyBoundaryConditions(const Mesh &mesh, SolverWorkspace &workspace, const
     auto code = [&](std::size_t face) { return face < codes.count() ? codes[face] : 1; };
     const std::array<unsigned, 8> diagA = diagonalPositions(/*patternA=*/true),
                                   diagB = diagonalPositions(/*patternA=*/false);
-    const Point reference{workspace.dataCentroid[0], workspace.dataCentroid[1], workspace.dataCentroid[2]};
+    const NodePoint reference{workspace.dataCentroid[0], workspace.dataCentroid[1],
+                              workspace.dataCentroid[2]};
     // Faces: x min, x max, y min, y max, bottom, with their corners.
     static constexpr unsigned kFaceCorners[5][4] = {
         {0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {4, 5, 6, 7}};
@@ -291,7 +292,7 @@ bool prepareForwardSystem(JobContext &job, const SurveyProblem &problem,
             for (std::size_t i = 0; i < mesh.cx; ++i) {
                 double x[8], y[8], z[8], m[8][8];
                 for (unsigned c = 0; c < 8; ++c) {
-                    Point p = nodePoint(mesh, mesh.cornerNodeColumn(i, j, k, c));
+                    NodePoint p = nodePoint(mesh, mesh.cornerNodeColumn(i, j, k, c));
                     x[c] = p.x;
                     y[c] = p.y;
                     z[c] = p.z;

@@ -588,7 +588,7 @@ TEST(ForwardModel, ResultsDoNotDependOnTheThreadCount) {
 }
 
 // Bits of the doubles, so that equal values of another sign of zero or NaN count as different.
-bool sameBits(const double *a, const double *b, std::size_t n) {
+bool sameBitsOfArrays(const double *a, const double *b, std::size_t n) {
     return std::memcmp(a, b, n * sizeof(double)) == 0;
 }
 
@@ -630,10 +630,11 @@ TEST(ForwardModel, BlockWidthChangesNeitherPotentialsNorIterationCounts) {
         ASSERT_EQ(potentials.rows(), expected.rows());
         ASSERT_EQ(potentials.columns(), expected.columns());
         for (std::size_t w = 0; w < expected.rows(); ++w)
-            EXPECT_TRUE(sameBits(potentials.rowData(w), expected.rowData(w), expected.columns())) << w;
+            EXPECT_TRUE(sameBitsOfArrays(potentials.rowData(w), expected.rowData(w), expected.columns()))
+                << w;
         ASSERT_EQ(s.workspace.calcResistance.count(), reference.workspace.calcResistance.count());
-        EXPECT_TRUE(sameBits(&s.workspace.calcResistance[0], &reference.workspace.calcResistance[0],
-                             reference.workspace.calcResistance.count()));
+        EXPECT_TRUE(sameBitsOfArrays(&s.workspace.calcResistance[0], &reference.workspace.calcResistance[0],
+                                     reference.workspace.calcResistance.count()));
     }
 }
 
@@ -709,8 +710,8 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
             continue;
         }
         for (std::size_t w = 0; w < referenceFields.rows(); ++w)
-            EXPECT_TRUE(sameBits(s.workspace.potentials.rowData(w), referenceFields.rowData(w),
-                                 referenceFields.columns()))
+            EXPECT_TRUE(sameBitsOfArrays(s.workspace.potentials.rowData(w), referenceFields.rowData(w),
+                                         referenceFields.columns()))
                 << w;
         EXPECT_TRUE(s.workspace.calcResistance == referenceResistance);
     }

@@ -26,14 +26,9 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     if (session.isDataInversion())
         windows.inverseSetUp = new runs::InverseSetupDialog(session);
 
-    // Quality control: windows.reciprocals, windows.crossCable (and the quadrupole table for the import
-    // window) (the quality-control side of the import window's current schedule works on the window's table
-    // state).
-    qc::QcForm *importForm = nullptr;
-    if (auto *window =
-            windows.import ? dynamic_cast<fieldimportui::ImportWindow *>(windows.import->window()) : nullptr)
-        importForm = &window->model().qc;
-    qcui::addQualityControlWindows(session, windows, importForm);
+    // Quality control: windows.reciprocals, windows.crossCable, and the quality-control side of the import
+    // window's current schedule, which works on the window's table state.
+    qcui::addQualityControlWindows(session, windows);
 
     // 3D pseudo-plot
 

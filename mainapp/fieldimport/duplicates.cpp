@@ -13,7 +13,7 @@ namespace fieldimport {
 
 namespace {
 
-double distance(const ProjectData &p, std::int32_t a, std::int32_t b) {
+double electrodeDistance(const ProjectData &p, std::int32_t a, std::int32_t b) {
     const double dx = p.electrodes.x(a) - p.electrodes.x(b), dy = p.electrodes.y(a) - p.electrodes.y(b),
                  dz = p.electrodes.z(a) - p.electrodes.z(b);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -68,7 +68,7 @@ bool nearestTargetsByCells(const ProjectData &p, double tolerance, std::vector<s
                     for (std::int32_t v : found->second) {
                         if (v >= best)
                             break;
-                        if (distance(p, r, v) <= tolerance)
+                        if (electrodeDistance(p, r, v) <= tolerance)
                             best = v;
                     }
                 }
@@ -113,7 +113,7 @@ std::vector<std::int32_t> duplicateTargetsPlain(const ProjectData &p, double tol
     for (std::int32_t i = p.nElec; i >= 1; --i) {
         target[static_cast<std::size_t>(i)] = i;
         for (std::int32_t v = i - 1; v >= 1; --v)
-            if (distance(p, i, v) <= tolerance)
+            if (electrodeDistance(p, i, v) <= tolerance)
                 target[static_cast<std::size_t>(i)] = v;
     }
     followChains(target);

@@ -142,7 +142,7 @@ TEST(DamagedFiles, HugeTopographyNeverReachesTheTerrainSurface) {
     f.set(kFlatGrid, "2");
     f.set(kElecInTopography, "1");
     std::string warning;
-    EXPECT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshResult::Built)
+    EXPECT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshOutcome::Built)
         << f.progress << (f.log.texts().empty() ? "" : f.log.texts().back());
     EXPECT_TRUE(f.projectFinite());
     for (int n = 0; n <= f.project.meshNodes.ub2(); ++n)

@@ -92,6 +92,16 @@ inline void clearIPModel(ProjectData &project) {
 }
 
 // How the mesh commands reach the user: the message and input boxes, and the progress box.
+// How Make Mesh ended. The preview's build (preview.h) answers all but Declined; the command (meshwork.h)
+// asks its questions first and shows the messages below before it answers.
+enum class MakeMeshOutcome {
+    Declined, // a question was answered No: nothing changed
+    Built,
+    TerrainBelowBottom, // show kTerrainBelowBottomText (nodemesh.h)
+    Failed,             // show "Generic mesh error: mesh not generated!"
+    SettingsFailed,     // items 50 or 53 hold no number: logged, the mesh is built, not present
+};
+
 struct MeshChannel {
     quarvo::Prompt *prompt = nullptr;
     std::function<void(const std::string &)> progress; // appendToLog

@@ -555,17 +555,18 @@ MakeMeshOutcome makeMesh(Project &p, MeshWorkState &state, const MeshChannel &ch
         p.meshPresent = false;
     }
     std::string warning;
-    switch (makePreviewMesh(p, channel, warning)) {
-    case MakeMeshResult::Built:
+    switch (const MakeMeshOutcome built = makePreviewMesh(p, channel, warning)) {
+    case MakeMeshOutcome::Built:
         break;
-    case MakeMeshResult::TerrainBelowBottom:
+    case MakeMeshOutcome::TerrainBelowBottom:
         refuse(channel, kTerrainBelowBottomText);
-        return MakeMeshOutcome::Refused;
-    case MakeMeshResult::SettingsFailed:
-        return MakeMeshOutcome::Failed;
-    case MakeMeshResult::Failed:
+        return built;
+    case MakeMeshOutcome::Failed:
         refuse(channel, "Generic mesh error: mesh not generated!");
-        return MakeMeshOutcome::Refused;
+        return built;
+    case MakeMeshOutcome::Declined:
+    case MakeMeshOutcome::SettingsFailed:
+        return built;
     }
     if (!warning.empty())
         channel.message(warning, std::string(kAppTitle) + " - Warning", quarvo::PromptIcon::Exclamation);

@@ -112,7 +112,6 @@ std::string topographyLoadMessage(const std::string &loggedError);
 // reaches, and says that shortening that list makes the mesh smaller.
 std::string largeMeshQuestion(Project &project, std::int64_t nodes);
 
-enum class MakeMeshOutcome { Declined, Built, Refused, Failed };
 // Make Mesh with its question when a mesh is present, and before that a question when the axes give far
 // more nodes than the red count (kFarBeyondRedFactor times); the messages of a refused mesh are shown; item
 // 33 records whether the nodes were edited by hand.

@@ -400,7 +400,7 @@ TEST(MakeMesh, QuestionMeshTypeAndPreviewCentre) {
     // Empty axes (a refused apply emptied them) give the generic message; the mesh is no longer present.
     clearMeshAxes(p);
     f.prompt.answer(PromptAnswer::Yes);
-    EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Refused);
+    EXPECT_EQ(makeMesh(p, state, f.channel), MakeMeshOutcome::Failed);
     EXPECT_EQ(f.prompt.shown().back().text, "Generic mesh error: mesh not generated!");
     EXPECT_FALSE(p.meshPresent);
 

@@ -47,7 +47,7 @@ std::string pointBeyondBound(const TopoPoints &points) {
 
 } // namespace
 
-MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
+MakeMeshOutcome makePreviewMesh(Project &p, const MeshChannel &channel, std::string &adaptWarning) {
     try {
         p.meshPresent = false;
         const bool withElectrodes = itemNumber(p, meshitem::kElecInTopography) == 1;
@@ -60,17 +60,17 @@ MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::stri
                 p.logError(kErrorNumber, "BinandSort",
                            "The topography point " + far + " lies beyond +/-" + numberText(kMaxCoordinate) +
                                " m: the terrain surface cannot be formed.");
-                return MakeMeshResult::Failed;
+                return MakeMeshOutcome::Failed;
             }
             if (!prepareSurfaceElevations(p, channel, surface))
-                return MakeMeshResult::Failed;
+                return MakeMeshOutcome::Failed;
         }
         const std::array<std::int32_t, 3> before{p.meshNx, p.meshNy, p.meshNz};
         const NodeMeshResult built = buildNodeMesh(p, p.useTopography ? &surface : nullptr);
         if (built == NodeMeshResult::TerrainBelowBottom)
-            return MakeMeshResult::TerrainBelowBottom;
+            return MakeMeshOutcome::TerrainBelowBottom;
         if (built != NodeMeshResult::Built)
-            return MakeMeshResult::Failed;
+            return MakeMeshOutcome::Failed;
         dropImportedModels(p, channel, before);
         double update = 0, adapt = 0;
         if (!itemWholeNumber(p, meshitem::kUpdateZSurface, update) ||
@@ -87,10 +87,10 @@ MakeMeshResult makePreviewMesh(Project &p, const MeshChannel &channel, std::stri
         fillResistivityAndIpBlocks(p);
         p.meshPresent = true;
         channel.write("Mesh Generated\r\n");
-        return MakeMeshResult::Built;
+        return MakeMeshOutcome::Built;
     } catch (const std::exception &failure) {
         p.logError(kErrorNumber, "cmdmakeMesh_click", failure.what());
-        return MakeMeshResult::SettingsFailed;
+        return MakeMeshOutcome::SettingsFailed;
     }
 }
 

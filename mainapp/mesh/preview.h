@@ -9,13 +9,6 @@
 #include <array>
 #include <string>
 
-enum class MakeMeshResult {
-    Built,
-    TerrainBelowBottom, // show kTerrainBelowBottomText (nodemesh.h)
-    Failed,             // show "Generic mesh error: mesh not generated!"
-    SettingsFailed,     // items 50 or 53 hold no number: logged, the mesh is built, not present
-};
-
 // Make Mesh once its question has been answered: the topography (with the electrodes' terrain points when
 // item 49 is 1, added to a copy so that the project's points never change) is binned and interpolated when
 // item 48 is not 1 and there are points; the node mesh is built; item 50 = 1 puts the surface electrodes on
@@ -24,7 +17,7 @@ enum class MakeMeshResult {
 // Generated" written. The axes are the current ones. An imported model whose mesh had other node counts
 // than the new one is cleared, with a line in the progress box, before the fill. Failures are logged under
 // "cmdmakeMesh_click".
-MakeMeshResult makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
+MakeMeshOutcome makePreviewMesh(Project &project, const MeshChannel &channel, std::string &adaptWarning);
 
 // The preview's viewer script: the data file, the splash screen, the electrodes, sections xy, yz and xz
 // through the centre with one display (unclipped contours for the mesh workspace, cell values for the

@@ -42,7 +42,7 @@ TEST(PreviewMesh, FollowsTheTopographyWithoutChangingIt) {
     f.channel.electrodesMoved = [&] { ++moved; };
     std::string warning = "old";
     for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshResult::Built) << f.log.texts()[0];
+        ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshOutcome::Built) << f.log.texts()[0];
     EXPECT_EQ(f.project.nTopo, 3); // repeated builds add no electrode points to the project
     EXPECT_EQ(values(f.project.topoZ), (std::vector<double>{0.25, 0.5, 0.75}));
     EXPECT_TRUE(f.project.useTopography && f.project.meshPresent);
@@ -59,7 +59,7 @@ TEST(PreviewMesh, FollowsTheTopographyWithoutChangingIt) {
 TEST(PreviewMesh, FlatGridSettingAndFailures) {
     PreviewForm f;
     std::string warning;
-    ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshResult::Built);
+    ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshOutcome::Built);
     EXPECT_FALSE(f.project.useTopography); // item 48 is 1: flat whatever the topography
 
     PreviewForm low;
@@ -67,12 +67,12 @@ TEST(PreviewMesh, FlatGridSettingAndFailures) {
     low.set(kZMin, "1"); // the terrain lies below the foreground bottom
     low.set(kZMax, "2");
     ASSERT_EQ(buildMeshAxes(low.project), AxesResult::Built);
-    EXPECT_EQ(makePreviewMesh(low.project, low.channel, warning), MakeMeshResult::TerrainBelowBottom);
+    EXPECT_EQ(makePreviewMesh(low.project, low.channel, warning), MakeMeshOutcome::TerrainBelowBottom);
     EXPECT_FALSE(low.project.meshPresent);
 
     PreviewForm text;
     text.set(kAdaptGrid, "yes");
-    EXPECT_EQ(makePreviewMesh(text.project, text.channel, warning), MakeMeshResult::SettingsFailed);
+    EXPECT_EQ(makePreviewMesh(text.project, text.channel, warning), MakeMeshOutcome::SettingsFailed);
     EXPECT_FALSE(text.project.meshPresent);
     ASSERT_EQ(text.log.entries().size(), 1u);
     EXPECT_EQ(text.log.entries()[0].source, "cmdmakeMesh_click");
@@ -85,7 +85,7 @@ TEST(PreviewMesh, TopographyBeyondThePhysicalBoundIsRefusedWithThePoint) {
         f.set(kFlatGrid, "2");
         f.project.topoZ(2) = far;
         std::string warning;
-        EXPECT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshResult::Failed);
+        EXPECT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshOutcome::Failed);
         EXPECT_FALSE(f.project.meshPresent);
         ASSERT_EQ(f.log.entries().size(), 1u);
         EXPECT_EQ(f.log.entries()[0].source, "BinandSort");
@@ -108,7 +108,7 @@ TEST(PreviewMesh, ViewerScript) {
 TEST(PreviewMesh, FilesForTheViewer) {
     PreviewForm f;
     std::string warning;
-    ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshResult::Built);
+    ASSERT_EQ(makePreviewMesh(f.project, f.channel, warning), MakeMeshOutcome::Built);
     f.project.modelIp = false;
     const auto folder = freshTestFolder("mesh-preview") / "data";
     const std::string model = (folder / "ViewMesh.vwer").string(), script = (folder / "Temp.vsk").string();

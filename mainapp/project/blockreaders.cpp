@@ -113,7 +113,7 @@ private:
     int k_ = 0;
 };
 
-template <class Body> BlockResult guarded(ErrorLog *log, const char *source, Body body) {
+template <class Body> BlockResult guardedRead(ErrorLog *log, const char *source, Body body) {
     try {
         body();
         return BlockResult::Done;
@@ -211,7 +211,7 @@ double typicalSpacing(std::vector<double> spacings) {
 
 BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos, const ElecFormat &f,
                                ErrorLog *log) {
-    return guarded(log, kElecSource, [&] {
+    return guardedRead(log, kElecSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int electrodeCount = static_cast<int>(lines.size());
         p.nElec = electrodeCount;
@@ -280,7 +280,7 @@ BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockP
 }
 
 BlockResult buildElectrodeTable(Project &p, ErrorLog *log) {
-    return guarded(log, kTableSource, [&] {
+    return guardedRead(log, kTableSource, [&] {
         p.cableIndex.clear();
         p.elecNumberIndex.clear();
         p.elecLookup.redim(0, 0);
@@ -339,7 +339,7 @@ BlockResult buildElectrodeTable(Project &p, ErrorLog *log) {
 }
 
 BlockResult deriveElevationsAndArrangement(Project &p, const ElecFormat &f, ErrorLog *log) {
-    return guarded(log, kArrangementSource, [&] {
+    return guardedRead(log, kArrangementSource, [&] {
         const int nc = p.elecLookup.ub1(), ne = p.elecLookup.ub2();
         std::vector<int> rows;
         if (f.elevCol == -1) {
@@ -614,11 +614,11 @@ void readDataBlock(Project &p, const std::string &text, const BlockPos &pos, con
 
 BlockResult loadDataBlock(Project &p, const std::string &text, const BlockPos &pos, const DataFormat &f,
                           const InstrumentInfo &info, quarvo::Prompt &prompt, ErrorLog *log) {
-    return guarded(log, kDataSource, [&] { readDataBlock(p, text, pos, f, info, prompt, log); });
+    return guardedRead(log, kDataSource, [&] { readDataBlock(p, text, pos, f, info, prompt, log); });
 }
 
 BlockResult checkScheduleData(Project &p, ErrorLog *log) {
-    return guarded(log, kCheckSource, [&] {
+    return guardedRead(log, kCheckSource, [&] {
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = kPoleA; pole <= kPoleN; ++pole) {
                 const std::int32_t c = p.quadrupoles.cable(q, pole), e = p.quadrupoles.electrode(q, pole);
@@ -633,7 +633,7 @@ BlockResult checkScheduleData(Project &p, ErrorLog *log) {
 
 BlockResult loadTopographyBlock(Project &p, const std::string &text, const BlockPos &pos, const TopoFormat &f,
                                 ErrorLog *log) {
-    return guarded(log, kTopoSource, [&] {
+    return guardedRead(log, kTopoSource, [&] {
         const auto lines = cutBlock(text, pos);
         const int topoCount = static_cast<int>(lines.size());
         p.nTopo = topoCount;

@@ -101,7 +101,7 @@ void instrumentTag(const TagLine &line, InstrumentInfo &info) {
         info.chargeabilityFlag = -1;
 }
 
-bool oneOf(const std::string &tag, std::initializer_list<const char *> tags) {
+bool tagIsOneOf(const std::string &tag, std::initializer_list<const char *> tags) {
     return std::any_of(tags.begin(), tags.end(), [&](const char *t) { return tag == t; });
 }
 
@@ -158,10 +158,10 @@ bool readBlockMarker(const std::string &text, const TagSpan &span, const std::st
 
 // Where a tag's value is read from: the tag's own token, the table's first column, or the token after it.
 void pointAtValue(Project &project, const std::string &tag) {
-    if (oneOf(tag, {"#mesh_type", "#resistivity_model_type", "#ip_model_type"}))
+    if (tagIsOneOf(tag, {"#mesh_type", "#resistivity_model_type", "#ip_model_type"}))
         project.sharedParser.setIndex(1);
-    else if (oneOf(tag, {"#pads_x_min", "#pads_x_max", "#pads_y_min", "#pads_y_max", "#pads_z_min",
-                         "#boundary_conds", "#plot_bounds"}))
+    else if (tagIsOneOf(tag, {"#pads_x_min", "#pads_x_max", "#pads_y_min", "#pads_y_max", "#pads_z_min",
+                              "#boundary_conds", "#plot_bounds"}))
         project.grid().setCol(1);
     else
         project.sharedParser.setIndex(2);

@@ -49,9 +49,9 @@ struct NumericItem {
     Written written;
 };
 
-constexpr const char *kOnlyPositive = "Only positive values allowed!";
+constexpr const char *kOnlyPositiveValues = "Only positive values allowed!";
 // The refusal of a count or a list of counts that is no whole number: the engine cuts none.
-constexpr const char *kOnlyWhole = "Only whole values allowed!";
+constexpr const char *kOnlyWholeValues = "Only whole values allowed!";
 // The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own.
 constexpr const char *kNotANumber = "Not a valid number!";
 
@@ -65,12 +65,12 @@ constexpr NumericItem kNumericItems[] = {
      "Not a valid column number: only positive values allowed!",
      Written::WholePart},
     {{29, 30, 31}, NumberTest::Column, "Not a valid column number!", Written::WholePart},
-    {{34, 35, 36, 56, 60, 102}, NumberTest::Setting, kOnlyPositive, Written::Number},
+    {{34, 35, 36, 56, 60, 102}, NumberTest::Setting, kOnlyPositiveValues, Written::Number},
     {{66}, NumberTest::Setting, "Only positive <2 values allowed!", Written::AsTyped},
-    {{68, 75, 76, 77, 78, 96, 97}, NumberTest::Setting, kOnlyPositive, Written::WholePart},
+    {{68, 75, 76, 77, 78, 96, 97}, NumberTest::Setting, kOnlyPositiveValues, Written::WholePart},
     {{67, 79, 80, 83, 84, 85, 86, 87, 88, 89, 91, 92, 93, 94},
      NumberTest::Setting,
-     kOnlyPositive,
+     kOnlyPositiveValues,
      Written::AsTyped},
     {{81, 82}, NumberTest::Setting, "Only positive <1 values allowed!", Written::AsTyped},
 };
@@ -211,7 +211,7 @@ private:
         const double number = leadingNumber(answer);
         const double whole = std::trunc(number);
         if (row.test == NumberTest::Setting && settingIsCount(k_) && !isWholeCount(number))
-            refuse(kOnlyWhole);
+            refuse(kOnlyWholeValues);
         bool accepted = false;
         switch (row.test) {
         case NumberTest::ColumnOrNone:
@@ -256,7 +256,7 @@ private:
         tok_.addLine(lowerText(answer));
         for (int t = 1; t <= tok_.tokenCount(); ++t)
             if (!isWholeCount(leadingNumber(tok_.token(t))))
-                refuse(kOnlyWhole);
+                refuse(kOnlyWholeValues);
     }
 
     std::string handle(const std::string &current, const std::string &answer) {
@@ -266,7 +266,7 @@ private:
         if (const NumericItem *row = numericRow)
             return numeric(*row, answer);
         const double number = leadingNumber(answer);
-        const std::string positive = kOnlyPositive;
+        const std::string positive = kOnlyPositiveValues;
         switch (k_) {
         case item::kCableSpecified:
             return numberText(-leadingNumber(current));

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-struct Form : TestForm {
+struct TripForm : TestForm {
     quarvo::ScriptedPrompt prompt;
     LoadResult loadFile(const std::string &path) {
         prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
@@ -42,7 +42,7 @@ fs::path scratch(const char *name) {
 TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
     const fs::path dir = scratch("survey");
     std::ofstream(dir / "survey.data", std::ios::binary) << surveyText();
-    Form a;
+    TripForm a;
     ASSERT_EQ(a.loadFile((dir / "survey.data").string()), LoadResult::Loaded);
     setSettingValue(a.project, 8, "6"); // terrain elevations and types go out too
     setSettingValue(a.project, 9, "7");
@@ -52,7 +52,7 @@ TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
               0);
 
     for (const char *saved : {"v1.data", "v2.data"}) {
-        Form b;
+        TripForm b;
         ASSERT_EQ(b.loadFile((dir / saved).string()), LoadResult::Loaded)
             << saved << ": " << b.log.texts().back();
         EXPECT_EQ(b.errors(), Lines{}) << saved;
@@ -110,7 +110,7 @@ TEST(EngineRoundTrip, TheEnginesRemotePoleIsRefusedNotMisread) {
                 "#data_n_elec_col= 9\n#data_res_col= 10\n#data_appres= 1\n"
                 "#elec_start\nL1\t1\t0\t0\t0\t0\t2\nL1\t2\t1\t0\t0\t0\t2\nL1\t3\t2\t0\t0\t0\t2\n#elec_end\n"
                 "#data_start\n1\tL1\t1\tREM\t1\tL1\t2\tL1\t3\t4.5\n#data_end\n");
-    Form b;
+    TripForm b;
     EXPECT_EQ(b.loadFile((dir / "remote.data").string()), LoadResult::Ended);
     ASSERT_EQ(b.errors().size(), 2u);
     EXPECT_TRUE(b.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));

@@ -5,10 +5,10 @@
 
 namespace {
 
-struct Form {
+struct SettingsForm {
     Project project;
     quarvo::Grid grid;
-    Form() {
+    SettingsForm() {
         initSettingsTables(project);
         buildSettingsGrid(project, grid);
     }
@@ -17,7 +17,7 @@ struct Form {
 } // namespace
 
 TEST(SettingsTable, DefaultGridShowsEveryItemButTheAnomalyLists) {
-    Form f;
+    SettingsForm f;
     ASSERT_EQ(f.grid.rows(), 101);
     ASSERT_EQ(f.grid.cols(), 2);
     struct Row {
@@ -65,7 +65,7 @@ TEST(SettingsTable, KeysAndTheTwoKeysOfThePoleItems) {
 }
 
 TEST(SettingsTable, FindSettingRowIsExactAndRestoresTheColumn) {
-    Form f;
+    SettingsForm f;
     struct Case {
         std::string description;
         int row;
@@ -85,7 +85,7 @@ TEST(SettingsTable, FindSettingRowIsExactAndRestoresTheColumn) {
 }
 
 TEST(SettingsTable, MeshFileHeadersJoinTheirLines) {
-    Form f;
+    SettingsForm f;
     EXPECT_EQ(f.project.tables.meshFileHeaders(0), "hexa\r\n#\r\n# NN\r\n#");
     EXPECT_EQ(f.project.tables.meshFileHeaders(5), "#\r\n# Elements-resistivity\r\n#");
     EXPECT_EQ(f.project.tables.meshFileHeaders(8), "");
@@ -93,7 +93,7 @@ TEST(SettingsTable, MeshFileHeadersJoinTheirLines) {
 }
 
 TEST(SettingsTable, IPCheckBoxKeepsModelIPAndItem70Together) {
-    Form f;
+    SettingsForm f;
     PlainIPCheckBox box(f.project);
     box.setTicked(true);
     EXPECT_TRUE(f.project.modelIp);

@@ -78,16 +78,16 @@ int digitsOf(const std::string &type) {
 }
 
 double PlotFrame::axisLeft() const {
-    return 1000;
+    return kAxisMargin;
 }
 double PlotFrame::axisRight() const {
-    return std::fabs(width - 2000);
+    return std::fabs(width - 2 * kAxisMargin);
 }
 double PlotFrame::axisBottom() const {
-    return std::fabs(height - 2000);
+    return std::fabs(height - 2 * kAxisMargin);
 }
 double PlotFrame::axisTop() const {
-    return 1000;
+    return kAxisMargin;
 }
 
 std::string Histogram::rounded(double v) const {
@@ -236,6 +236,9 @@ ReplotOutcome Histogram::replot() {
     return outcome;
 }
 
+// Every bar, the empty ones too, rises this many pixels above the X axis.
+constexpr double kBarFoot = 3;
+
 std::vector<BarRect> Histogram::barRects(const PlotFrame &f) const {
     std::vector<BarRect> out;
     const double left = f.plotLeft(), right = f.plotRight(), bottom = f.plotBottom(), top = f.plotTop();
@@ -247,7 +250,7 @@ std::vector<BarRect> Histogram::barRects(const PlotFrame &f) const {
         BarRect r;
         r.width = (right - left) * barWidth / span;
         r.left = left + (right - left) * (bin.start - minValue) / span;
-        r.height = bin.count * (bottom - top) / counts + 50;
+        r.height = bin.count * (bottom - top) / counts + kBarFoot;
         r.top = bottom - r.height;
         r.toolTip = intText(bin.count) + " of " + intText(valueCount) + " (" +
                     roundedText(bin.count * 100.0 / std::max(valueCount, 1), 2) + "%) in the range (" +

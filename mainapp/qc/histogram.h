@@ -1,5 +1,5 @@
 // The histogram of one quantity over the data in use: statistics, default and chosen bins, the counting,
-// the tick values of both axes, the plot geometry (in twips, as the window lays it out), the two filter
+// the tick values of both axes, the plot geometry (in pixels, as the window lays it out), the two filter
 // bars and the limits that Apply hands to the removal step.
 #pragma once
 
@@ -15,18 +15,20 @@ struct HistoBin {
     double start = 0, end = 0;
 };
 
-// The plot area's axes in twips: X axis from plotLeft - 200 to plotRight + 200 at height plotBottom; Y axis
-// from plotBottom up to plotTop - 200.
+// The plot area's axes in pixels: X axis from plotLeft - kAxisOverhang to plotRight + kAxisOverhang at height
+// plotBottom; Y axis from plotBottom up to plotTop - kAxisOverhang. The axes start kAxisMargin from the left
+// and the top and end kAxisMargin short of the plot's far edges less another kAxisMargin.
 struct PlotFrame {
+    static constexpr double kAxisMargin = 67, kAxisOverhang = 13;
     double width = 0, height = 0;
     double axisLeft() const;   // left end of the X axis (origin)
     double axisRight() const;  // right end of the X axis
     double axisBottom() const; // height of the X axis
     double axisTop() const;    // top end of the Y axis
-    double plotLeft() const { return axisLeft() + 200; }
-    double plotRight() const { return axisRight() - 200; }
+    double plotLeft() const { return axisLeft() + kAxisOverhang; }
+    double plotRight() const { return axisRight() - kAxisOverhang; }
     double plotBottom() const { return axisBottom(); }
-    double plotTop() const { return axisTop() + 200; }
+    double plotTop() const { return axisTop() + kAxisOverhang; }
 };
 
 struct BarRect {
@@ -70,7 +72,7 @@ public:
     std::string xTickCountText = "5", xRangeText = "0:0.01:100", yTickCountText = "5", yRangeText = "0:1:100";
     bool outside = true; // "Outside limits"
 
-    // Filter bar left edges (twips in the plot area).
+    // Filter bar left edges (pixels in the plot area).
     double barMinLeft = 0, barMaxLeft = 0;
     bool filtersShown = false;
 
@@ -84,7 +86,7 @@ public:
     // The ticks of both axes; false when an axis gives fewer than 2 ticks or a step of 0.
     bool loadTicks();
 
-    // Geometry for a plot area of the given size (twips).
+    // Geometry for a plot area of the given size (pixels).
     std::vector<BarRect> barRects(const PlotFrame &frame) const;
     // X positions of the ticks (and Y positions), evenly spaced.
     std::vector<double> xTickPositions(const PlotFrame &frame) const;

@@ -63,7 +63,7 @@ struct EngineRun : TestForm {
         const fs::path folder = scratch / (name + ".ERTprj");
         fs::create_directory(folder);
         EXPECT_EQ(runs::runEngine(project, folder.string(), mode, places, request),
-                  runs::EngineStart::Started)
+                  runs::CommandOutcome::Done)
             << ::testing::PrintToString(log.texts());
         return folder;
     }

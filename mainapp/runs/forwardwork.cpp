@@ -254,9 +254,7 @@ RunFolderChoice chooseRunFolder(shell::ProjectSession &session, const std::strin
 CommandOutcome startRun(shell::ProjectSession &session, const std::string &folder, RunMode mode,
                         const SensitivityRequest &request, const IpColumnLayout &layout) {
     const LaunchPlaces places{session.services().programFolder, &session.starter()};
-    return runEngine(session.project(), folder, mode, places, request, layout) == EngineStart::Started
-               ? CommandOutcome::Done
-               : CommandOutcome::Failed;
+    return runEngine(session.project(), folder, mode, places, request, layout);
 }
 
 CommandOutcome WorkspaceCommands::runForward() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mainapp/project/writers.h"
+#include "mainapp/runs/launcher.h"
 #include "mainapp/runs/meshsummary.h"
 #include "mainapp/runs/noise.h"
 #include "mainapp/runs/scripts.h"
@@ -40,13 +41,6 @@ const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace = 
 // The number of IP windows to merge from the answer to the merge question: its leading number rounded half
 // to even, the window count when that is above the count or below 0; nothing for an empty answer.
 std::optional<std::int16_t> ipWindowsToMerge(const std::string &answer, int windows);
-
-enum class CommandOutcome {
-    Done,      // the command did its work
-    Cancelled, // the user cancelled a dialog or declined a question: nothing changed
-    Refused,   // a message box said why nothing was done
-    Failed,    // the failure was logged in the progress box
-};
 
 // The run folder the user names in the save dialog (its title and filter; the proposed name is the previous
 // one cut at its first dot), created: Done with its path, Cancelled, or Refused after its box was shown.

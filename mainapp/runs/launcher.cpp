@@ -58,11 +58,12 @@ std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int
     return position;
 }
 
-EngineStart runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
-                      const SensitivityRequest &sensitivity, const IpColumnLayout &layout) {
+CommandOutcome runEngine(Project &project, const std::string &folder, RunMode mode,
+                         const LaunchPlaces &places, const SensitivityRequest &sensitivity,
+                         const IpColumnLayout &layout) {
     auto fail = [&](const std::string &reason) {
         project.logError(kErrorNumber, kSource, reason);
-        return EngineStart::Stopped;
+        return CommandOutcome::Failed;
     };
     if (const auto reason = shell::unsafeTextReason(folder))
         return fail(reason->empty() ? "The run folder cannot be used." : *reason);
@@ -90,8 +91,8 @@ EngineStart runEngine(Project &project, const std::string &folder, RunMode mode,
         return fail("No way to start programs.");
     if (!shell::startEngineRun(files.script, modeWord(mode), places.programFolder, *places.starter,
                                project.logBox, kSource))
-        return EngineStart::Stopped;
-    return EngineStart::Started;
+        return CommandOutcome::Failed;
+    return CommandOutcome::Done;
 }
 
 } // namespace runs

@@ -15,6 +15,14 @@
 
 namespace runs {
 
+// How a workspace command ended.
+enum class CommandOutcome {
+    Done,      // the command did its work
+    Cancelled, // the user cancelled a dialog or declined a question: nothing changed
+    Refused,   // a message box said why nothing was done
+    Failed,    // the failure was logged in the progress box
+};
+
 // The folder of a new run: the chosen name with ".ERTprj" appended. Refused with the text the user sees when
 // the name is empty, holds a quote or a line break, or the folder exists already ("<path> already exists.
 // Please create a new project directory").
@@ -40,12 +48,10 @@ std::optional<std::int32_t> writtenPosition(const ProjectData &project, std::int
 // the batch manager. The first step that fails stops the run: its reason is logged under "funRunEngine" and
 // nothing is started. For a sensitivity run the request's quadrupole is the project's identifier, which is
 // translated to its position among the quadrupoles written to the data file. meshPresent becomes false once
-// the data file is written. The layout says how DataInput.data lays out the IP columns of this run.
-enum class EngineStart {
-    Started, // the batch manager was started on the run
-    Stopped, // a step failed and its reason was logged: nothing was started
-};
-EngineStart runEngine(Project &project, const std::string &folder, RunMode mode, const LaunchPlaces &places,
-                      const SensitivityRequest &sensitivity = {}, const IpColumnLayout &layout = {});
+// the data file is written. The layout says how DataInput.data lays out the IP columns of this run. Done: the
+// batch manager was started on the run; Failed: a step failed and its reason was logged, nothing was started.
+CommandOutcome runEngine(Project &project, const std::string &folder, RunMode mode,
+                         const LaunchPlaces &places, const SensitivityRequest &sensitivity = {},
+                         const IpColumnLayout &layout = {});
 
 } // namespace runs

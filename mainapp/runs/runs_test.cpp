@@ -85,7 +85,7 @@ TEST(RunScripts, EachModeWritesItsScriptWithQuotedPathsAndStartsTheBatchManager)
         const std::string folder = (f.scratch / "my run.ERTprj").string();
         fs::create_directory(folder);
         ASSERT_EQ(runs::runEngine(f.project, folder, c.mode, f.places(), {1, false}),
-                  runs::EngineStart::Started)
+                  runs::CommandOutcome::Done)
             << c.word;
 
         auto expand = [&](std::string line) {
@@ -144,7 +144,7 @@ TEST(RunScripts, SensitivityNamesTheQuadrupoleByItsPlaceAmongTheWrittenOnes) {
     const std::string folder = (f.scratch / "sens.ERTprj").string();
     fs::create_directory(folder);
     ASSERT_EQ(runs::runEngine(f.project, folder, runs::RunMode::Sensitivity, f.places(), {4, true}),
-              runs::EngineStart::Started);
+              runs::CommandOutcome::Done);
     EXPECT_EQ(readFile(fs::path(folder) / "SensInfo.json"),
               "{\r\n\"Sensitivity_Quad_ID\": [2],\r\n\"Sensitivity_Abs\": true\r\n}\r\n");
 
@@ -152,7 +152,7 @@ TEST(RunScripts, SensitivityNamesTheQuadrupoleByItsPlaceAmongTheWrittenOnes) {
     const std::string refused = (f.scratch / "refused.ERTprj").string();
     fs::create_directory(refused);
     EXPECT_EQ(runs::runEngine(f.project, refused, runs::RunMode::Sensitivity, f.places(), {3, false}),
-              runs::EngineStart::Stopped);
+              runs::CommandOutcome::Failed);
     EXPECT_TRUE(fs::is_empty(refused));
     EXPECT_EQ(f.starter.starts.size(), 1u);
 }
@@ -166,7 +166,7 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     fs::create_directory(folder);
     f.log.clear();
     EXPECT_EQ(runs::runEngine(f.project, folder, runs::RunMode::Forward, f.places()),
-              runs::EngineStart::Stopped);
+              runs::CommandOutcome::Failed);
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(f.starter.starts.empty());
     EXPECT_FALSE(loggedErrors(f.log).empty());
@@ -178,14 +178,14 @@ TEST(RunScripts, AFailedStepStopsTheRunWithAnErrorAndNoStart) {
     fs::create_directory(second);
     f.log.clear();
     EXPECT_EQ(runs::runEngine(f.project, second, runs::RunMode::Forward, f.places()),
-              runs::EngineStart::Stopped);
+              runs::CommandOutcome::Failed);
     EXPECT_TRUE(fs::exists(fs::path(second) / "FWScript.txt"));
     EXPECT_TRUE(f.starter.starts.empty());
     EXPECT_FALSE(loggedErrors(f.log).empty());
 
     // A folder that cannot go into a script.
     EXPECT_EQ(runs::runEngine(f.project, (f.scratch / "a\"b").string(), runs::RunMode::Forward, f.places()),
-              runs::EngineStart::Stopped);
+              runs::CommandOutcome::Failed);
 }
 
 TEST(RunFolders, ANewFolderIsNamedWithItsExtensionAndAnExistingOneIsRefused) {

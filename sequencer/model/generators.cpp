@@ -38,8 +38,8 @@ private:
     bool image_;
 };
 
-// A matrix coordinate: whole offsets add exactly, offsets that depend on n are rounded; 16-bit checked.
-long coordinate(double value) {
+// A matrix matrixCoordinate: whole offsets add exactly, offsets that depend on n are rounded; 16-bit checked.
+long matrixCoordinate(double value) {
     double r = roundHalfEven(value);
     if (!(r >= -32768.0 && r <= 32767.0))
         raiseRuntime(Overflow);
@@ -82,24 +82,28 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
                         continue;
                     const int dr = kDirections[k][0], dc = kDirections[k][1];
                     auto at = [&](double offset) {
-                        return em.inside(coordinate(r + offset * dr), coordinate(c + offset * dc));
+                        return em.inside(matrixCoordinate(r + offset * dr),
+                                         matrixCoordinate(c + offset * dc));
                     };
                     for (int ni = 1; ni <= nCount; ++ni) {
                         const double n = usesN ? static_cast<double>(p.nL[static_cast<size_t>(ni)]) : 0.0;
                         switch (type) {
                         case Surface::DipoleDipole: {
-                            long mr = coordinate(r + (a + a * n) * dr), mc = coordinate(c + (a + a * n) * dc);
-                            collector.offer(a0, at(a), em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
-                                            /*needB=*/true,
-                                            /*needN=*/true);
+                            long mr = matrixCoordinate(r + (a + a * n) * dr),
+                                 mc = matrixCoordinate(c + (a + a * n) * dc);
+                            collector.offer(
+                                a0, at(a), em.inside(mr, mc),
+                                em.inside(matrixCoordinate(mr + a * dr), matrixCoordinate(mc + a * dc)),
+                                /*needB=*/true,
+                                /*needN=*/true);
                             break;
                         }
                         case Surface::PoleDipole: {
-                            long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
-                            collector.offer(a0, 0, em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
-                                            /*needB=*/false, /*needN=*/true);
+                            long mr = matrixCoordinate(r + a * n * dr), mc = matrixCoordinate(c + a * n * dc);
+                            collector.offer(
+                                a0, 0, em.inside(mr, mc),
+                                em.inside(matrixCoordinate(mr + a * dr), matrixCoordinate(mc + a * dc)),
+                                /*needB=*/false, /*needN=*/true);
                             break;
                         }
                         case Surface::PolePole:
@@ -109,11 +113,12 @@ void surfaceWalk(Surface type, QuadrupoleList &list, const std::vector<Electrode
                             collector.offer(a0, at(3 * a), at(a), at(2 * a), /*needB=*/true, /*needN=*/true);
                             break;
                         case Surface::WennerSchlumberger: {
-                            long mr = coordinate(r + a * n * dr), mc = coordinate(c + a * n * dc);
-                            collector.offer(a0, at((2 * n + 1) * a), em.inside(mr, mc),
-                                            em.inside(coordinate(mr + a * dr), coordinate(mc + a * dc)),
-                                            /*needB=*/true,
-                                            /*needN=*/true);
+                            long mr = matrixCoordinate(r + a * n * dr), mc = matrixCoordinate(c + a * n * dc);
+                            collector.offer(
+                                a0, at((2 * n + 1) * a), em.inside(mr, mc),
+                                em.inside(matrixCoordinate(mr + a * dr), matrixCoordinate(mc + a * dc)),
+                                /*needB=*/true,
+                                /*needN=*/true);
                             break;
                         }
                         }

@@ -11,7 +11,7 @@ namespace quarvo::seq {
 
 namespace {
 
-const ElectrodeRecord &electrodeOf(const SequencerModel &model, int pole) {
+const ElectrodeRecord &electrodeAtPole(const SequencerModel &model, int pole) {
     checkIndex(pole, model.electrodeArray.size());
     return model.electrodeArray[static_cast<size_t>(pole)];
 }
@@ -21,7 +21,7 @@ const QuadrupoleRecord &quadOf(const SequencerModel &model, int q) {
     return model.quadrupoleArray[static_cast<size_t>(q)];
 }
 
-std::string coordinate(float v) {
+std::string coordinateText(float v) {
     return formatFixed(v, 1, 5);
 }
 
@@ -40,8 +40,9 @@ std::string electreText(const SequencerModel &model) {
     TextWriter out;
     out.line(" #\t X\t Y\t Z");
     for (int i = 1; i <= model.cableCounts.electrodes; ++i) {
-        const ElectrodeRecord &e = electrodeOf(model, i);
-        out.line(padded(i) + "\t" + coordinate(e.x) + "\t" + coordinate(e.y) + "\t" + coordinate(e.z));
+        const ElectrodeRecord &e = electrodeAtPole(model, i);
+        out.line(padded(i) + "\t" + coordinateText(e.x) + "\t" + coordinateText(e.y) + "\t" +
+                 coordinateText(e.z));
     }
     out.line(" #\t A \t B \t M \t N ");
     for (int q = 1; q <= model.quadrupoleCount; ++q) {
@@ -97,7 +98,7 @@ std::string brqText(const SequencerModel &model) {
         const QuadrupoleRecord &r = quadOf(model, q);
         std::string row = padded(q);
         for (int pole : {r.a, r.b, r.m, r.n}) {
-            const ElectrodeRecord &e = electrodeOf(model, pole);
+            const ElectrodeRecord &e = electrodeAtPole(model, pole);
             row += "\t" + padded(e.cable) + "\t" + padded(e.number);
         }
         out.line(row + "\t0\t0");

@@ -526,8 +526,7 @@ QWidget *SequencerWindow::buildBoreholeFrame() {
     auto *f = new QGroupBox("Multi-Borehole Sequence");
     f->setObjectName("MBSframe");
     auto *g = new QGridLayout(f);
-    b.check(f, "MBSppchk", "Pole-Pole", &d.borehole.polePole);
-    g->addWidget(f->findChild<QCheckBox *>("MBSppchk"), 0, 0);
+    g->addWidget(b.check(f, "MBSppchk", "Pole-Pole", &d.borehole.polePole), 0, 0);
     g->addWidget(b.check(f, "MBSpdchk", "Pole-Dip.", &d.borehole.poleDipole), 0, 1);
     g->addWidget(b.check(f, "MBSddchk", "Dip.-Dip.", &d.borehole.dipoleDipole), 0, 2);
     for (const char *n : {"Wenner", "W-Schlu."}) {

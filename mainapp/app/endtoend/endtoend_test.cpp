@@ -13,6 +13,7 @@
 #include "mainapp/fieldimport/ui/importwindow.h"
 #include "mainapp/qc/ui/reciprocalswindow.h"
 #include "mainapp/runs/inversionsetup.h"
+#include "mainapp/shell/ui/controls_test.h"
 #include "mainapp/shell/ui/mainwindow.h"
 #include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/surveyfixture.h"
@@ -170,11 +171,11 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     window.show();
     window.newProject("Data Inversion");
     QApplication::processEvents();
-    window.control("cmdHelp")->trigger();
+    control(window, "cmdHelp")->trigger();
     EXPECT_EQ(helpOpened, std::vector<std::string>{std::string(QUARVO_BIN) + "/QuarvoHelp.html"});
 
     // Import: File > Import Field Data, the binary format, the import button; the dialog's 3D grid option.
-    window.control("mnuImportData")->trigger();
+    control(window, "mnuImportData")->trigger();
     QApplication::processEvents();
     ASSERT_TRUE(window.projectWindows().import);
     auto *import = dynamic_cast<fieldimportui::ImportWindow *>(window.projectWindows().import->window());
@@ -233,7 +234,7 @@ EXPECT_EQ(countLines(readFile(cleaned), "#data_start", "#data_end"), records - r
 
 // The mesh: Mesh > Make Mesh opens the mesh workspace; Apply, Make Mesh, then View Mesh writes the
 // preview model and starts the viewer on it.
-window.control("mnuMakeMesh")->trigger();
+control(window, "mnuMakeMesh")->trigger();
 QApplication::processEvents();
 ASSERT_TRUE(window.projectWindows().mesh);
 QWidget *mesh = window.projectWindows().mesh->window();
@@ -304,7 +305,7 @@ std::ofstream(script) << "FILENAME " << model.string() << "\n"
                       << "PERSPECTIVE 0\nFP 11 3 -2\nPOV 11 -60 -2\nVIEWUP 0 0 1\nDISTANCE 9\n"
                       << "CAPTUREBMP " << picture.string() << "\nEXIT\n";
 dialog.answer(script.string());
-window.control("mnuScript")->trigger();
+control(window, "mnuScript")->trigger();
 // The viewer writes the picture while the test waits: it is whole once it holds the size its header gives.
 ASSERT_TRUE(waitFor([&] { return bmpWhole(picture); }, 180));
 QImage image;

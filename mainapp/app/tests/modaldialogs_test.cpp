@@ -2,6 +2,7 @@
 // the dialog and every window of its family go at once. The dialog comes back with the main window, still
 // maximised, and the innermost box stays in front.
 #include "mainapp/app/projectwindows.h"
+#include "mainapp/shell/ui/controls_test.h"
 #include "mainapp/shell/ui/mainwindow.h"
 #include "platform/filedialog.h"
 #include "platform/process.h"
@@ -52,7 +53,7 @@ struct Program {
     Program() {
         prompt.setParent(&window);
         window.showMaximized();
-        window.control("mnuImportData")->trigger();
+        control(window, "mnuImportData")->trigger();
         QApplication::processEvents();
     }
     // The import workspace's import command with the binary format chosen: the binary import dialog.

@@ -3,6 +3,7 @@
 // its row names and no other, and leaves the bold mark on the clicked row.
 #include "mainapp/app/projectwindows.h"
 #include "mainapp/app/startup.h"
+#include "mainapp/shell/ui/controls_test.h"
 #include "mainapp/shell/ui/explorer.h"
 #include "mainapp/shell/ui/mainwindow.h"
 #include "mainapp/shell/ui/workform.h"
@@ -77,7 +78,7 @@ struct Project {
         window->show();
         const std::string data = QUARVO_EXAMPLES "/survey.data";
         if (road == Road::Menus) {
-            window->control(kind == "Survey Design" ? "mnuSurvey" : "mnuInversion")->trigger();
+            control(*window, kind == "Survey Design" ? "mnuSurvey" : "mnuInversion")->trigger();
             dialog.answer(data);
             window->workForm()->findChild<QAbstractButton *>("cmdInputSchedFile")->click();
         } else {
@@ -284,6 +285,25 @@ INSTANTIATE_TEST_SUITE_P(BothKindsBothRoads, TreeClicks,
                                     (info.param.twice ? "DoubleClick" : "SingleClick");
                          });
 
+// The close box of a project window that the quality control or the mesh part makes asks the project
+// question through the main window: No keeps the project and the window, Yes closes the project.
+TEST(ProjectWindows, TheirCloseBoxesAskTheProjectQuestionOfTheMainWindow) {
+    for (const char *name : {"mesh", "reciprocals", "cross cable"}) {
+        SCOPED_TRACE(name);
+        Project p("Data Inversion", Road::Menus);
+        QWidget *sub = p.windows().at(name)->parentWidget();
+        p.prompt.answer(quarvo::PromptAnswer::No);
+        sub->close();
+        ASSERT_TRUE(waitUntil([&] { return p.prompt.shown().size() == 1; }));
+        EXPECT_NE(p.prompt.shown()[0].text.find("Do you really want to quit this Data Inversion project?"),
+                  std::string::npos);
+        EXPECT_TRUE(p.session->isOpen());
+        p.prompt.answer(quarvo::PromptAnswer::Yes);
+        sub->close();
+        EXPECT_TRUE(waitUntil([&] { return !p.session->isOpen(); }));
+    }
+}
+
 TEST(StartUp, CommandLineProjectOpensItsWorkspacesAtTheSizeOfTheMenus) {
     std::map<Road, std::pair<QRect, QRect>> places; // the work form's and the Explorer window's
     for (const Road road : {Road::Menus, Road::CommandLine}) {
@@ -306,7 +326,7 @@ TEST(StartUp, CommandLineProjectOpensItsWorkspacesAtTheSizeOfTheMenus) {
         window.showMaximized();
         if (road == Road::Menus) {
             QTest::qWait(300);
-            window.control("mnuInversion")->trigger();
+            control(window, "mnuInversion")->trigger();
         } else {
             openWhenShown(window, {"Data Inversion", ""});
             ASSERT_TRUE(waitUntil([&] { return session.isOpen(); }, 5000));

@@ -51,8 +51,8 @@ constexpr int kBandHeight = 17;     // a panel's header band, its command button
 constexpr int kCaptionHeight = 16;  // the captions of the import panel
 constexpr int kIpListWidth = 80;    // "Select IP window to display:" list
 constexpr int kPanelGap = 34;       // between the task panels
-constexpr int kFrameGap = 4;        // between the 3D view's frames
 constexpr int kOptionsHeight = 135; // "Importing Options"
+constexpr int kFilledBand = 20;     // a filled panel's header band with the line under it
 
 // At least the design size, and at least what the control's text needs (a larger font).
 void atLeast(QWidget *w, int width, int height = 0) {
@@ -130,8 +130,8 @@ const PanelLook kSaveLook{"frmModify", "lblSaveSchd", "SAVE DATA", kNavy, {140, 
 } // namespace
 
 // A task panel under the tables: a header band, then its controls. The import and electrode-manager panels
-// lay out their controls in a column under the header (column()); the removal and saving panels are filled by
-// the quality-control part with a layout of its own, which this panel keeps under its header at every font.
+// lay out their controls in a column under the header (column()); the removal and saving panels take the
+// controls that the quality control made (fill()).
 class TaskPanel : public QWidget {
 public:
     TaskPanel(const PanelLook &look, QWidget *parent) : QWidget(parent), design_(look.design) {
@@ -170,6 +170,18 @@ public:
         return inner;
     }
 
+    // The controls that another part made, under the header band and its line (at least kFilledBand pixels
+    // high, more when a larger font makes the title taller).
+    void fill(QWidget *controls) {
+        auto *grid = new QGridLayout(this);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        grid->setRowMinimumHeight(0, kFilledBand);
+        grid->addWidget(header_, 0, 0, Qt::AlignTop);
+        grid->addWidget(controls, 1, 0);
+        grid->setRowStretch(1, 1);
+    }
+
     // What the controls need, and room for the header: its title, and the line under it while the header
     // stands alone at the top.
     QSize minimumSizeHint() const override {
@@ -180,27 +192,7 @@ public:
     }
     QSize sizeHint() const override { return design_.expandedTo(minimumSizeHint()); }
 
-protected:
-    bool event(QEvent *e) override {
-        if (e->type() == QEvent::LayoutRequest)
-            keepUnderHeader();
-        return QWidget::event(e);
-    }
-
 private:
-    // A layout that another part set on the panel starts under the header, however tall a larger font makes
-    // the header.
-    void keepUnderHeader() {
-        QLayout *inner = layout();
-        if (!inner || inner->indexOf(header_) >= 0)
-            return;
-        QMargins margins = inner->contentsMargins();
-        if (margins.top() < header_->height() + 2) {
-            margins.setTop(header_->height() + 2);
-            inner->setContentsMargins(margins);
-        }
-    }
-
     PanelHeader *header_;
     QSize design_;
 };
@@ -294,7 +286,7 @@ void ImportWindow::layOut() {
     views_->setObjectName("stkViews");
     views_->addWidget(quadPage); // by ScheduleView
     views_->addWidget(elec_);
-    views_->addWidget(picturePage_);
+    views_->addWidget(view3d_);
     leftPanels_ = new QStackedWidget;
     leftPanels_->addWidget(importPanel_);
     leftPanels_->addWidget(managerPanel_);
@@ -514,14 +506,11 @@ void ImportWindow::buildView() {
 }
 
 void ImportWindow::buildPicturePage() {
-    // The 3D view's picture, quadrupole list and frames are laid out here; its own widget holds nothing.
-    view3d_ = new view3d::Panel(session_, viewFrame_, view3d::Panel::Placement::InHost);
-    view3d_->setFixedSize(0, 0);
-    view3d_->hide();
-    qList_ = view3d_->list();
     // The sensitivity panel: the datum picked in the quadrupole list is the quadrupole to compute, by its
-    // own place in the project.
+    // own place in the project. It stands under the list, which takes two fifths of the picture's width.
     sensitivity_ = new runs::SensitivityPanel(session_, viewFrame_);
+    view3d_ = new view3d::Panel(session_, viewFrame_, sensitivity_);
+    qList_ = view3d_->list();
     connect(view3d_, &view3d::Panel::datumPicked, sensitivity_, &runs::SensitivityPanel::chooseQuadrupole);
     connect(sensitivity_, &runs::SensitivityPanel::selectLine, this, [this](int quadrupole) {
         // Enter in the panel's box picks that quadrupole's line: the number is the quadrupole's own place in
@@ -529,35 +518,11 @@ void ImportWindow::buildPicturePage() {
         view3d_->selectDatum(quadrupole);
     });
 
-    // The list beside the picture, two fifths of the width, with the sensitivity panel under it; the
-    // selection and view frames under both.
-    listColumn_ = new QWidget;
-    auto *list = new QVBoxLayout(listColumn_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    list->addWidget(qList_, 6);
-    list->addSpacing(8);
-    list->addWidget(sensitivity_, 3);
-    listColumn_->hide();
     // Without the list the sensitivity panel under it goes too.
     connect(view3d_, &view3d::Panel::listShown, this, [this](bool shown) {
         if (!shown)
             sensitivity_->hide();
-        listColumn_->setVisible(shown);
     });
-    auto *top = row(0);
-    top->addWidget(listColumn_, 2);
-    top->addWidget(view3d_->canvas(), 3);
-    auto *frames = row(kFrameGap);
-    frames->addWidget(view3d_->selectionFrame());
-    frames->addWidget(view3d_->viewFrame());
-    frames->addStretch(1);
-    picturePage_ = new QWidget;
-    auto *page = new QVBoxLayout(picturePage_);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(kFrameGap);
-    page->addLayout(top, 1);
-    page->addLayout(frames);
 }
 
 void ImportWindow::buildImportPanel() {
@@ -637,8 +602,7 @@ void ImportWindow::showView(ScheduleView view) {
     // The 3D view has no task panels; the others share the bad-data and saving panels.
     panelRow_->setVisible(quad || elec);
     leftPanels_->setCurrentWidget(elec ? managerPanel_ : importPanel_);
-    listColumn_->setVisible(view3d_->listChecked());
-    qList_->setVisible(view3d_->listChecked());
+    view3d_->showList(view3d_->listChecked());
     sensitivity_->setVisible(false);
     (quad ? quadrupolesButton_ : elec ? electrodesButton_ : view3dButton_)->setChecked(true);
 }
@@ -671,6 +635,22 @@ void ImportWindow::buildElectrodeEditing() {
                               });
 }
 
+qc::QcForm &ImportWindow::tableState() {
+    return model_->qc;
+}
+
+void ImportWindow::fillRemovalPanel(QWidget *controls) {
+    removalPanel_->fill(controls);
+}
+
+void ImportWindow::fillSavePanel(QWidget *controls) {
+    savePanel_->fill(controls);
+}
+
+void ImportWindow::onQuadrupoleOption(std::function<void()> shown) {
+    connect(quadrupolesButton_, &QPushButton::clicked, this, [shown = std::move(shown)] { shown(); });
+}
+
 void ImportWindow::showElectrodes() {
     showView(ScheduleView::Electrodes);
 }
@@ -678,7 +658,6 @@ void ImportWindow::showElectrodes() {
 void ImportWindow::show3dView() {
     showView(ScheduleView::Picture3d);
     view3d_->open3dView();
-    view3d_->hide(); // opening shows the panel's own widget, which holds nothing here
 }
 
 void ImportWindow::showSensitivityPanel() {

@@ -49,7 +49,8 @@ class TaskPanel;
 // pages of the window's view stack.
 enum class ScheduleView { Quadrupoles, Electrodes, Picture3d };
 
-class ImportWindow : public QWidget {
+// The window offers its quadrupole table and its removal and save panels to the quality control.
+class ImportWindow : public QWidget, public shell::QualityControlSurface {
     Q_OBJECT
 public:
     // The window on the program's import chain.
@@ -80,6 +81,12 @@ public:
     void refresh();
     // The main window that shows this window (none while the window stands alone).
     void setHost(shell::WorkspaceHost *host) { host_ = host; }
+
+    qc::QcForm &tableState() override;
+    quarvo::GridView *quadrupoleTable() override { return quad_; }
+    void fillRemovalPanel(QWidget *controls) override;
+    void fillSavePanel(QWidget *controls) override;
+    void onQuadrupoleOption(std::function<void()> shown) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -131,7 +138,7 @@ private:
     // The current schedule's views (pages by ScheduleView), and under the tables the row of task panels:
     // import or electrode manager (one place, by view), bad-data removal, saving.
     QStackedWidget *views_;
-    QWidget *picturePage_, *listColumn_, *panelRow_;
+    QWidget *panelRow_;
     QStackedWidget *leftPanels_;
     TaskPanel *importPanel_, *managerPanel_, *removalPanel_, *savePanel_;
     QPlainTextEdit *filesBox_;
@@ -153,6 +160,7 @@ public:
     void select3dView() override;
     void selectElectrodeView() override;
     void showSensitivity() override;
+    shell::QualityControlSurface *qualityControl() override { return window_.data(); }
 
 private:
     QPointer<ImportWindow> window_;

@@ -365,7 +365,7 @@ TEST(ImportWindow, WithTheQualityControlAttachedAMergeKeepsTheMeasuredVAndQ) {
     windows.import = fieldimportui::makeImportWorkspace(f.session);
     auto *window = dynamic_cast<fieldimportui::ImportWindow *>(windows.import->window());
     ASSERT_TRUE(window);
-    qcui::addQualityControlWindows(f.session, windows, &window->model().qc);
+    qcui::addQualityControlWindows(f.session, windows);
     fieldimport::BinImportRequest request;
     request.option = fieldimport::BinOption::Profile2D;
     request.binFile = f.writeBin("line.bin");

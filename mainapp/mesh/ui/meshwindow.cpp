@@ -15,8 +15,6 @@
 #include "platform/qt/busycursor.h"
 #include "platform/qt/qtext.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -132,16 +130,6 @@ private:
     ErrorLog *next_;
     std::string source_;
 };
-
-// The project's own close command: the main window asks and closes every window of the project.
-void closeProjectFromWindow() {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *action = top->findChild<QAction *>("cmdCloseProject")) {
-            QMetaObject::invokeMethod(
-                action, [action] { action->trigger(); }, Qt::QueuedConnection);
-            return;
-        }
-}
 
 } // namespace
 
@@ -561,7 +549,9 @@ void MeshWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     event->ignore();
-    closeProjectFromWindow();
+    // The project's own close command: the main window asks and closes every window of the project.
+    if (host_)
+        host_->closeProjectLater();
 }
 
 void MeshWindow::refresh() {
@@ -895,6 +885,10 @@ public:
             session_.setMeshDefaults(nullptr);
     }
     QWidget *window() override { return window_; }
+    void attach(shell::WorkspaceHost *host) override {
+        if (window_)
+            window_->setHost(host);
+    }
     void showMeshPart(bool modelPart) override {
         if (window_)
             window_->showPart(modelPart);

@@ -40,6 +40,8 @@ public:
     void showPart(bool modelPart);
     // The refresh each time the window becomes active: the controls from the settings items.
     void refresh();
+    // The main window that shows this window, which its close box asks to close the project.
+    void setHost(shell::WorkspaceHost *host) { host_ = host; }
 
     // The commands, as their buttons and link labels run them.
     void applySettings();
@@ -81,6 +83,7 @@ private:
     bool usable() const { return !detached_ && session_.isOpen(); }
 
     shell::ProjectSession &session_;
+    shell::WorkspaceHost *host_ = nullptr;
     MeshPanel panel_;
     MeshWorkState state_;
     int subscription_ = 0;

@@ -2,9 +2,6 @@
 
 #include "mainapp/qc/ui/histogramwindow.h"
 
-#include <QApplication>
-#include <QMenu>
-
 namespace qcui {
 
 namespace {
@@ -83,13 +80,6 @@ void QcContext::plotStatistics(int column, QWidget *parentHint) {
     window->build(*values);
     window->show();
     histogram = window;
-}
-
-QMenu *QcContext::quadOperationsMenu() {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *menu = top->findChild<QMenu *>("mnuQuadOperations"))
-            return menu;
-    return nullptr;
 }
 
 std::shared_ptr<QcContext> contextFor(shell::ProjectSession &session, qc::QcForm *importForm) {

@@ -6,6 +6,7 @@
 #include "mainapp/qc/qcform.h"
 #include "mainapp/qc/reciprocaltable.h"
 #include "mainapp/shell/session.h"
+#include "mainapp/shell/ui/workspaces.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-class QMenu;
 
 namespace qcui {
 
@@ -38,6 +37,8 @@ public:
     qc::ReciprocalTable reciprocals;
     QPointer<HistogramWindow> histogram;
     bool open = true; // false once the project is closing
+    // The main window that shows the project's windows, once it took them (none while they stand alone).
+    shell::WorkspaceHost *host = nullptr;
 
     // Views that show the import form's table follow every change.
     int onTableChanged(std::function<void()> listener);
@@ -47,9 +48,6 @@ public:
     // plotStatistics: closes an open histogram and opens the histogram of the column's
     // data in use.
     void plotStatistics(int column, QWidget *parentHint);
-
-    // The main window's hidden quadrupole menu, when the program has one.
-    static QMenu *quadOperationsMenu();
 
 private:
     int subscription_ = 0;

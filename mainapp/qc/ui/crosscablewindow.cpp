@@ -26,7 +26,11 @@ namespace {
 QColor colour(qc::Colour c) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
-constexpr double kTwips = 15.0;
+// The grid's place in the view, in pixels: its top left corner, and the room that the view keeps free
+// beside and under it for the markers, the captions and the colour scale.
+constexpr double kGridLeft = 33, kGridTop = 20, kFreeRoom = 134;
+// The colour scale under the grid: 256 entries, wide enough for its three value labels to stay apart.
+constexpr double kScaleWidth = 341, kScaleHeight = 17, kScaleGap = 20;
 } // namespace
 
 MatrixView::MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget *parent)
@@ -35,23 +39,20 @@ MatrixView::MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget
     setAutoFillBackground(true);
 }
 
-int MatrixView::cellTwips() const {
+double MatrixView::cellSide() const {
     const int nTX = static_cast<int>(map_.txElec.size()), nRX = static_cast<int>(map_.rxElec.size());
     if (nTX == 0 || nRX == 0)
         return 0;
-    const double w = std::nearbyint(std::fabs(width() * kTwips - 2000));
-    const double h = std::nearbyint(std::fabs(height() * kTwips - 2000));
-    int s = static_cast<int>(std::floor((w - nTX) / nTX));
-    if (double(s + 1) * nRX > h)
-        s = static_cast<int>(std::floor((h - nRX) / nRX));
-    return s;
+    // Square cells as large as the width allows, or the height where that is less.
+    const double across = std::fabs(width() - kFreeRoom) / nTX, down = std::fabs(height() - kFreeRoom) / nRX;
+    return std::min(across, down);
 }
 
 std::pair<int, int> MatrixView::cellAt(QPoint pos) const {
-    const int s = cellTwips();
+    const double s = cellSide();
     if (!drawn || s <= 0)
         return {-1, -1};
-    const double x = pos.x() * kTwips - 500, y = pos.y() * kTwips - 300;
+    const double x = pos.x() - kGridLeft, y = pos.y() - kGridTop;
     if (x < 0 || y < 0)
         return {-1, -1};
     const int col = static_cast<int>(x / s), row = static_cast<int>(y / s);
@@ -60,70 +61,63 @@ std::pair<int, int> MatrixView::cellAt(QPoint pos) const {
     return {row, col};
 }
 
+QPointF MatrixView::cellCentre(int row, int col) const {
+    const double s = cellSide();
+    return {kGridLeft + (col + 0.5) * s, kGridTop + (row + 0.5) * s};
+}
+
 void MatrixView::paintEvent(QPaintEvent *) {
     if (!drawn)
         return;
-    const int s = cellTwips();
+    const double s = cellSide();
     if (s <= 0)
         return; // a window too small for a cell shows nothing
     QPainter p(this);
     const int nTX = static_cast<int>(map_.txElec.size()), nRX = static_cast<int>(map_.rxElec.size());
-    auto toPixels = [](double twips) { return twips / kTwips; };
-    const double left = 500, top = 300;
+    const double left = kGridLeft, top = kGridTop;
     p.setPen(QColor(0xC0, 0xC0, 0xC0));
     for (int c = 1; c <= nTX; ++c)
         for (int r = 0; r < nRX; ++r) {
-            const QRectF cell(toPixels(left + c * double(s)), toPixels(top + r * double(s)), toPixels(s),
-                              toPixels(s));
+            const QRectF cell(left + c * s, top + r * s, s, s);
             p.fillRect(cell, colour(map_.cellColour(r + 1, c)));
             p.drawRect(cell);
         }
     // Electrode markers: a red bullet per RX electrode (column 0) and per TX electrode (last row).
     p.setPen(Qt::NoPen);
     p.setBrush(colour(qc::kMarkerRed));
-    const double radius = std::max(1.5, toPixels(s) / 6);
+    const double radius = std::max(1.5, s / 6);
     for (int r = 0; r < nRX; ++r)
-        p.drawEllipse(QPointF(toPixels(left + s / 2.0), toPixels(top + (r + 0.5) * s)), radius, radius);
+        p.drawEllipse(QPointF(left + s / 2, top + (r + 0.5) * s), radius, radius);
     for (int c = 1; c <= nTX; ++c)
-        p.drawEllipse(QPointF(toPixels(left + (c + 0.5) * s), toPixels(top + (nRX + 0.5) * s)), radius,
-                      radius);
+        p.drawEllipse(QPointF(left + (c + 0.5) * s, top + (nRX + 0.5) * s), radius, radius);
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
-    const double gridWidth = left + (nTX + 1.0) * s, gridHeight = top + (nRX + 1.0) * s;
+    const double gridRight = left + (nTX + 1.0) * s, gridBottom = top + (nRX + 1.0) * s;
     const QFontMetrics fm(font());
-    p.drawText(QPointF(toPixels(100), toPixels(top + (gridHeight - top) / 2) + fm.ascent()), "RX");
-    p.drawText(
-        QPointF(toPixels(gridWidth) - fm.horizontalAdvance("TX"), toPixels(gridHeight + 10) + fm.ascent()),
-        "TX");
+    p.drawText(QPointF(7, top + (gridBottom - top) / 2 + fm.ascent()), "RX");
+    p.drawText(QPointF(gridRight - fm.horizontalAdvance("TX"), gridBottom + 1 + fm.ascent()), "TX");
 
     if (scaleShown) {
-        // Twice the classic 10 twips per palette entry, so that the three value labels stay apart.
-        const double entry = 20, barWidth = 256 * entry, barTop = gridHeight + 300;
-        const double barLeft = std::fabs(gridWidth - barWidth) / 2;
+        const double entry = kScaleWidth / 256, barTop = gridBottom + kScaleGap;
+        const double barLeft = std::fabs(gridRight - kScaleWidth) / 2;
         const auto &colours = map_.colours();
         for (int k = 0; k < 256; ++k) {
             const qc::Colour c = k == 128 ? 1u : colours[static_cast<std::size_t>(k)];
-            p.fillRect(
-                QRectF(toPixels(barLeft + entry * k), toPixels(barTop), toPixels(entry) + 0.5, toPixels(250)),
-                colour(c));
+            p.fillRect(QRectF(barLeft + entry * k, barTop, entry + 0.5, kScaleHeight), colour(c));
         }
         const QString title = QString::fromStdString(map_.scaleTitle());
-        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(title) / 2.0,
-                           toPixels(barTop) - 4),
-                   title);
+        p.drawText(QPointF(barLeft + kScaleWidth / 2 - fm.horizontalAdvance(title) / 2.0, barTop - 4), title);
         const auto labels = map_.scaleLabels();
-        const double labelTop = toPixels(barTop + 250) + fm.ascent() + 2;
+        const double labelTop = barTop + kScaleHeight + fm.ascent() + 2;
         const QString lo = QString::fromStdString(labels[0]), mid = QString::fromStdString(labels[1]),
                       hi = QString::fromStdString(labels[2]);
-        p.drawText(QPointF(toPixels(barLeft), labelTop), lo);
-        p.drawText(QPointF(toPixels(barLeft + barWidth / 2) - fm.horizontalAdvance(mid) / 2.0, labelTop),
-                   mid);
-        p.drawText(QPointF(toPixels(barLeft + barWidth) - fm.horizontalAdvance(hi), labelTop), hi);
+        p.drawText(QPointF(barLeft, labelTop), lo);
+        p.drawText(QPointF(barLeft + kScaleWidth / 2 - fm.horizontalAdvance(mid) / 2.0, labelTop), mid);
+        p.drawText(QPointF(barLeft + kScaleWidth - fm.horizontalAdvance(hi), labelTop), hi);
     }
     if (selected_.first >= 0) {
         p.setPen(QPen(Qt::black, 2));
-        p.drawRect(QRectF(toPixels(left + selected_.second * double(s)),
-                          toPixels(top + selected_.first * double(s)), toPixels(s), toPixels(s)));
+        p.drawRect(QRectF(left + selected_.second * s, top + selected_.first * s, s, s));
     }
     if (!popup_.isEmpty()) {
         p.setPen(Qt::black);
@@ -144,16 +138,17 @@ void MatrixView::mousePressEvent(QMouseEvent *event) {
     window_.showPanel(map_.panelText(row, col));
     popup_ = QString::fromStdString(map_.popupText(row, col)).replace("\r\n", "\n");
     if (!popup_.isEmpty()) {
-        const int s = cellTwips();
+        // A note at least 225 pixels wide, and 33 high (100 for three lines or more), beside the cell.
+        const double s = cellSide();
         const int lines = popup_.count('\n') + 1;
-        int w = 3375 / 15;
+        int w = 225;
         for (const QString &line : popup_.split('\n'))
             w = std::max(w, fontMetrics().horizontalAdvance(line) + 10);
-        const int h = std::max(lines * fontMetrics().height() + 8, (lines > 2 ? 1500 : 500) / 15);
-        const int cellLeft = static_cast<int>((500 + col * double(s)) / kTwips);
-        const int cellRight = cellLeft + static_cast<int>(s / kTwips);
+        const int h = std::max(lines * fontMetrics().height() + 8, lines > 2 ? 100 : 33);
+        const int cellLeft = static_cast<int>(kGridLeft + col * s);
+        const int cellRight = cellLeft + static_cast<int>(s);
         const int x = cellRight + w < width() ? cellRight : cellLeft - w;
-        popupRect_ = QRect(x, static_cast<int>((300 + row * double(s)) / kTwips), w, h);
+        popupRect_ = QRect(x, static_cast<int>(kGridTop + row * s), w, h);
     }
     update();
 }
@@ -175,17 +170,17 @@ CrossCableWindow::CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *
     : QWidget(parent), context_(std::move(context)), map_(context_->session.project()) {
     setObjectName("Form_XCableMaps");
     setWindowTitle("Cross Cable Data Plots");
-    resize(14310 / 15, 8550 / 15);
+    resize(954, 570);
     auto *outer = new QHBoxLayout(this);
     auto *left = new QWidget(this);
     left->setObjectName("frmImport");
-    // Wider than the classic 3810 twips, so that the captions fit today's fonts.
-    left->setFixedWidth(4800 / 15);
+    // Wide enough for the captions in today's fonts.
+    left->setFixedWidth(320);
     auto *ll = new QVBoxLayout(left);
     display_ = new QPlainTextEdit(left);
     display_->setObjectName("txtDisplay");
     display_->setReadOnly(true);
-    display_->setFixedHeight(2925 / 15);
+    display_->setFixedHeight(195);
     display_->hide();
     ll->addWidget(display_);
 

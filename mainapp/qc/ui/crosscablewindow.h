@@ -27,10 +27,11 @@ class MatrixView : public QWidget {
     Q_OBJECT
 public:
     MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget *parent);
-    // Cell size in twips for the current lists and size.
-    int cellTwips() const;
-    // The grid cell (row, column) under a pixel position, or (-1, -1).
+    // The side of a grid cell in pixels for the current lists and size (0: no cell fits).
+    double cellSide() const;
+    // The grid cell (row, column) under a pixel position, or (-1, -1); the centre of a cell.
     std::pair<int, int> cellAt(QPoint pos) const;
+    QPointF cellCentre(int row, int col) const;
     bool drawn = false;
     bool scaleShown = false;
 

@@ -24,6 +24,9 @@ namespace {
 const QColor kGreen(0, 0x80, 0);
 const QColor kMinBar(0, 0, 0xC0);
 const QColor kMaxBar(0xFF, 0, 0);
+// The plot's marks in pixels: the ticks (and half the arrow heads' width, the origin's radius), the arrow
+// heads' length, the tick labels' and the axis captions' distance from the axes, the filter bars' width.
+constexpr double kTick = 7, kArrow = 10, kLabelGap = 13, kCaptionGap = 17, kFilterBar = 4;
 } // namespace
 
 HistogramPlot::HistogramPlot(qc::Histogram &histogram, HistogramWindow &window, QWidget *parent)
@@ -35,7 +38,7 @@ HistogramPlot::HistogramPlot(qc::Histogram &histogram, HistogramWindow &window, 
 }
 
 qc::PlotFrame HistogramPlot::frame() const {
-    return qc::PlotFrame{twips(width()), twips(height())};
+    return qc::PlotFrame{double(width()), double(height())};
 }
 
 void HistogramPlot::paintEvent(QPaintEvent *) {
@@ -48,7 +51,7 @@ void HistogramPlot::paintEvent(QPaintEvent *) {
     for (const auto &bar : histogram_.barRects(f)) {
         if (!bar.visible)
             continue;
-        const QRectF r(pixels(bar.left), pixels(bar.top), pixels(bar.width), pixels(bar.height));
+        const QRectF r(bar.left, bar.top, bar.width, bar.height);
         p.fillRect(r, histogram_.barGreen(bar) ? kGreen : palette().color(QPalette::Button));
         p.setPen(Qt::black);
         p.drawRect(r);
@@ -56,51 +59,49 @@ void HistogramPlot::paintEvent(QPaintEvent *) {
     QPen axis(Qt::black, 2);
     p.setPen(axis);
     const double ox = f.axisLeft(), oy = f.axisBottom(), ex = f.axisRight(), ty = f.axisTop();
-    p.drawLine(QPointF(pixels(ox), pixels(oy)), QPointF(pixels(ex), pixels(oy)));
-    p.drawLine(QPointF(pixels(ox), pixels(oy)), QPointF(pixels(ox), pixels(ty)));
+    p.drawLine(QPointF(ox, oy), QPointF(ex, oy));
+    p.drawLine(QPointF(ox, oy), QPointF(ox, ty));
     // Arrow heads.
-    p.drawLine(QPointF(pixels(ex), pixels(oy - 100)), QPointF(pixels(ex), pixels(oy + 100)));
-    p.drawLine(QPointF(pixels(ex), pixels(oy - 100)), QPointF(pixels(ex + 150), pixels(oy)));
-    p.drawLine(QPointF(pixels(ex + 150), pixels(oy)), QPointF(pixels(ex), pixels(oy + 100)));
-    p.drawLine(QPointF(pixels(ox - 100), pixels(ty)), QPointF(pixels(ox + 100), pixels(ty)));
-    p.drawLine(QPointF(pixels(ox - 100), pixels(ty)), QPointF(pixels(ox), pixels(ty - 150)));
-    p.drawLine(QPointF(pixels(ox), pixels(ty - 150)), QPointF(pixels(ox + 100), pixels(ty)));
+    p.drawLine(QPointF(ex, oy - kTick), QPointF(ex, oy + kTick));
+    p.drawLine(QPointF(ex, oy - kTick), QPointF(ex + kArrow, oy));
+    p.drawLine(QPointF(ex + kArrow, oy), QPointF(ex, oy + kTick));
+    p.drawLine(QPointF(ox - kTick, ty), QPointF(ox + kTick, ty));
+    p.drawLine(QPointF(ox - kTick, ty), QPointF(ox, ty - kArrow));
+    p.drawLine(QPointF(ox, ty - kArrow), QPointF(ox + kTick, ty));
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
     p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-    p.drawEllipse(QPointF(pixels(ox), pixels(oy)), pixels(100), pixels(100));
+    p.drawEllipse(QPointF(ox, oy), kTick, kTick);
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
     const QFontMetrics fm(font());
     const auto xs = histogram_.xTickPositions(f);
     for (std::size_t k = 0; k < xs.size(); ++k) {
-        p.drawLine(QPointF(pixels(xs[k]), pixels(oy)), QPointF(pixels(xs[k]), pixels(oy + 100)));
+        p.drawLine(QPointF(xs[k], oy), QPointF(xs[k], oy + kTick));
         const QString label = QString::fromStdString(histogram_.xTickLabel(k));
-        p.drawText(QPointF(pixels(xs[k]) - fm.horizontalAdvance(label) / 2.0, pixels(oy + 200) + fm.ascent()),
-                   label);
+        p.drawText(QPointF(xs[k] - fm.horizontalAdvance(label) / 2.0, oy + kLabelGap + fm.ascent()), label);
     }
     const auto ys = histogram_.yTickPositions(f);
     for (std::size_t k = 0; k < ys.size(); ++k) {
-        p.drawLine(QPointF(pixels(ox), pixels(ys[k])), QPointF(pixels(ox - 100), pixels(ys[k])));
+        p.drawLine(QPointF(ox, ys[k]), QPointF(ox - kTick, ys[k]));
         const QString label = QString::fromStdString(histogram_.yTickLabel(k));
-        p.drawText(
-            QPointF(pixels(ox - 200) - fm.horizontalAdvance(label), pixels(ys[k]) + fm.ascent() / 2.0 - 1),
-            label);
+        p.drawText(QPointF(ox - kLabelGap - fm.horizontalAdvance(label), ys[k] + fm.ascent() / 2.0 - 1),
+                   label);
     }
     const QString unit = QString::fromStdString(histogram_.unitCaption);
-    p.drawText(QPointF(pixels(ex + 250), pixels(oy) + fm.ascent() / 2.0), unit);
-    p.drawText(QPointF(pixels(ox) - fm.horizontalAdvance("Count") - pixels(100), pixels(ty - 250)), "Count");
+    p.drawText(QPointF(ex + kCaptionGap, oy + fm.ascent() / 2.0), unit);
+    p.drawText(QPointF(ox - fm.horizontalAdvance("Count") - kTick, ty - kCaptionGap), "Count");
     if (histogram_.filtersShown) {
-        const double top = pixels(ty), height = pixels(oy) - pixels(ty);
-        p.fillRect(QRectF(pixels(histogram_.barMinLeft), top, pixels(60), height), kMinBar);
-        p.fillRect(QRectF(pixels(histogram_.barMaxLeft), top, pixels(60), height), kMaxBar);
+        const double top = ty, height = oy - ty;
+        p.fillRect(QRectF(histogram_.barMinLeft, top, kFilterBar, height), kMinBar);
+        p.fillRect(QRectF(histogram_.barMaxLeft, top, kFilterBar, height), kMaxBar);
     }
 }
 
 void HistogramPlot::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !histogram_.filtersShown)
         return;
-    const double x = twips(event->x());
-    auto near = [x](double left) { return x >= left - 60 && x <= left + 120; };
+    const double x = event->x();
+    auto near = [x](double left) { return x >= left - kFilterBar && x <= left + 2 * kFilterBar; };
     if (near(histogram_.barMaxLeft))
         dragging_ = 2;
     else if (near(histogram_.barMinLeft))
@@ -109,14 +110,14 @@ void HistogramPlot::mousePressEvent(QMouseEvent *event) {
 
 void HistogramPlot::mouseMoveEvent(QMouseEvent *event) {
     if (!dragging_) {
-        const double x = twips(event->x());
-        const bool onBar =
-            histogram_.filtersShown && ((x >= histogram_.barMinLeft && x <= histogram_.barMinLeft + 60) ||
-                                        (x >= histogram_.barMaxLeft && x <= histogram_.barMaxLeft + 60));
+        const double x = event->x();
+        const bool onBar = histogram_.filtersShown &&
+                           ((x >= histogram_.barMinLeft && x <= histogram_.barMinLeft + kFilterBar) ||
+                            (x >= histogram_.barMaxLeft && x <= histogram_.barMaxLeft + kFilterBar));
         setCursor(onBar ? Qt::CrossCursor : Qt::ArrowCursor);
         return;
     }
-    histogram_.moveFilterBar(dragging_ == 2, twips(event->x()), frame());
+    histogram_.moveFilterBar(dragging_ == 2, event->x(), frame());
     window_.showBoxes();
     update();
 }
@@ -130,7 +131,7 @@ void HistogramPlot::mouseReleaseEvent(QMouseEvent *event) {
 bool HistogramPlot::event(QEvent *e) {
     if (e->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(e);
-        const double x = twips(help->pos().x()), y = twips(help->pos().y());
+        const double x = help->pos().x(), y = help->pos().y();
         for (const auto &bar : histogram_.barRects(frame()))
             if (bar.visible && x >= bar.left && x <= bar.left + bar.width && y >= bar.top &&
                 y <= bar.top + bar.height) {
@@ -161,7 +162,7 @@ HistogramWindow::HistogramWindow(std::shared_ptr<QcContext> context, QWidget *pa
     setWindowTitle("Plots");
     setAttribute(Qt::WA_DeleteOnClose);
     // The classic window size, grown by what today's fonts need for the panel.
-    resize(11670 / 15 + 160, 8490 / 15 + 220);
+    resize(938, 786);
     QFont verdana("Verdana", 8);
     setFont(verdana);
     auto *outer = new QVBoxLayout(this);

@@ -26,9 +26,6 @@ class HistogramPlot : public QWidget {
 public:
     HistogramPlot(qc::Histogram &histogram, HistogramWindow &window, QWidget *parent);
     qc::PlotFrame frame() const;
-    // Twips of the plot area for a pixel position, and back.
-    static double twips(double pixels) { return pixels * 15; }
-    static double pixels(double twips) { return twips / 15; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -176,12 +176,9 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     ASSERT_TRUE(window.map().built);
     EXPECT_EQ(window.minBox->text(), "0.5");
     auto *matrix = window.matrix();
-    const int cellTwips = matrix->cellTwips();
-    ASSERT_GT(cellTwips, 0);
+    ASSERT_GT(matrix->cellSide(), 0);
     // Cell of RX electrode 1 (lowest z, last RX row) and TX electrode 1 (largest z, first column).
-    auto centre = [&](int row, int col) {
-        return QPoint(int((500 + (col + 0.5) * cellTwips) / 15), int((300 + (row + 0.5) * cellTwips) / 15));
-    };
+    auto centre = [&](int row, int col) { return matrix->cellCentre(row, col).toPoint(); };
     const QPoint cell = centre(3, 1);
     QImage picture = matrix->grab().toImage();
     EXPECT_EQ(picture.pixelColor(cell).rgb() & 0xFFFFFF,

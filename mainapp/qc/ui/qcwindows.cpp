@@ -5,9 +5,6 @@
 #include "mainapp/qc/ui/reciprocalswindow.h"
 #include "mainapp/qc/ui/windowsupport.h"
 
-#include "platform/qt/gridview.h"
-
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -37,8 +34,10 @@ private:
 
 class FieldDataWorkspace : public shell::ImportWorkspace {
 public:
-    explicit FieldDataWorkspace(std::shared_ptr<QcContext> context) : window_(new FieldDataWindow(context)) {}
+    explicit FieldDataWorkspace(std::shared_ptr<QcContext> context)
+        : context_(context), window_(new FieldDataWindow(context)) {}
     QWidget *window() override { return window_; }
+    void attach(shell::WorkspaceHost *host) override { context_->host = host; }
     void selectQuadrupoleView() override { window_->panel->showQuadrupoles(true); }
     void select3dView() override { window_->panel->showQuadrupoles(true); }
     void selectElectrodeView() override { window_->panel->showQuadrupoles(false); }
@@ -52,16 +51,22 @@ public:
     void setToPositive() override { window_->panel->controller().setToPositive(); }
 
 private:
+    std::shared_ptr<QcContext> context_;
     FieldDataWindow *window_; // owned by the main window's workspace area
 };
 
-// The field-data window's workspace with the quadrupole menu's commands added.
+// The import window's workspace with the quadrupole menu's commands added (when the window offered its
+// table).
 class QuadOperationsWorkspace : public shell::ImportWorkspace {
 public:
-    QuadOperationsWorkspace(std::unique_ptr<shell::ImportWorkspace> inner, QuadTableController *controller)
-        : inner_(std::move(inner)), controller_(controller) {}
+    QuadOperationsWorkspace(std::unique_ptr<shell::ImportWorkspace> inner, std::shared_ptr<QcContext> context,
+                            QuadTableController *controller)
+        : inner_(std::move(inner)), context_(std::move(context)), controller_(controller) {}
     QWidget *window() override { return inner_->window(); }
-    void attach(shell::WorkspaceHost *host) override { inner_->attach(host); }
+    void attach(shell::WorkspaceHost *host) override {
+        context_->host = host;
+        inner_->attach(host);
+    }
     void selectQuadrupoleView() override {
         inner_->selectQuadrupoleView();
         if (controller_)
@@ -70,6 +75,7 @@ public:
     void select3dView() override { inner_->select3dView(); }
     void selectElectrodeView() override { inner_->selectElectrodeView(); }
     void showSensitivity() override { inner_->showSensitivity(); }
+    shell::QualityControlSurface *qualityControl() override { return inner_->qualityControl(); }
     bool offersQuadOperations() const override { return controller_ != nullptr; }
     int quadColumn() const override { return controller_ ? controller_->currentColumn() : 0; }
     void sortMeasurements(int column, bool increasing, bool absolute) override {
@@ -87,33 +93,30 @@ public:
 
 private:
     std::unique_ptr<shell::ImportWorkspace> inner_;
+    std::shared_ptr<QcContext> context_;
     QPointer<QuadTableController> controller_;
 };
 
-// The height of the panels' header band (255 twips) and its line.
-constexpr int kPanelHeader = 255 / 15 + 3;
-
 } // namespace
 
-void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWindows &windows,
-                              qc::QcForm *importForm) {
-    auto context = contextFor(session, importForm);
+void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWindows &windows) {
+    shell::QualityControlSurface *surface = windows.import ? windows.import->qualityControl() : nullptr;
+    auto context = contextFor(session, surface ? &surface->tableState() : nullptr);
     windows.reciprocals = new ReciprocalsWindow(context);
     windows.crossCable = new CrossCableWindow(context);
     if (!windows.import) {
         windows.import = std::make_unique<FieldDataWorkspace>(context);
         return;
     }
-    QWidget *window = windows.import->window();
-    auto *table = window ? window->findChild<quarvo::GridView *>("flxgrdQuad") : nullptr;
-    if (!table || !importForm)
-        return;
-    auto *controller = new QuadTableController(context, table, window->findChild<QWidget *>("frmCoordinates"),
-                                               window->findChild<QWidget *>("frmModify"), kPanelHeader);
-    if (auto *option = window->findChild<QAbstractButton *>("OptQuad"))
-        QObject::connect(option, &QAbstractButton::clicked, controller,
-                         [controller] { controller->quadrupoleViewShown(); });
-    windows.import = std::make_unique<QuadOperationsWorkspace>(std::move(windows.import), controller);
+    QuadTableController *controller = nullptr;
+    if (surface) {
+        controller = new QuadTableController(context, surface->quadrupoleTable());
+        surface->fillRemovalPanel(controller->removalControls());
+        surface->fillSavePanel(controller->saveControls());
+        surface->onQuadrupoleOption([controller] { controller->quadrupoleViewShown(); });
+    }
+    windows.import =
+        std::make_unique<QuadOperationsWorkspace>(std::move(windows.import), context, controller);
 }
 
 QuadTablePanel *makeQuadTablePanel(shell::ProjectSession &session, QWidget *parent) {

@@ -13,13 +13,12 @@ namespace qcui {
 
 class QuadTablePanel;
 
-// Adds the reciprocal and cross-cable windows. With a field-data window (its table state given), the
-// quality-control side of its current schedule is attached to it: the quadrupole table "flxgrdQuad" with its
-// menu, double-click and colours, and the panels "frmCoordinates" and "frmModify", whose header bands stay
-// free; its workspace then offers the quadrupole menu's commands. Without one, a field-data window of its
-// own holds the quadrupole table.
-void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWindows &windows,
-                              qc::QcForm *importForm = nullptr);
+// Adds the reciprocal and cross-cable windows. With an import window that offers its table and panels, the
+// quality-control side of its current schedule is attached to it: the quadrupole table with its menu,
+// double-click and colours, and the controls of its removal and save panels; its workspace then offers the
+// quadrupole menu's commands. Without an import window, a field-data window of its own holds the quadrupole
+// table.
+void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWindows &windows);
 
 // The current-schedule panel (quadrupole and electrode tables, removal and save panels) for the field-data
 // window to place; it shares the project's quality-control state with the other windows.

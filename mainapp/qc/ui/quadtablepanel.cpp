@@ -72,14 +72,11 @@ void setQuadTableLook(quarvo::GridView *table, QcContext &context) {
     });
 }
 
-QuadTableController::QuadTableController(std::shared_ptr<QcContext> context, quarvo::GridView *table,
-                                         QWidget *removalHost, QWidget *saveHost, int headerHeight)
+QuadTableController::QuadTableController(std::shared_ptr<QcContext> context, quarvo::GridView *table)
     : QObject(table), context_(std::move(context)), table_(table) {
     setQuadTableLook(table_, *context_);
-    if (removalHost)
-        buildRemoval(removalHost, headerHeight);
-    if (saveHost)
-        buildSave(saveHost, headerHeight);
+    buildRemoval();
+    buildSave();
     connect(table_, &quarvo::GridView::mousePressed, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
             headerClicked();
@@ -97,9 +94,12 @@ QuadTableController::~QuadTableController() {
     context_->removeListener(listener_);
 }
 
-void QuadTableController::buildRemoval(QWidget *host, int headerHeight) {
+// The controls keep 2 pixels from the panel's title band above them and 4 from the panel's sides.
+void QuadTableController::buildRemoval() {
+    removal_ = new QWidget;
+    QWidget *host = removal_;
     auto *rl = new QVBoxLayout(host);
-    rl->setContentsMargins(4, headerHeight + 2, 4, 2);
+    rl->setContentsMargins(4, 2, 4, 2);
     rl->setSpacing(1);
     rl->addWidget(new QLabel("Remove quadrupoles having:", host));
     auto *group = new QButtonGroup(host);
@@ -184,9 +184,11 @@ void QuadTableController::buildRemoval(QWidget *host, int headerHeight) {
     });
 }
 
-void QuadTableController::buildSave(QWidget *host, int headerHeight) {
+void QuadTableController::buildSave() {
+    save_ = new QWidget;
+    QWidget *host = save_;
     auto *sl = new QVBoxLayout(host);
-    sl->setContentsMargins(4, headerHeight + 2, 4, 2);
+    sl->setContentsMargins(4, 2, 4, 2);
     sl->setSpacing(1);
     auto *saveButton = commandButton("cmdSave", "Save Data", "Save a Schedule file", host);
     sl->addWidget(saveButton);
@@ -301,15 +303,21 @@ QuadTablePanel::QuadTablePanel(std::shared_ptr<QcContext> context, QWidget *pare
     panels_->setFixedWidth(360);
     auto *panelLayout = new QVBoxLayout(panels_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    auto *removal = new QGroupBox("REMOVE BAD DATA POINTS", panels_);
-    removal->setObjectName("frmCoordinates");
-    auto *save = new QGroupBox("SAVE DATA", panels_);
-    save->setObjectName("frmModify");
-    panelLayout->addWidget(removal);
-    panelLayout->addWidget(save);
+    controller_ = new QuadTableController(context_, quadView_);
+    // Each group box keeps 16 pixels at its top for its title.
+    const auto panel = [this, panelLayout](const char *title, const char *name, QWidget *controls) {
+        auto *box = new QGroupBox(title, panels_);
+        box->setObjectName(name);
+        auto *inside = new QVBoxLayout(box);
+        inside->setContentsMargins(0, 16, 0, 0);
+        inside->setSpacing(0);
+        inside->addWidget(controls);
+        panelLayout->addWidget(box);
+    };
+    panel("REMOVE BAD DATA POINTS", "frmCoordinates", controller_->removalControls());
+    panel("SAVE DATA", "frmModify", controller_->saveControls());
     panelLayout->addStretch();
     outer->addWidget(panels_);
-    controller_ = new QuadTableController(context_, quadView_, removal, save, 16);
 
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (updating_)
@@ -368,49 +376,48 @@ void QuadTableController::headerClicked() {
     if (!state.opens)
         return;
     std::unique_ptr<QMenu> local;
-    QMenu *menu = QcContext::quadOperationsMenu();
-    if (!menu) {
+    shell::QuadOperationsMenu entries;
+    if (context_->host) {
+        entries = context_->host->quadOperationsMenu();
+    } else {
         local = std::make_unique<QMenu>();
-        menu = local.get();
-        QMenu *sorting = menu->addMenu("Sort Data");
-        for (auto [name, text] : {std::pair{"mnuIncreasing", "Increasing "},
-                                  {"mnuDecreasing", "Decreasing"},
-                                  {"mnuAbsIncreasing", "Absolute values increasing"},
-                                  {"mnuAbsDecreasing", "Absolute values decreasing"}})
-            sorting->addAction(text)->setObjectName(name);
-        menu->addAction("Statistics and Filtering")->setObjectName("mnuStatistics");
-        menu->addAction("Set apparent resistivities to positive")->setObjectName("mnuSetPositive");
+        entries.menu = local.get();
+        QMenu *sorting = local->addMenu("Sort Data");
+        const auto entry = [](QMenu *menu, const char *name, const char *text) {
+            QAction *a = menu->addAction(text);
+            a->setObjectName(name);
+            return a;
+        };
+        entries.increasing = entry(sorting, "mnuIncreasing", "Increasing ");
+        entries.decreasing = entry(sorting, "mnuDecreasing", "Decreasing");
+        entries.absoluteIncreasing = entry(sorting, "mnuAbsIncreasing", "Absolute values increasing");
+        entries.absoluteDecreasing = entry(sorting, "mnuAbsDecreasing", "Absolute values decreasing");
+        entries.statistics = entry(local.get(), "mnuStatistics", "Statistics and Filtering");
+        entries.setPositive = entry(local.get(), "mnuSetPositive", "Set apparent resistivities to positive");
     }
-    auto find = [menu](const char *name) { return menu->findChild<QAction *>(name); };
-    for (const char *name : {"mnuIncreasing", "mnuDecreasing"})
-        if (QAction *a = find(name))
-            a->setEnabled(state.plainSorts);
-    for (const char *name : {"mnuAbsIncreasing", "mnuAbsDecreasing"})
-        if (QAction *a = find(name))
-            a->setEnabled(state.absoluteSorts);
-    if (QAction *a = find("mnuStatistics"))
-        a->setEnabled(state.statistics);
-    if (QAction *a = find("mnuSetPositive")) {
-        a->setVisible(state.setPositive);
-        a->setEnabled(true);
-    }
-    QAction *chosen = menu->exec(QCursor::pos());
+    for (QAction *a : {entries.increasing, entries.decreasing})
+        a->setEnabled(state.plainSorts);
+    for (QAction *a : {entries.absoluteIncreasing, entries.absoluteDecreasing})
+        a->setEnabled(state.absoluteSorts);
+    entries.statistics->setEnabled(state.statistics);
+    entries.setPositive->setVisible(state.setPositive);
+    entries.setPositive->setEnabled(true);
+    QAction *chosen = entries.menu->exec(QCursor::pos());
     // The main window's menu runs its entries itself; a menu of our own is run here.
     if (!chosen || !local)
         return;
-    const QString name = chosen->objectName();
     const int column = currentColumn();
-    if (name == "mnuIncreasing")
+    if (chosen == entries.increasing)
         sortMeasurements(column, /*increase=*/true, /*absolute=*/false);
-    else if (name == "mnuDecreasing")
+    else if (chosen == entries.decreasing)
         sortMeasurements(column, /*increase=*/false, /*absolute=*/false);
-    else if (name == "mnuAbsIncreasing")
+    else if (chosen == entries.absoluteIncreasing)
         sortMeasurements(column, /*increase=*/true, /*absolute=*/true);
-    else if (name == "mnuAbsDecreasing")
+    else if (chosen == entries.absoluteDecreasing)
         sortMeasurements(column, /*increase=*/false, /*absolute=*/true);
-    else if (name == "mnuStatistics")
+    else if (chosen == entries.statistics)
         plotStatistics(column);
-    else if (name == "mnuSetPositive" &&
+    else if (chosen == entries.setPositive &&
              context_->session.prompt().askYesNo("This command will force the apparent resistivities to "
                                                  "positive values by changing the signs of "
                                                  "measured potentials. Do you want to continue?",

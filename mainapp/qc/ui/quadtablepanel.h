@@ -1,8 +1,8 @@
 // The quality-control side of the field-data window's current schedule: the quadrupole table's header menu,
 // its double-click on a skip cell and its cell colours, the panel "REMOVE BAD DATA POINTS" and the panel
-// "SAVE DATA". QuadTableController attaches them to a table and two panel surfaces that the field-data
-// window owns; QuadTablePanel is a current schedule of its own (table, scroll bar, IP list and both panels)
-// for a program without that window.
+// "SAVE DATA". QuadTableController attaches them to a table and makes the controls of both panels, which
+// the field-data window places in its own panels; QuadTablePanel is a current schedule of its own (table,
+// scroll bar, IP list and both panels) for a program without that window.
 #pragma once
 
 #include "mainapp/qc/ui/context.h"
@@ -28,11 +28,13 @@ namespace qcui {
 class QuadTableController : public QObject {
     Q_OBJECT
 public:
-    // The removal controls go into removalHost and the save controls into saveHost, each below a header
-    // band of headerHeight pixels that the host keeps for its own title.
-    QuadTableController(std::shared_ptr<QcContext> context, quarvo::GridView *table, QWidget *removalHost,
-                        QWidget *saveHost, int headerHeight = 0);
+    QuadTableController(std::shared_ptr<QcContext> context, quarvo::GridView *table);
     ~QuadTableController() override;
+
+    // The controls of the removal panel and of the save panel, each in a widget of its own without a parent:
+    // the panel that takes it owns it.
+    QWidget *removalControls() const { return removal_; }
+    QWidget *saveControls() const { return save_; }
 
     // The header menu's commands. The main window's menu runs them through the field-data window's
     // workspace, which hands them on here.
@@ -53,12 +55,13 @@ private:
     void headerClicked();
     void writePanel();
     void readPanel();
-    void buildRemoval(QWidget *host, int headerHeight);
-    void buildSave(QWidget *host, int headerHeight);
+    void buildRemoval();
+    void buildSave();
 
     std::shared_ptr<QcContext> context_;
     int listener_ = 0;
     quarvo::GridView *table_ = nullptr;
+    QWidget *removal_ = nullptr, *save_ = nullptr;
     QRadioButton *options_[4] = {};
     QComboBox *cableBox_ = nullptr, *electrodeBox_ = nullptr, *measBox_ = nullptr, *operatorBox_ = nullptr;
     QLineEdit *valueBox_ = nullptr;

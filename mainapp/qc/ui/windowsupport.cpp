@@ -2,8 +2,6 @@
 
 #include "mainapp/qc/ui/context.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 
 namespace qcui {
@@ -14,12 +12,8 @@ void closeThroughProject(QcContext &context, QCloseEvent *event) {
         return;
     }
     event->ignore();
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *action = top->findChild<QAction *>("cmdCloseProject")) {
-            QMetaObject::invokeMethod(
-                action, [action] { action->trigger(); }, Qt::QueuedConnection);
-            return;
-        }
+    if (context.host)
+        context.host->closeProjectLater();
 }
 
 } // namespace qcui

@@ -10,7 +10,7 @@ namespace qcui {
 class QcContext;
 
 // Accepts the close when the project is already closing; otherwise asks the main window to close the
-// project and keeps the window open (the main window closes it on Yes).
+// project and keeps the window open (the main window closes it on Yes); without a main window it stays open.
 void closeThroughProject(QcContext &context, QCloseEvent *event);
 
 } // namespace qcui

@@ -34,8 +34,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
-#include <tuple>
 
 #ifndef QUARVO_VERSION_MAJOR
 #define QUARVO_VERSION_MAJOR 0
@@ -136,7 +136,9 @@ void MainWindow::sessionChanged(SessionEvent event) {
 QAction *MainWindow::addControl(QMenu *menu, const QString &name, const QString &caption) {
     auto *action = menu ? menu->addAction(caption) : new QAction(caption, this);
     action->setObjectName(name);
-    controls_.insert(name, action);
+    const auto &switched = switchedControls();
+    if (std::find(switched.begin(), switched.end(), name.toStdString()) != switched.end())
+        switched_.push_back(action);
     return action;
 }
 
@@ -147,29 +149,30 @@ void MainWindow::buildToolbar() {
     struct Button {
         const char *name, *text, *tip;
     };
-    for (const Button &b :
-         {Button{"cmdInversion", "Inv", "Data Inversion"}, Button{"cmdSurvey", "Svy", "Survey Design"},
-          Button{"cmdCloseProject", "Close", "Close Current Project"},
-          Button{"cmdViewExplorer", "Expl", "View Explorer Window"},
-          Button{"cmdGraphicalViewer", "3D", "Quarvo 3D Viewer"},
-          Button{"cmdSequencer", "Seq", "Quarvo Sequencer"}, Button{"cmdHelp", "?", "Help"}}) {
+    const auto button = [this, bar](const Button &b) {
         QAction *a = addControl(nullptr, b.name, b.text);
         a->setToolTip(b.tip);
         bar->addAction(a);
-    }
-    connect(control("cmdInversion"), &QAction::triggered, this, [this] { newProject("Data Inversion"); });
-    connect(control("cmdSurvey"), &QAction::triggered, this, [this] { newProject("Survey Design"); });
-    connect(control("cmdCloseProject"), &QAction::triggered, this, [this] { closeProject(); });
-    connect(control("cmdViewExplorer"), &QAction::triggered, this, &MainWindow::viewExplorer);
-    connect(control("cmdGraphicalViewer"), &QAction::triggered, this, [this] {
+        return a;
+    };
+    connect(button({"cmdInversion", "Inv", "Data Inversion"}), &QAction::triggered, this,
+            [this] { newProject("Data Inversion"); });
+    connect(button({"cmdSurvey", "Svy", "Survey Design"}), &QAction::triggered, this,
+            [this] { newProject("Survey Design"); });
+    connect(button({"cmdCloseProject", "Close", "Close Current Project"}), &QAction::triggered, this,
+            [this] { closeProject(); });
+    connect(button({"cmdViewExplorer", "Expl", "View Explorer Window"}), &QAction::triggered, this,
+            &MainWindow::viewExplorer);
+    connect(button({"cmdGraphicalViewer", "3D", "Quarvo 3D Viewer"}), &QAction::triggered, this, [this] {
         quarvo::BusyCursor busy;
         startProgram("QuarvoViewer.exe");
     });
-    connect(control("cmdSequencer"), &QAction::triggered, this, [this] {
+    sequencerButton_ = button({"cmdSequencer", "Seq", "Quarvo Sequencer"});
+    connect(sequencerButton_, &QAction::triggered, this, [this] {
         quarvo::BusyCursor busy;
         startProgram("QuarvoSequencer.exe");
     });
-    connect(control("cmdHelp"), &QAction::triggered, this, &MainWindow::help);
+    connect(button({"cmdHelp", "?", "Help"}), &QAction::triggered, this, &MainWindow::help);
 }
 
 void MainWindow::buildMenus() {
@@ -227,7 +230,7 @@ void MainWindow::buildMenus() {
 
     QMenu *tools = menuBar()->addMenu("&Tools");
     connect(addControl(tools, "mnuSequencer", "Quarvo Sequencer"), &QAction::triggered, this,
-            [this] { control("cmdSequencer")->trigger(); });
+            [this] { sequencerButton_->trigger(); });
     tools->addSeparator();
     connect(addControl(tools, "mnu3DViewer", "Quarvo 3D Viewer"), &QAction::triggered, this,
             [this] { startProgram("QuarvoViewer.exe"); });
@@ -257,38 +260,45 @@ void MainWindow::buildMenus() {
 
     // Never in the menu bar: the quadrupole table shows it as its context menu. The entries act on the
     // table's current column through the import workspace, and stay disabled while no workspace offers them.
-    quadOperations_ = new QMenu("&QuadOperations", this);
-    quadOperations_->setObjectName("mnuQuadOperations");
-    QMenu *sorting = quadOperations_->addMenu("Sort Data");
+    QMenu *quad = new QMenu("&QuadOperations", this);
+    quad->setObjectName("mnuQuadOperations");
+    quadOperations_.menu = quad;
+    QMenu *sorting = quad->addMenu("Sort Data");
     sorting->menuAction()->setObjectName("mnuSorting");
     auto quadEntry = [this](QMenu *menu, const char *name, const char *caption,
                             std::function<void(ImportWorkspace &, int)> run) {
-        connect(addControl(menu, name, caption), &QAction::triggered, this, [this, run] {
+        QAction *entry = addControl(menu, name, caption);
+        connect(entry, &QAction::triggered, this, [this, run] {
             if (ImportWorkspace *import = windows_.import.get(); import && import->offersQuadOperations()) {
                 quarvo::BusyCursor busy;
                 run(*import, import->quadColumn());
             }
         });
+        return entry;
     };
-    for (const auto &[name, caption, increasing, absolute] :
-         {std::tuple{"mnuIncreasing", "Increasing ", true, false},
-          std::tuple{"mnuDecreasing", "Decreasing", false, false},
-          std::tuple{"mnuAbsIncreasing", "Absolute values increasing", true, true},
-          std::tuple{"mnuAbsDecreasing", "Absolute values decreasing", false, true}})
-        quadEntry(sorting, name, caption,
-                  [increasing = increasing, absolute = absolute](ImportWorkspace &import, int column) {
-                      import.sortMeasurements(column, increasing, absolute);
-                  });
-    quadEntry(quadOperations_, "mnuStatistics", "Statistics and Filtering",
-              [](ImportWorkspace &import, int column) { import.plotStatistics(column); });
-    quadEntry(quadOperations_, "mnuSetPositive", "Set apparent resistivities to positive",
-              [this](ImportWorkspace &import, int) {
-                  if (session_.prompt().askYesNo(
-                          "This command will force the apparent resistivities to positive values by changing "
-                          "the signs of measured potentials. Do you want to continue?",
-                          "Set Apparent resistivities to positive", quarvo::PromptIcon::Exclamation))
-                      import.setToPositive();
-              });
+    const auto sortEntry = [&](const char *name, const char *caption, bool increasing, bool absolute) {
+        return quadEntry(sorting, name, caption, [increasing, absolute](ImportWorkspace &import, int column) {
+            import.sortMeasurements(column, increasing, absolute);
+        });
+    };
+    quadOperations_.increasing = sortEntry("mnuIncreasing", "Increasing ", true, false);
+    quadOperations_.decreasing = sortEntry("mnuDecreasing", "Decreasing", false, false);
+    quadOperations_.absoluteIncreasing =
+        sortEntry("mnuAbsIncreasing", "Absolute values increasing", true, true);
+    quadOperations_.absoluteDecreasing =
+        sortEntry("mnuAbsDecreasing", "Absolute values decreasing", false, true);
+    quadOperations_.statistics =
+        quadEntry(quad, "mnuStatistics", "Statistics and Filtering",
+                  [](ImportWorkspace &import, int column) { import.plotStatistics(column); });
+    quadOperations_.setPositive = quadEntry(
+        quad, "mnuSetPositive", "Set apparent resistivities to positive",
+        [this](ImportWorkspace &import, int) {
+            if (session_.prompt().askYesNo(
+                    "This command will force the apparent resistivities to positive values by changing "
+                    "the signs of measured potentials. Do you want to continue?",
+                    "Set Apparent resistivities to positive", quarvo::PromptIcon::Exclamation))
+                import.setToPositive();
+        });
 
     QMenu *helpMenu = menuBar()->addMenu("&Help");
     connect(addControl(helpMenu, "mnuOVHelp", "Quarvo Help"), &QAction::triggered, this, &MainWindow::help);
@@ -296,13 +306,13 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::applyState() {
-    for (const auto &name : switchedControls())
-        if (QAction *a = control(QString::fromStdString(name)))
-            a->setEnabled(shell::isEnabled(name, session_.state()));
+    for (QAction *a : switched_)
+        a->setEnabled(shell::isEnabled(a->objectName().toStdString(), session_.state()));
     const bool quadOperations = windows_.import && windows_.import->offersQuadOperations();
-    for (const char *name : {"mnuIncreasing", "mnuDecreasing", "mnuAbsIncreasing", "mnuAbsDecreasing",
-                             "mnuStatistics", "mnuSetPositive"})
-        control(name)->setEnabled(quadOperations);
+    for (QAction *a :
+         {quadOperations_.increasing, quadOperations_.decreasing, quadOperations_.absoluteIncreasing,
+          quadOperations_.absoluteDecreasing, quadOperations_.statistics, quadOperations_.setPositive})
+        a->setEnabled(quadOperations);
 }
 
 void MainWindow::writeProgress(const std::string &text) {
@@ -355,6 +365,8 @@ void MainWindow::newProject(const std::string &kind) {
             }
         if (windows_.import)
             windows_.import->attach(this);
+        if (windows_.mesh)
+            windows_.mesh->attach(this);
     }
     layoutWorkspace();
     refreshTree();
@@ -389,6 +401,11 @@ bool MainWindow::closeProject() {
         return false;
     closeProjectWindows();
     return true;
+}
+
+void MainWindow::closeProjectLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { closeProject(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::viewExplorer() {
@@ -478,7 +495,7 @@ void MainWindow::runTreeAction(TreeAction action) {
     case FollowUp::None:
         break;
     case FollowUp::StartSequencer:
-        control("cmdSequencer")->trigger();
+        sequencerButton_->trigger();
         break;
     case FollowUp::ShowMeshPart:
     case FollowUp::ShowModelPart:
@@ -704,19 +721,22 @@ void MainWindow::setPathMode(int modeNumber) {
             f.setUnderline(true);
             l->setFont(f);
             grid->addWidget(l, row, 0, 1, 2);
+            return l;
         };
-        label("Label1", 0);
+        path_.currentCaption = label("Label1", 0);
         auto *current = new QLineEdit(pathDialog_);
+        path_.current = current;
         current->setObjectName("txtCurDir");
         current->setReadOnly(true);
         current->setFrame(false);
         grid->addWidget(current, 1, 0, 1, 2);
-        label("Label3", 2);
+        path_.browseCaption = label("Label3", 2);
         auto *browse = new QPushButton("Browse...", pathDialog_);
         browse->setObjectName("cmdBrowse");
         grid->addWidget(browse, 3, 0);
-        label("Label2", 4);
+        path_.freshCaption = label("Label2", 4);
         auto *fresh = new QLineEdit(pathDialog_);
+        path_.fresh = fresh;
         fresh->setObjectName("txtNewDir");
         fresh->setFrame(false);
         grid->addWidget(fresh, 5, 0, 1, 2);
@@ -752,18 +772,15 @@ void MainWindow::setPathMode(int modeNumber) {
         });
     }
     if (!pathDialog_->isVisible())
-        pathDialog_->findChild<QLineEdit *>("txtNewDir")->clear();
+        path_.fresh->clear();
     pathDialog_->setProperty("mode", modeNumber);
     pathDialog_->setWindowTitle(QString::fromStdString(pathModeCaption(mode)));
-    pathDialog_->findChild<QLabel *>("Label1")->setText(config ? "Current default configuration settings:"
-                                                               : "Current directory:");
-    pathDialog_->findChild<QLabel *>("Label3")->setText(config ? "Load configuration settings from file:"
-                                                               : "Change directory:");
-    pathDialog_->findChild<QLabel *>("Label2")->setText(
-        config ? "New default configuration settings will be loaded from file:" : "New directory:");
-    pathDialog_->findChild<QLineEdit *>("txtCurDir")
-        ->setText(QString::fromStdString(
-            session_.paths().value("Paths", pathModeKey(mode), pathModeDefault(mode))));
+    path_.currentCaption->setText(config ? "Current default configuration settings:" : "Current directory:");
+    path_.browseCaption->setText(config ? "Load configuration settings from file:" : "Change directory:");
+    path_.freshCaption->setText(config ? "New default configuration settings will be loaded from file:"
+                                       : "New directory:");
+    path_.current->setText(
+        QString::fromStdString(session_.paths().value("Paths", pathModeKey(mode), pathModeDefault(mode))));
     pathDialog_->show();
 }
 

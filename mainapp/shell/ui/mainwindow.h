@@ -10,13 +10,14 @@
 #include "mainapp/shell/ui/workspaces.h"
 
 #include <QMainWindow>
-#include <QMap>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
 class QDialog;
+class QLabel;
+class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
@@ -43,7 +44,6 @@ public:
     MainWindow(ProjectSession &session, Services services, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    QAction *control(const QString &name) const { return controls_.value(name); }
     QMdiArea *area() const { return area_; }
     WorkForm *workForm() const { return work_; }
     ExplorerWindow *explorer() const { return explorer_; }
@@ -56,13 +56,15 @@ public:
     unsigned panelBackColor() const { return panelBackColor_; }
     QDialog *aboutBox() const { return about_; }
     // The hidden menu that the import workspace's quadrupole table shows as its context menu.
-    QMenu *quadOperations() const { return quadOperations_; }
+    QMenu *quadOperations() const { return quadOperations_.menu; }
+    const QuadOperationsMenu &quadOperationsMenu() const override { return quadOperations_; }
     const std::string &initialFolder() const { return initialFolder_; }
 
     // Project commands.
     void newProject(const std::string &kind);
     // Asks the project-quit question; true when the project was closed.
     bool closeProject() override;
+    void closeProjectLater() override;
     // Opens the loaded data set of that name as a click on its tree item does.
     bool openDataSet(const std::string &name) override;
     void viewExplorer();
@@ -114,18 +116,25 @@ private:
     Services s_;
     int subscription_ = 0;
     QMdiArea *area_ = nullptr;
-    QMap<QString, QAction *> controls_;
+    // The controls whose enabled state follows the session's state (by their object names' rules).
+    std::vector<QAction *> switched_;
+    QAction *sequencerButton_ = nullptr;
     WorkForm *work_ = nullptr;
     QMdiSubWindow *workSub_ = nullptr;
     ExplorerWindow *explorer_ = nullptr;
     QMdiSubWindow *explorerSub_ = nullptr;
     QDialog *about_ = nullptr;
     QDialog *pathDialog_ = nullptr;
+    // The path dialog's captions and boxes: the stored path, the browse command, the new path.
+    struct PathControls {
+        QLabel *currentCaption = nullptr, *browseCaption = nullptr, *freshCaption = nullptr;
+        QLineEdit *current = nullptr, *fresh = nullptr;
+    } path_;
     ProjectWindows windows_;
     std::string initialFolder_;
     unsigned panelBackColor_ = kButtonFaceColor;
     bool quittingFromCode_ = false;
-    QMenu *quadOperations_ = nullptr;
+    QuadOperationsMenu quadOperations_;
 };
 
 // The Qt colour of a workspace colour value (system button face for 0x8000000F).

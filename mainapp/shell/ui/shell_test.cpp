@@ -5,6 +5,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/shellstate.h"
+#include "mainapp/shell/ui/controls_test.h"
 #include "mainapp/shell/ui/explorer.h"
 #include "mainapp/shell/ui/mainwindow.h"
 #include "mainapp/shell/ui/messages.h"
@@ -140,7 +141,7 @@ struct Fixture {
         window->resize(1200, 800);
         window->show();
     }
-    bool enabled(const char *name) { return window->control(name)->isEnabled(); }
+    bool enabled(const char *name) { return control(*window, name)->isEnabled(); }
     std::vector<std::string> treeTexts(bool (*pick)(QTreeWidgetItem *)) {
         std::vector<std::string> out;
         QTreeWidgetItemIterator it(window->explorer()->tree());
@@ -166,7 +167,7 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
     EXPECT_EQ(f.window->windowTitle(), "Quarvo64");
     EXPECT_TRUE(f.window->area()->subWindowList().isEmpty());
     for (const auto &name : switchedControls())
-        EXPECT_EQ(f.window->control(QString::fromStdString(name))->isEnabled(),
+        EXPECT_EQ(control(*f.window, QString::fromStdString(name))->isEnabled(),
                   isEnabled(name, ShellState::NoProject))
             << name;
 
@@ -222,7 +223,7 @@ TEST(MainWindow, ClosingProjectWindowsAndTheProgram) {
     f.window->nodeClick(0);
     f.window->explorer()->parentWidget()->close();
     EXPECT_FALSE(f.window->explorer()->isVisible());
-    f.window->control("mnuExplorer")->trigger();
+    control(*f.window, "mnuExplorer")->trigger();
     EXPECT_TRUE(f.window->explorer()->isVisible());
     EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
               std::vector<std::string>{"Schedule"});
@@ -264,7 +265,7 @@ TEST(MainWindow, FileQuitEndsAtOnceAndCloseProjectAsksEvenWithNothingToLose) {
     f.window->newProject("Data Inversion");
     f.window->dataSetLoaded("line1.data");
     // File > Quit ends the program without a question, a project open or not.
-    QTimer::singleShot(0, f.window.get(), [&f] { f.window->control("mnuQuit")->trigger(); });
+    QTimer::singleShot(0, f.window.get(), [&f] { control(*f.window, "mnuQuit")->trigger(); });
     QTimer::singleShot(5000, f.window.get(), [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(f.prompt.shown().empty());
@@ -276,13 +277,13 @@ TEST(MainWindow, FileQuitEndsAtOnceAndCloseProjectAsksEvenWithNothingToLose) {
         if (loaded)
             g.window->dataSetLoaded("line1.data");
         g.prompt.answer(quarvo::PromptAnswer::No);
-        g.window->control("mnuClose")->trigger();
+        control(*g.window, "mnuClose")->trigger();
         ASSERT_EQ(g.prompt.shown().size(), 1u);
         EXPECT_EQ(g.prompt.shown()[0].text, "Do you really want to quit this Survey Design project?");
         EXPECT_EQ(g.prompt.shown()[0].title, "Quarvo64 - Quit Project?");
         EXPECT_TRUE(g.session->isOpen());
         g.prompt.answer(quarvo::PromptAnswer::Yes);
-        g.window->control("cmdCloseProject")->trigger();
+        control(*g.window, "cmdCloseProject")->trigger();
         EXPECT_EQ(g.prompt.shown().size(), 2u);
         EXPECT_FALSE(g.session->isOpen());
         EXPECT_FALSE(g.enabled("mnuClose"));
@@ -324,20 +325,20 @@ TEST(MainWindow, DataFolderBesideTheProgramFolderIsWhereDialogsOpen) {
     with.window = std::make_unique<MainWindow>(*with.session, Services{});
     EXPECT_EQ(with.window->initialFolder(), with.dir.filePath("QuarvoDATA").toStdString());
     with.dialog.answer(std::nullopt);
-    with.window->control("mnuScript")->trigger();
+    control(*with.window, "mnuScript")->trigger();
     EXPECT_EQ(with.dialog.uses().back().fileName, with.window->initialFolder() + "/");
 }
 
 TEST(MainWindow, DataSetEnablesMenusAndMenuEntriesClickTreeItems) {
     Fixture f;
-    f.window->control("mnuImportData")->trigger(); // creates an inversion project first
+    control(*f.window, "mnuImportData")->trigger(); // creates an inversion project first
     ASSERT_EQ(f.window->projectKind(), "Data Inversion");
     EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
               std::vector<std::string>{"Import field data"});
-    f.window->control("mnuMakeMesh")->trigger(); // disabled: nothing happens
+    control(*f.window, "mnuMakeMesh")->trigger(); // disabled: nothing happens
     f.window->dataSetLoaded("line1.data");
     EXPECT_TRUE(f.enabled("mnuMakeMesh") && f.enabled("mnuElectrodes"));
-    f.window->control("mnuElectrodes")->trigger();
+    control(*f.window, "mnuElectrodes")->trigger();
     EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
               std::vector<std::string>{"line1.data"});
     QTreeWidgetItem *dataItem = f.window->explorer()->tree()->findItems("line1.data", Qt::MatchRecursive)[0];
@@ -463,7 +464,7 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     // No project: the outcome comes in a box.
     fakeEngine(f, "ERR: Error: the data file is damaged\\r\\n", 1);
     f.dialog.answer(data.toStdString());
-    f.window->control("mnuConvert")->trigger();
+    control(*f.window, "mnuConvert")->trigger();
     waitForBoxes(f, 1);
     ASSERT_EQ(f.prompt.shown().size(), 1u);
     EXPECT_EQ(f.prompt.shown()[0].text,
@@ -471,7 +472,7 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
 
     fakeEngine(f, "Done\\r\\n", 0, viewerFile);
     f.dialog.answer(data.toStdString());
-    f.window->control("mnuConvert")->trigger();
+    control(*f.window, "mnuConvert")->trigger();
     waitForBoxes(f, 2);
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, viewerFile.toStdString() + " written from " + data.toStdString());
@@ -479,7 +480,7 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     // The full mesh goes to a file of its own; the viewer file is asked about before it is replaced.
     f.dialog.answer(data.toStdString());
     f.prompt.answer(quarvo::PromptAnswer::No);
-    f.window->control("mnuConvert")->trigger();
+    control(*f.window, "mnuConvert")->trigger();
     ASSERT_EQ(f.prompt.shown().size(), 3u);
     EXPECT_EQ(f.prompt.shown()[2].text,
               viewerFile.toStdString() + " already exists. Do you want to replace it?");
@@ -490,7 +491,7 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     f.window->newProject("Data Inversion");
     fakeEngine(f, "Done\\r\\n", 0, f.dir.filePath("line_mesh.txt"));
     f.dialog.answer(data.toStdString());
-    f.window->control("mnuExportRhofromData")->trigger();
+    control(*f.window, "mnuExportRhofromData")->trigger();
     QElapsedTimer wait;
     wait.start();
     auto progress = [&f] { return f.window->workForm()->progressBox()->toPlainText().toStdString(); };
@@ -507,10 +508,10 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
 TEST(MainWindow, ConsoleInversionSaysItIsNotAvailable) {
     Fixture f;
     f.dialog.answer(std::nullopt);
-    f.window->control("mnuConsoleInv")->trigger();
+    control(*f.window, "mnuConsoleInv")->trigger();
     EXPECT_TRUE(f.prompt.shown().empty()) << "a cancel says nothing";
     f.dialog.answer(std::string("/d/line.data"));
-    f.window->control("mnuConsoleInv")->trigger();
+    control(*f.window, "mnuConsoleInv")->trigger();
     ASSERT_EQ(f.prompt.shown().size(), 1u);
     EXPECT_EQ(f.prompt.shown()[0].text, consoleInversionMissing("/d/line.data"));
 }
@@ -525,16 +526,16 @@ TEST(MainWindow, ExplorerClosesAndComesBackAboutShowsItsWholeContactLineAndWhite
     EXPECT_TRUE(sub->windowFlags() & Qt::WindowSystemMenuHint) << "the close box is drawn only with it";
     sub->close();
     EXPECT_FALSE(sub->isVisible());
-    f.window->control("mnuExplorer")->trigger();
+    control(*f.window, "mnuExplorer")->trigger();
     EXPECT_TRUE(sub->isVisible());
 
-    f.window->control("mnuAbout")->trigger();
+    control(*f.window, "mnuAbout")->trigger();
     auto *contact = f.window->aboutBox()->findChild<QLineEdit *>("txtVersion");
     QApplication::processEvents();
     EXPECT_GE(contact->width(), contact->fontMetrics().horizontalAdvance(contact->text()));
     EXPECT_EQ(contact->cursorPosition(), 0);
 
-    f.window->control("mnuWhite")->trigger();
+    control(*f.window, "mnuWhite")->trigger();
     QCheckBox *log = f.window->workForm()->logCheck();
     const QImage row = log->grab().toImage();
     EXPECT_EQ(QColor(row.pixel(row.width() - 3, row.height() / 2)), QColor(Qt::white)) << "no grey band";
@@ -547,7 +548,7 @@ TEST(MainWindow, ToolsConversionStartsTheEngineWithItsArgumentsAndFolder) {
     const QString record = f.dir.filePath("record.txt");
     qputenv("QUARVO_RECORD", record.toLocal8Bit());
     f.dialog.answer(f.dir.filePath("line.txt").toStdString());
-    f.window->control("mnuConvert")->trigger();
+    control(*f.window, "mnuConvert")->trigger();
     QElapsedTimer wait;
     wait.start();
     while (readFile(record).find("end\n") == std::string::npos && wait.elapsed() < 20000)
@@ -564,7 +565,7 @@ TEST(MainWindow, ToolsConversionStartsTheEngineWithItsArgumentsAndFolder) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", f.dir.filePath("nothing").toLocal8Bit());
     f.dialog.answer(f.dir.filePath("line.data").toStdString());
-    f.window->control("mnuExportRhofromData")->trigger();
+    control(*f.window, "mnuExportRhofromData")->trigger();
     qputenv("PATH", path);
     EXPECT_EQ(f.prompt.shown().back().text, f.dir.filePath("line.data").toStdString() + " not converted");
 }
@@ -575,24 +576,24 @@ TEST(MainWindow, TreeItemsAndMenusReachTheProjectWindows) {
     f.window->newProject("Data Inversion");
     ASSERT_NE(f.meshWindow, nullptr);
     EXPECT_FALSE(f.meshWindow->isVisible());
-    f.window->control("mnuMakeMesh")->trigger(); // disabled without data
+    control(*f.window, "mnuMakeMesh")->trigger(); // disabled without data
     EXPECT_TRUE(f.calls.empty());
     f.window->dataSetLoaded("line1.data");
-    f.window->control("mnuMakeMesh")->trigger();
+    control(*f.window, "mnuMakeMesh")->trigger();
     EXPECT_TRUE(f.meshWindow->isVisible());
     EXPECT_FALSE(f.window->workForm()->isVisible());
-    f.window->control("mnuExportMeshIP")->trigger();
+    control(*f.window, "mnuExportMeshIP")->trigger();
     f.dialog.answer(std::string("/m/mesh.txt"));
-    f.window->control("mnuImportMesh")->trigger();
+    control(*f.window, "mnuImportMesh")->trigger();
     f.dialog.answer(std::nullopt); // a cancelled choice imports nothing
-    f.window->control("mnuImportMesh")->trigger();
-    f.window->control("mnuElectrodes")->trigger();
+    control(*f.window, "mnuImportMesh")->trigger();
+    control(*f.window, "mnuElectrodes")->trigger();
     EXPECT_TRUE(f.importWindow->isVisible());
     EXPECT_FALSE(f.meshWindow->isVisible());
-    f.window->control("mnuDQC")->trigger();
+    control(*f.window, "mnuDQC")->trigger();
     EXPECT_EQ(f.calls, (std::vector<std::string>{"mesh part", "export IP", "import /m/mesh.txt",
                                                  "quadrupoles", "electrodes", "3d view"}));
-    f.window->control("mnuWhite")->trigger();
+    control(*f.window, "mnuWhite")->trigger();
     EXPECT_EQ(f.importWindow->palette().color(QPalette::Window), QColor(Qt::white));
 
     // "DI workspace" without electrodes leaves the import workspace shown
@@ -616,7 +617,7 @@ TEST(MainWindow, QuadrupoleMenuEntriesWorkOnlyWhenTheImportWorkspaceOffersThem) 
         f.window->dataSetLoaded("line1.data"); // the state changes: the entries follow the workspace
         for (const char *name : entries) {
             EXPECT_EQ(f.enabled(name), offers) << name;
-            f.window->control(name)->trigger();
+            control(*f.window, name)->trigger();
         }
         if (!offers) {
             EXPECT_TRUE(f.calls.empty());
@@ -633,13 +634,13 @@ TEST(MainWindow, QuadrupoleMenuEntriesWorkOnlyWhenTheImportWorkspaceOffersThem) 
 
 TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     Fixture f;
-    f.window->control("cmdHelp")->trigger();
+    control(*f.window, "cmdHelp")->trigger();
     ASSERT_EQ(f.helpOpened.size(), 1u);
     EXPECT_EQ(f.helpOpened[0], f.dir.filePath("bin/QuarvoHelp.html").toStdString());
     EXPECT_EQ(f.prompt.shown().back().text, "Help not found!\n" + f.helpOpened[0]);
     EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning");
 
-    f.window->control("mnuAbout")->trigger();
+    control(*f.window, "mnuAbout")->trigger();
     QDialog *about = f.window->aboutBox();
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowTitle(), "About Quarvo64");
@@ -654,20 +655,20 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
     EXPECT_TRUE(about->isVisible());
     about->findChild<QPushButton *>("cmdOK")->click();
     EXPECT_FALSE(about->isVisible());
-    f.window->control("mnuAbout")->trigger();
+    control(*f.window, "mnuAbout")->trigger();
     EXPECT_TRUE(about->isVisible());
 
     f.window->newProject("Data Inversion");
     auto colourOf = [](QWidget *w) { return w->palette().color(QPalette::Window); };
-    f.window->control("mnuWhite")->trigger();
+    control(*f.window, "mnuWhite")->trigger();
     EXPECT_EQ(colourOf(f.window->explorer()), QColor(Qt::white));
     EXPECT_EQ(colourOf(f.window->workForm()), QColor(Qt::white));
     EXPECT_EQ(colourOf(f.window->workForm()->logCheck()), QColor(Qt::white));
     f.colour.reset(); // a cancelled colour dialog
-    f.window->control("mnuOther")->trigger();
+    control(*f.window, "mnuOther")->trigger();
     EXPECT_EQ(f.window->panelBackColor(), kWhiteColor);
     f.colour = 0x0000FFu;
-    f.window->control("mnuOther")->trigger();
+    control(*f.window, "mnuOther")->trigger();
     EXPECT_EQ(colourOf(f.window->workForm()), QColor(255, 0, 0));
 
     f.prompt.answer(quarvo::PromptAnswer::Yes);
@@ -679,7 +680,7 @@ TEST(MainWindow, HelpAboutAndWorkspaceColour) {
 
 TEST(MainWindow, PathDialogSwitchesModesAndStores) {
     Fixture f;
-    f.window->control("MnuSetViewer")->trigger();
+    control(*f.window, "MnuSetViewer")->trigger();
     auto *dialog = f.window->findChild<QDialog *>("frmPath");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Set path for Viewer");
@@ -691,13 +692,13 @@ TEST(MainWindow, PathDialogSwitchesModesAndStores) {
     EXPECT_EQ(f.paths.value("Paths", "QuarvoViewer.exe", "None"), "/opt/Tools/");
     EXPECT_FALSE(dialog->isVisible());
 
-    f.window->control("mnuConfig")->trigger();
+    control(*f.window, "mnuConfig")->trigger();
     EXPECT_EQ(dialog->windowTitle(), "Set user-defined default configuration");
     EXPECT_EQ(dialog->findChild<QLabel *>("Label1")->text(), "Current default configuration settings:");
     EXPECT_EQ(dialog->findChild<QLineEdit *>("txtCurDir")->text(), "Quarvo defaults");
     EXPECT_TRUE(dialog->findChild<QLineEdit *>("txtNewDir")->text().isEmpty());
     f.dialog.answer(std::string("/opt/Tools/Other"));
-    f.window->control("mnuSetSeq")->trigger(); // switches the open dialog in place
+    control(*f.window, "mnuSetSeq")->trigger(); // switches the open dialog in place
     dialog->findChild<QPushButton *>("cmdBrowse")->click();
     EXPECT_EQ(f.prompt.shown().back().title, "Quarvo64 - Warning") << "not the sequencer's file";
 }

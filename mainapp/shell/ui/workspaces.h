@@ -14,9 +14,21 @@
 #include <memory>
 #include <string>
 
+class QAction;
+class QMenu;
 class QWidget;
 
+namespace qc {
+class QcForm;
+}
+
+namespace quarvo {
+class GridView;
+}
+
 namespace shell {
+
+class WorkspaceHost;
 
 // The mesh and model commands of the mesh workspace.
 class MeshWorkspace {
@@ -29,6 +41,16 @@ public:
     virtual ImportMeshResult importMesh(const std::string &path) = 0;
     virtual void loadStartModel(int modelFlag) = 0;
     virtual void importXyzModel() = 0;
+    // The main window that shows the workspace, given once it took the workspace's window into its area.
+    virtual void attach(WorkspaceHost * /*host*/) {}
+};
+
+// The main window's hidden menu "&QuadOperations", which the quadrupole table shows as its context menu, and
+// its entries.
+struct QuadOperationsMenu {
+    QMenu *menu = nullptr;
+    QAction *increasing = nullptr, *decreasing = nullptr, *absoluteIncreasing = nullptr,
+            *absoluteDecreasing = nullptr, *statistics = nullptr, *setPositive = nullptr;
 };
 
 // What a workspace may ask of the main window that shows it.
@@ -39,6 +61,24 @@ public:
     virtual bool openDataSet(const std::string &name) = 0;
     // Asks the project-quit question; true when the project was closed.
     virtual bool closeProject() = 0;
+    // Asks it once control is back in the event loop: a window's own close box, whose window the closing
+    // project deletes.
+    virtual void closeProjectLater() = 0;
+    virtual const QuadOperationsMenu &quadOperationsMenu() const = 0;
+};
+
+// What the quality control fills in the import window's current schedule: the quadrupole table with the table
+// state it shows, the panels "REMOVE BAD DATA POINTS" and "SAVE DATA" under it, and the option that shows it.
+class QualityControlSurface {
+public:
+    virtual ~QualityControlSurface() = default;
+    virtual qc::QcForm &tableState() = 0;
+    virtual quarvo::GridView *quadrupoleTable() = 0;
+    // The controls go under the panel's title, and the panel owns them from then on.
+    virtual void fillRemovalPanel(QWidget *controls) = 0;
+    virtual void fillSavePanel(QWidget *controls) = 0;
+    // `shown` runs after each click on "OptQuad", once the window has shown the table.
+    virtual void onQuadrupoleOption(std::function<void()> shown) = 0;
 };
 
 // The import workspace with its option buttons.
@@ -52,6 +92,8 @@ public:
     virtual void select3dView() = 0;         // "opt3dview" chosen, as by a click
     virtual void selectElectrodeView() = 0;  // optElect set
     virtual void showSensitivity() = 0;      // the 3D view with the sensitivity panel
+    // The import window's table and panels for the quality control, when its window has them.
+    virtual QualityControlSurface *qualityControl() { return nullptr; }
 
     // The operations of the quadrupole table's context menu (the main window's hidden menu
     // "&QuadOperations"), on the table's current column. Until a workspace offers them, the menu's entries

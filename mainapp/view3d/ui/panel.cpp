@@ -109,6 +109,7 @@ QString qtext(const std::string &text) {
 
 // Rows of small controls, as the frames under the picture hold them.
 constexpr int kControlHeight = 20;
+constexpr int kFrameGap = 4; // between the frames, and between them and the picture, in the field-data window
 
 std::vector<QHBoxLayout *> compactRows(QWidget *frame, int count) {
     auto *rows = new QVBoxLayout(frame);
@@ -180,14 +181,14 @@ QRadioButton *option(const QString &name, const QString &caption, const QString 
 
 } // namespace
 
-Panel::Panel(shell::ProjectSession &session, QWidget *parent, Placement placement)
-    : QWidget(parent), session_(session), host_(placement == Placement::InHost && parent ? parent : this) {
+Panel::Panel(shell::ProjectSession &session, QWidget *parent, QWidget *underList)
+    : QWidget(parent), session_(session) {
     setObjectName("frm3dView");
     view_.onPicked = [this](std::int32_t index) { emit datumPicked(index); };
     view_.onSelectionChanged = [this](const std::vector<std::int32_t> &indices) {
         emit selectionChanged(QVector<int>(indices.begin(), indices.end()));
     };
-    buildControls();
+    buildControls(underList);
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {
         if (event == shell::SessionEvent::ProjectClosing) {
             // The project's arrays go: the plot built from them goes first.
@@ -214,9 +215,9 @@ void Panel::logError(const std::string &source, const std::string &description) 
         log->error(source, description);
 }
 
-void Panel::buildControls() {
+void Panel::buildControls(QWidget *underList) {
     canvas_ = new Canvas(
-        view_, [this] { return project(); }, host_);
+        view_, [this] { return project(); }, this);
     computing_ = new QLabel("Computing Pseudo-plots...", canvas_);
     computing_->setObjectName("txtComputing");
     QFont verdana("Verdana");
@@ -225,7 +226,7 @@ void Panel::buildControls() {
     computing_->move(10, 10);
     computing_->hide();
 
-    list_ = new QListWidget(host_);
+    list_ = new QListWidget(this);
     list_->setObjectName("QList");
     QFont listFont("Verdana");
     listFont.setPointSizeF(6.75);
@@ -261,8 +262,33 @@ void Panel::buildControls() {
         frame->setFont(small);
         growWithFont(frame);
     }
-    if (host_ != this)
-        return; // the host window places the parts
+    if (underList) {
+        listColumn_ = new QWidget(this);
+        auto *column = new QVBoxLayout(listColumn_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(list_, 6);
+        column->addSpacing(8);
+        column->addWidget(underList, 3);
+        listColumn_->hide();
+        auto *top = new QHBoxLayout;
+        top->setContentsMargins(0, 0, 0, 0);
+        top->setSpacing(0);
+        top->addWidget(listColumn_, 2);
+        top->addWidget(canvas_, 3);
+        auto *frames = new QHBoxLayout;
+        frames->setContentsMargins(0, 0, 0, 0);
+        frames->setSpacing(kFrameGap);
+        frames->addWidget(selectionFrame_);
+        frames->addWidget(viewFrame_);
+        frames->addStretch(1);
+        auto *page = new QVBoxLayout(this);
+        page->setContentsMargins(0, 0, 0, 0);
+        page->setSpacing(kFrameGap);
+        page->addLayout(top, 1);
+        page->addLayout(frames);
+        return;
+    }
     // The picture with the list beside it, the two frames under them.
     auto *top = new QHBoxLayout;
     top->addWidget(list_);
@@ -281,7 +307,7 @@ void Panel::buildControls() {
 
 // The "View" frame: the rotation angles, the zoom, the projection, the standard views and what is drawn.
 void Panel::buildViewFrame() {
-    viewFrame_ = new QGroupBox("View", host_);
+    viewFrame_ = new QGroupBox("View", this);
     viewFrame_->setObjectName("frmOpt");
     const auto viewRows = compactRows(viewFrame_, 3);
     QHBoxLayout *angleRow = viewRows[0], *zoomRow = viewRows[1], *drawRow = viewRows[2];
@@ -405,7 +431,7 @@ void Panel::buildAngleControls(QHBoxLayout *angleRow) {
 
 // The "Selection" frame: the slab axis and its slider, the slab position and the quadrupole list switch.
 void Panel::buildSelectionFrame() {
-    selectionFrame_ = new QGroupBox("Selection", host_);
+    selectionFrame_ = new QGroupBox("Selection", this);
     selectionFrame_->setObjectName("frmSel");
     const auto selRows = compactRows(selectionFrame_, 3);
     QHBoxLayout *axisRow = selRows[0], *slabRow = selRows[1], *colourRow = selRows[2];
@@ -580,7 +606,9 @@ bool Panel::listChecked() const {
 }
 
 void Panel::showList(bool shown) {
-    list_->setVisible(shown && (host_ == this || canvas_->isVisible()));
+    list_->setVisible(shown);
+    if (listColumn_)
+        listColumn_->setVisible(shown);
     if (shown)
         list_->raise();
     if (listShownBox_->isChecked() != shown)

@@ -31,11 +31,10 @@ class Canvas;
 class Panel : public QWidget {
     Q_OBJECT
 public:
-    // Own: the panel lays out its parts itself. InHost: the picture, the list and the two frames are children
-    // of the parent window, which places them (the field-data window's own layout); the panel stays hidden.
-    enum class Placement { Own, InHost };
-    explicit Panel(shell::ProjectSession &session, QWidget *parent = nullptr,
-                   Placement placement = Placement::Own);
+    // The picture with the list beside it and the two frames under both. With `underList` (the field-data
+    // window's sensitivity panel) the list and that widget share a column of two fifths of the width, and the
+    // panel fills its place in the window to the edges.
+    explicit Panel(shell::ProjectSession &session, QWidget *parent = nullptr, QWidget *underList = nullptr);
     ~Panel() override;
 
     // Opens the 3D view: the first opening builds the plot; later ones only show it.
@@ -67,7 +66,7 @@ signals:
     void selectionChanged(const QVector<int> &datumIndices);
 
 private:
-    void buildControls();
+    void buildControls(QWidget *underList);
     void buildViewFrame();
     void buildAngleControls(QHBoxLayout *angleRow);
     void buildSelectionFrame();
@@ -80,7 +79,7 @@ private:
     void logError(const std::string &source, const std::string &description) const;
 
     shell::ProjectSession &session_;
-    QWidget *host_ = nullptr;
+    QWidget *listColumn_ = nullptr; // the list with the widget under it, when there is one
     QWidget *selectionFrame_ = nullptr, *viewFrame_ = nullptr;
     int subscription_ = 0;
     PseudoPlotView view_;
