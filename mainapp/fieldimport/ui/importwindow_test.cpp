@@ -267,7 +267,7 @@ TEST(ImportWindow, AtALargeFontTheHeadersAndTheThresholdBoxShowTheirTextsWhole) 
     windows.import = fieldimportui::makeImportWorkspace(f.session);
     auto *window = dynamic_cast<fieldimportui::ImportWindow *>(windows.import->window());
     ASSERT_TRUE(window);
-    qcui::addQualityControlWindows(f.session, windows, &window->model().qc);
+    qcui::addQualityControlWindows(f.session, windows);
     // The main window's place for a workspace on a 1600 pixel wide screen, at the left of the explorer.
     QMdiArea area;
     area.resize(1600, 920);
