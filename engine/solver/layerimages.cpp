@@ -424,7 +424,9 @@ struct ColumnImageWeights::Scratch {
     std::vector<layerstack::StackPoint> fullPoints,
         referencePoints;               // the filter's points, then the trapezoid's
     std::vector<double> lambda, times; // of each point
-    std::vector<double> cellDepth, fullSlope, referenceSlope, value, valueSlope;
+    std::vector<double> cellDepth, fullSlope, referenceSlope, value, valueSlope, twiceDown;
+    std::vector<double> down, up, step, stepUp, stepFor; // by point, as the cells down the column need them
+    std::vector<double> fullA, fullB, referenceA, referenceB; // by layer, then point
     std::vector<std::size_t> layer;
     std::size_t filterPoints = 0;
     double rho2 = 0, r = 0;
@@ -538,21 +540,47 @@ void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, 
 
     s.fullPoints.resize(points);
     s.referencePoints.resize(withReference ? points : 0);
+    s.twiceDown.resize(points * m); // exp(-2 lambda h_f): the rising parts are these over exp(-lambda z)
     for (std::size_t p = 0; p < points; ++p) {
         s.full.at(s.lambda[p], slopes, s.fullPoints[p]);
         if (withReference)
             s.reference.at(s.lambda[p], slopes, s.referencePoints[p]);
+        for (std::size_t f = 0; f < m; ++f)
+            s.twiceDown[p * m + f] = std::exp(-2 * s.lambda[p] * s.depth[f]);
     }
+    // Each layer's A and B times the points' weights, point after point, for the cells' sums.
+    s.fullA.resize((m + 1) * points);
+    s.fullB.resize((m + 1) * points);
+    s.referenceA.resize(withReference ? (m + 1) * points : 0);
+    s.referenceB.resize(withReference ? (m + 1) * points : 0);
+    for (std::size_t j = 0; j <= m; ++j)
+        for (std::size_t p = 0; p < points; ++p) {
+            const double rise = j < m ? s.twiceDown[p * m + j] : 0.0;
+            s.fullA[j * points + p] = s.times[p] * s.fullPoints[p].A[j];
+            s.fullB[j * points + p] = s.times[p] * s.fullPoints[p].B[j] * rise;
+            if (withReference) {
+                s.referenceA[j * points + p] = s.times[p] * s.referencePoints[p].A[j];
+                s.referenceB[j * points + p] = s.times[p] * s.referencePoints[p].B[j] * rise;
+            }
+        }
 
     // Each cell's sums over its points.
     s.fullSlope.resize(m);
     s.referenceSlope.resize(m);
     const double rho2 = s.rho2, r = s.r;
+    // exp(-lambda z) of the cells in turn down the column: where a cell lies as far below the last as that
+    // one below its own, from the last by the same factor (uniform cells), else anew.
+    s.down.assign(points, 0.0);
+    s.up.assign(points, 0.0);
+    s.step.assign(points, 0.0);
+    s.stepUp.assign(points, 0.0);
+    s.stepFor.assign(points, -1.0);
+    std::size_t heldFirst = 0, heldEnd = 0; // the points whose exp(-lambda z) the last cell holds
+    double lastDepth = 0, lastGap = -1;
     for (std::size_t k = 0; k < cz; ++k) {
         const double z = s.cellDepth[k], r2 = rho2 + z * z, fifth = r2 * r2 * std::sqrt(r2);
         const std::size_t layer = s.layer[k];
         const double nearest = layer == 0 ? 2 * s.depth[0] - z : z, top = kKernelReach / nearest;
-        const double up = layer < m ? 2 * s.depth[layer] - z : 0; // the exponent of the rising part
         std::size_t first = 0, end = s.filterPoints;
         if (kKernelReach * r <= kTrapezoidReach * z) {
             first = s.filterPoints;
@@ -561,25 +589,52 @@ void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, 
             while (first < end && s.lambda[first] < bottom)
                 ++first;
         }
+        while (end > first && s.lambda[end - 1] > top)
+            --end;
+        double gap = z - lastDepth;
+        if (lastGap > 0 && std::fabs(gap - lastGap) <= 1e-12 * lastGap)
+            gap = lastGap;
+        for (std::size_t p = first; p < end; ++p) {
+            if (k > 0 && p >= heldFirst && p < heldEnd) {
+                if (s.stepFor[p] != gap) {
+                    s.step[p] = std::exp(-s.lambda[p] * gap);
+                    s.stepUp[p] = 1 / s.step[p];
+                    s.stepFor[p] = gap;
+                }
+                s.down[p] *= s.step[p];
+                s.up[p] *= s.stepUp[p];
+            } else {
+                s.down[p] = std::exp(-s.lambda[p] * z);
+                s.up[p] = 1 / s.down[p];
+            }
+        }
+        heldFirst = first;
+        heldEnd = end;
+        lastDepth += gap;
+        lastGap = gap;
         double full = 0, reference = 0;
         std::fill(s.fullSlope.begin(), s.fullSlope.end(), 0.0);
         std::fill(s.referenceSlope.begin(), s.referenceSlope.end(), 0.0);
-        for (std::size_t p = first; p < end && s.lambda[p] <= top; ++p) {
-            const double lambda = s.lambda[p], falling = s.times[p] * std::exp(-lambda * z),
-                         rising = layer < m ? s.times[p] * std::exp(-lambda * up) : 0.0;
+        // exp(-lambda z) >= exp(-kKernelReach) on the cell's points: z is at most the nearest exponent
+        const double *fullA = &s.fullA[layer * points], *fullB = &s.fullB[layer * points];
+        for (std::size_t p = first; p < end; ++p)
+            full += fullA[p] * s.down[p] + fullB[p] * s.up[p];
+        if (withReference) {
+            const double *referenceA = &s.referenceA[layer * points],
+                         *referenceB = &s.referenceB[layer * points];
+            for (std::size_t p = first; p < end; ++p)
+                reference += referenceA[p] * s.down[p] + referenceB[p] * s.up[p];
+        }
+        for (std::size_t p = first; p < end && slopes; ++p) {
+            const double falling = s.times[p] * s.down[p],
+                         rising = layer < m ? s.times[p] * s.twiceDown[p * m + layer] * s.up[p] : 0.0;
             const layerstack::StackPoint &a = s.fullPoints[p];
-            full += a.A[layer] * falling + a.B[layer] * rising;
-            if (withReference) {
-                const layerstack::StackPoint &b = s.referencePoints[p];
-                reference += b.A[layer] * falling + b.B[layer] * rising;
+            for (std::size_t f = 0; f < m; ++f) {
+                s.fullSlope[f] += a.dA[layer * m + f] * falling + a.dB[layer * m + f] * rising;
+                if (withReference)
+                    s.referenceSlope[f] += s.referencePoints[p].dA[layer * m + f] * falling +
+                                           s.referencePoints[p].dB[layer * m + f] * rising;
             }
-            if (slopes)
-                for (std::size_t f = 0; f < m; ++f) {
-                    s.fullSlope[f] += a.dA[layer * m + f] * falling + a.dB[layer * m + f] * rising;
-                    if (withReference)
-                        s.referenceSlope[f] += s.referencePoints[p].dA[layer * m + f] * falling +
-                                               s.referencePoints[p].dB[layer * m + f] * rising;
-                }
         }
         const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;
         const double referenceValue =

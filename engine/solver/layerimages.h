@@ -14,13 +14,13 @@
 // of 4), the smooth step between. A face with a(|q|) = 0 is none: contrasts under 2, and so every smooth
 // model, read as they did. A column has faces only when one of them is resistive below (q > 1/3); then its
 // conductive faces (q < -1/3) count with them, and a column with conductive faces alone has none: on the
-// half-metre harness and beside a conductive block their own weights read worse (a 10 ohm m block 6.92 to
-// 8.15 %, 100 over 10 ohm m 0.16 to 0.49 %), and the mesh reads them as well without.
+// half-metre harness and beside a conductive block their own weights read worse (a 10 ohm m block 6.9 to
+// 8.1 %, 100 over 10 ohm m 0.16 to 0.49 %), and the mesh reads them as well without.
 //
-// The weights. Each face counts in the column's stack with the reflection c = a(|q|) q, so that the weights
-// and their slopes follow the model continuously. The faces split the column into layers, and a unit current
-// on the surface gives in layer j the Hankel integral of K_j(lambda) J0(lambda r), K_j the layer's multiple
-// reflections, each an exponential exp(-lambda s), an image at the distance sqrt(r^2 + s^2)
+// The weights. Each face counts in the column's stack with its weight times its reflection, a(|q|) q, so that
+// the weights and their slopes follow the model continuously. The faces split the column into layers, and a
+// unit current on the surface gives in layer j the Hankel integral of K_j(lambda) J0(lambda r), K_j the
+// layer's multiple reflections, each an exponential exp(-lambda s), an image at the distance sqrt(r^2 + s^2)
 // (layerimages.cpp). A cell of layer j at distance R from the source takes s_j R^5 F5[K_j] - 1, s_j = sigma_j
 // / sigma_top and F5[exp(-lambda s)] = (r^2 + s^2)^(-5/2): each image's residual taken as that of P scaled by
 // the fifth power of the distances, the order of the residual on the cells. Under one interface this is the
@@ -39,10 +39,15 @@
 // 0.51, 0.71, 0.70 % graded (16.3, 15.9, 17.4) and 0.42, 0.65, 0.85 % derived (13.3, 13.6, 13.6); three
 // layers, the bed 2 m thick below 1.84 m, graded / derived: 100 / 1000 / 100 1.78 / 1.09 % (16.9 / 13.3),
 // 100 / 1000 / 10000 and 10 / 100 / 1000 1.19 / 0.58 % (14.1 / 13.5), 100 / 10 / 1000 1.15 / 1.29 % (6.8 /
-// 12.0). Conductive grounds alone keep their readings (100 over 10 ohm m on the graded mesh 10.79 %).
+// 12.0). Conductive grounds alone keep their readings (100 over 10 ohm m on the graded mesh 10.79 %). Where a
+// layer's bottom falls inside a cell, its mixed conductivity makes two faces, read as one stack: 100 over
+// 1000 ohm m below 2 m on the derived mesh 0.72 % (each face's own two-layer series read 0.60 %).
 // Cost: each column with faces takes for each source its layers' kernels on some 100 to 200 wavenumbers,
-// and each of its cells two exponentials on each, then the residual of the cells whose weight counts; the
-// time does not grow with the contrast (the graded mesh's forward model over 1e5 ohm m as over 1e3).
+// and each of its cells a few products on each (exp(-lambda z) carried down the column), then the residual of
+// the cells whose weight counts. On the 400k-node forward benchmark's ground (a 10 ohm m block in 100) the
+// weights take 2.3 % of the engine's time and the residuals 2.6 % (the two-layer series took 0.9 %). The time
+// does not grow with the contrast: one thread on the graded mesh reads 1e5 ohm m as fast as 1000 (the
+// two-layer series took twice as long).
 //
 // Use. RUNFORWARDMODEL, GENERATESENSITIVITY and the IP forward model read the images; an inversion's forward
 // models read the same images as RUNFORWARDMODEL. The weights follow the model, so the Jacobian products
