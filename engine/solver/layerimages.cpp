@@ -188,8 +188,8 @@ struct TransformFilter {
 };
 
 const TransformFilter &transformFilter() {
-    static const TransformFilter filter;
-    return filter;
+    static const TransformFilter kFilter;
+    return kFilter;
 }
 
 // J2(x) / x^2 by its series, for x up to kTrapezoidReach, until a term adds less than 1e-16 of the first
@@ -226,10 +226,10 @@ double besselTwoOverSquare(double x) {
 
 namespace layerstack {
 
-// What one wavenumber gives every layer: A_j = a_j less its part taken out, B_j = a_j P_j, and their slopes
-// by each c_f (dA[j m + f], dB[j m + f]).
+// What one wavenumber gives every layer: falling[j] = a_j less its part taken out, rising[j] = a_j P_j, and
+// their slopes by each c_f (fallingSlope[j m + f], risingSlope[j m + f]).
 struct StackPoint {
-    std::vector<double> A, B, dA, dB;
+    std::vector<double> falling, rising, fallingSlope, risingSlope;
 };
 
 class ColumnStack {
@@ -274,60 +274,63 @@ public:
     // The layers' kernels at lambda, with their slopes when asked.
     void at(double lambda, bool slopes, StackPoint &out) {
         const std::size_t m = c_.size();
-        out.A.resize(m + 1);
-        out.B.resize(m + 1);
-        P_.assign(m + 1, 0.0);
-        Q_.assign(m + 1, 0.0);
+        out.falling.resize(m + 1);
+        out.rising.resize(m + 1);
+        reflected_.assign(m + 1, 0.0);
+        reflectedAtTop_.assign(m + 1, 0.0);
         for (std::size_t f = 0; f < m; ++f)
             decay_[f] = std::exp(-2 * lambda * (depth_[f] - (f == 0 ? 0 : depth_[f - 1])));
         if (slopes) {
-            dP_.assign((m + 1) * m, 0.0);
-            dQ_.assign((m + 1) * m, 0.0);
+            reflectedSlope_.assign((m + 1) * m, 0.0);
+            reflectedAtTopSlope_.assign((m + 1) * m, 0.0);
         }
         for (std::size_t f = m; f-- > 0;) {
-            const double next = Q_[f + 1], denominator = 1 + c_[f] * next;
-            P_[f] = (c_[f] + next) / denominator;
-            Q_[f] = P_[f] * decay_[f];
+            const double next = reflectedAtTop_[f + 1], denominator = 1 + c_[f] * next;
+            reflected_[f] = (c_[f] + next) / denominator;
+            reflectedAtTop_[f] = reflected_[f] * decay_[f];
             if (slopes) {
                 const double byNext = (1 - c_[f] * c_[f]) / (denominator * denominator);
-                dP_[f * m + f] = (1 - next * next) / (denominator * denominator);
+                reflectedSlope_[f * m + f] = (1 - next * next) / (denominator * denominator);
                 for (std::size_t g = f + 1; g < m; ++g)
-                    dP_[f * m + g] = byNext * dQ_[(f + 1) * m + g];
+                    reflectedSlope_[f * m + g] = byNext * reflectedAtTopSlope_[(f + 1) * m + g];
                 for (std::size_t g = f; g < m; ++g)
-                    dQ_[f * m + g] = dP_[f * m + g] * decay_[f];
+                    reflectedAtTopSlope_[f * m + g] = reflectedSlope_[f * m + g] * decay_[f];
             }
         }
         a_.resize(m + 1);
-        a_[0] = 1 / (1 - Q_[0]);
+        a_[0] = 1 / (1 - reflectedAtTop_[0]);
         for (std::size_t j = 0; j < m; ++j)
-            a_[j + 1] = a_[j] * (1 + P_[j]) / (1 + Q_[j + 1]);
+            a_[j + 1] = a_[j] * (1 + reflected_[j]) / (1 + reflectedAtTop_[j + 1]);
         for (std::size_t j = 0; j <= m; ++j) {
-            out.A[j] = a_[j] - takenOut(j);
-            out.B[j] = a_[j] * P_[j];
+            out.falling[j] = a_[j] - takenOut(j);
+            out.rising[j] = a_[j] * reflected_[j];
         }
         if (!slopes)
             return;
         da_.assign((m + 1) * m, 0.0);
-        out.dA.resize((m + 1) * m);
-        out.dB.resize((m + 1) * m);
+        out.fallingSlope.resize((m + 1) * m);
+        out.risingSlope.resize((m + 1) * m);
         for (std::size_t g = 0; g < m; ++g)
-            da_[g] = a_[0] * a_[0] * dQ_[g];
+            da_[g] = a_[0] * a_[0] * reflectedAtTopSlope_[g];
         for (std::size_t j = 0; j < m; ++j) {
-            const double below = 1 + Q_[j + 1];
+            const double below = 1 + reflectedAtTop_[j + 1];
             for (std::size_t g = 0; g < m; ++g)
-                da_[(j + 1) * m + g] = (da_[j * m + g] * (1 + P_[j]) + a_[j] * dP_[j * m + g] -
-                                        a_[j + 1] * dQ_[(j + 1) * m + g]) /
-                                       below;
+                da_[(j + 1) * m + g] =
+                    (da_[j * m + g] * (1 + reflected_[j]) + a_[j] * reflectedSlope_[j * m + g] -
+                     a_[j + 1] * reflectedAtTopSlope_[(j + 1) * m + g]) /
+                    below;
         }
         for (std::size_t j = 0; j <= m; ++j)
             for (std::size_t g = 0; g < m; ++g) {
-                out.dA[j * m + g] = da_[j * m + g] - takenOutSlope(j, g);
-                out.dB[j * m + g] = da_[j * m + g] * P_[j] + a_[j] * dP_[j * m + g];
+                out.fallingSlope[j * m + g] = da_[j * m + g] - takenOutSlope(j, g);
+                out.risingSlope[j * m + g] =
+                    da_[j * m + g] * reflected_[j] + a_[j] * reflectedSlope_[j * m + g];
             }
     }
 
 private:
-    std::vector<double> depth_, c_, ratio_, transmitted_, decay_, P_, Q_, dP_, dQ_, a_, da_;
+    std::vector<double> depth_, c_, ratio_, transmitted_, decay_, reflected_, reflectedAtTop_,
+        reflectedSlope_, reflectedAtTopSlope_, a_, da_;
 };
 
 } // namespace layerstack
@@ -556,11 +559,11 @@ void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, 
     for (std::size_t j = 0; j <= m; ++j)
         for (std::size_t p = 0; p < points; ++p) {
             const double rise = j < m ? s.twiceDown[p * m + j] : 0.0;
-            s.fullA[j * points + p] = s.times[p] * s.fullPoints[p].A[j];
-            s.fullB[j * points + p] = s.times[p] * s.fullPoints[p].B[j] * rise;
+            s.fullA[j * points + p] = s.times[p] * s.fullPoints[p].falling[j];
+            s.fullB[j * points + p] = s.times[p] * s.fullPoints[p].rising[j] * rise;
             if (withReference) {
-                s.referenceA[j * points + p] = s.times[p] * s.referencePoints[p].A[j];
-                s.referenceB[j * points + p] = s.times[p] * s.referencePoints[p].B[j] * rise;
+                s.referenceA[j * points + p] = s.times[p] * s.referencePoints[p].falling[j];
+                s.referenceB[j * points + p] = s.times[p] * s.referencePoints[p].rising[j] * rise;
             }
         }
 
@@ -630,10 +633,11 @@ void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, 
                          rising = layer < m ? s.times[p] * s.twiceDown[p * m + layer] * s.up[p] : 0.0;
             const layerstack::StackPoint &a = s.fullPoints[p];
             for (std::size_t f = 0; f < m; ++f) {
-                s.fullSlope[f] += a.dA[layer * m + f] * falling + a.dB[layer * m + f] * rising;
+                s.fullSlope[f] +=
+                    a.fallingSlope[layer * m + f] * falling + a.risingSlope[layer * m + f] * rising;
                 if (withReference)
-                    s.referenceSlope[f] += s.referencePoints[p].dA[layer * m + f] * falling +
-                                           s.referencePoints[p].dB[layer * m + f] * rising;
+                    s.referenceSlope[f] += s.referencePoints[p].fallingSlope[layer * m + f] * falling +
+                                           s.referencePoints[p].risingSlope[layer * m + f] * rising;
             }
         }
         const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;

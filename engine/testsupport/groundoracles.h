@@ -36,16 +36,16 @@ inline double layeredSurfacePotential(double r, const std::vector<double> &resis
         return t - rho1;
     };
     auto integrand = [&](double lambda) { return transformed(lambda) * std::cyl_bessel_j(0.0, lambda * r); };
-    static const double x[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
-                                -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
-                                0.7966664774136267,  0.9602898564975363};
-    static const double w[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
-                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                                0.2223810344533745, 0.1012285362903763};
+    static const double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                    -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                    0.7966664774136267,  0.9602898564975363};
+    static const double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                      0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                      0.2223810344533745, 0.1012285362903763};
     auto gauss = [&](double a, double b) {
         double sum = 0;
         for (int q = 0; q < 8; ++q)
-            sum += w[q] * integrand(0.5 * (a + b) + 0.5 * (b - a) * x[q]);
+            sum += kWeight[q] * integrand(0.5 * (a + b) + 0.5 * (b - a) * kNode[q]);
         return 0.5 * (b - a) * sum;
     };
     auto adaptive = [&](auto &self, double a, double b, double whole, int depth) -> double {
