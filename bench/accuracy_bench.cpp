@@ -29,13 +29,20 @@
 //             line, against the same survey on quarter-metre cells (the reference)
 //   derivedlayer10, derivedlayer1000, derivedlayer1000thin   the harness's line and quadrupoles over 10 or
 //             1000 ohm m below 2 m (1.5 m for thin), on the mesh UPDATESETTINGS MESH derives
+//   graded10000, graded100000   the graded survey over 1e4 or 1e5 ohm m in place of 1000
+//   derivedgraded1000, derivedgraded10000, derivedgraded100000   the graded survey's line and quadrupoles
+//             over 1000, 1e4 or 1e5 ohm m below 1.84089350286454 m, on the mesh UPDATESETTINGS MESH derives
+//   graded-T-M-B, derived-T-M-B   the same on the graded mesh and on the derived one over three layers, T
+//             ohm m on top, a bed of M 2 m thick below 1.84089350286454 m, B below it: 100-1000-100,
+//             100-1000-10000, 10-100-1000 and 100-10-1000 (against the Hankel integral of the layers)
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
-// electrodes); for a layered survey K = 100 / R, R the transfer resistance of the layer's image series, for a
-// contact that of the contact's images, so that K R / rho is the ratio to it; for the block the ratio is to
-// the reference's value. Each engine run: LOADCONFIGURATION, UPDATESETTINGS MESH (not for the surveys with
-// their own mesh settings), GENERATEMESH, RUNFORWARDMODEL, SAVECONFIGURATION; with --threads the forward runs
-// with that pc_num_core. The table gives, per array and spacing, the least and the largest K R / rho and
-// the number of quadrupoles; for the surveys with an oracle also the largest and the mean |ratio - 1|.
+// electrodes); for a layered survey K = 100 / R, R the transfer resistance of the layer's image series (of
+// the layers' Hankel integral for three layers), for a contact that of the contact's images, so that K R /
+// rho is the ratio to it; for the block the ratio is to the reference's value. Each engine run:
+// LOADCONFIGURATION, UPDATESETTINGS MESH (not for the surveys with their own mesh settings), GENERATEMESH,
+// RUNFORWARDMODEL, SAVECONFIGURATION; with --threads the forward runs with that pc_num_core. The table gives,
+// per array and spacing, the least and the largest K R / rho and the number of quadrupoles; for the surveys
+// with an oracle also the largest and the mean |ratio - 1|.
 //
 //   accuracy_bench <QuarvoVRK64> [--surveys line,grid,borehole,slope,terrain,graded,...] [--threads 1]
 //                  [--repeat 1]
@@ -78,8 +85,9 @@ struct Survey {
     std::vector<Quad> quads;
     double slope = 0;           // ground z = slope x
     bool followTerrain = false; // flat_grid no after UPDATESETTINGS MESH: the mesh follows the slope
-    // A layer of 100 ohm m this thick over basementRes below it (0: a uniform ground).
-    double layer = 0, basementRes = 0;
+    // A layer of backgroundRes ohm m this thick over basementRes below it (0: a uniform ground); with a
+    // middleThickness, a bed of middleRes that thick between the two.
+    double layer = 0, basementRes = 0, middleRes = 0, middleThickness = 0;
     // A vertical contact across the line at x = 5.5: leftRes ohm m before it, rightRes beyond (0: none).
     double leftRes = 0, rightRes = 0;
     double backgroundRes = 100;
@@ -105,6 +113,14 @@ double geometricFactor(const Survey &s, const Quad &q) {
     const auto &e = s.electrodes;
     if (s.leftRes > 0) {
         auto v = [&](int a, int m) { return contactPotential(e[a].x, e[m].x, s.leftRes, s.rightRes); };
+        return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
+    }
+    if (s.middleThickness > 0) {
+        auto v = [&](int a, int m) {
+            return layeredSurfacePotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y),
+                                           {s.backgroundRes, s.middleRes, s.basementRes},
+                                           {s.layer, s.middleThickness});
+        };
         return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
     }
     if (s.layer > 0) {
@@ -186,9 +202,18 @@ std::vector<std::string> gradedMesh(double depth, const char *pads) {
 
 const char *const kGradedPads = "4 8 16 32 64 96 128 160 192 224 256";
 
-// The layer's anomaly line: basementRes below the layer.
+// The layer's anomaly line: basementRes below the layer; with a middle bed, its line and the basement's
+// below it.
 std::string layerAnomaly(const Survey &s) {
-    char buf[128];
+    char buf[256];
+    if (s.middleThickness > 0) {
+        std::snprintf(buf, sizeof buf,
+                      "#res_anomaly= -100000 100000 -100000 100000 -%.15g -%.15g %g\r\n"
+                      "#res_anomaly= -100000 100000 -100000 100000 -100000 -%.15g %g",
+                      s.layer + s.middleThickness, s.layer, s.middleRes, s.layer + s.middleThickness,
+                      s.basementRes);
+        return buf;
+    }
     std::snprintf(buf, sizeof buf, "#res_anomaly= -100000 100000 -100000 100000 -100000 -%.15g %g", s.layer,
                   s.basementRes);
     return buf;
@@ -199,6 +224,21 @@ std::string contactAnomaly(const Survey &s) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "#res_anomaly= 5.5 100000 -100000 100000 -100000 100000 %g", s.rightRes);
     return buf;
+}
+
+// The name of a three-layer variant, as graded-100-1000-100.
+std::string threeLayerName(const char *mesh, double top, double middle, double basement) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s-%g-%g-%g", mesh, top, middle, basement);
+    return buf;
+}
+
+// top / middle / basement ohm m, the middle bed 2 m thick below the layer.
+void setThreeLayers(Survey &s, double top, double middle, double basement) {
+    s.backgroundRes = top;
+    s.middleRes = middle;
+    s.middleThickness = 2;
+    s.basementRes = basement;
 }
 
 // The graded survey's electrodes and quadrupoles, on its mesh with foreground to `depth` and `pads`.
@@ -219,6 +259,15 @@ Survey gradedVariant(const std::string &name, double layer, double basementRes, 
     s.meshSettings = gradedMesh(depth, pads);
     if (layer > 0)
         s.meshSettings.insert(s.meshSettings.begin(), layerAnomaly(s));
+    return s;
+}
+
+// The graded survey over `top` / `middle` / `basement` ohm m, the middle bed 2 m thick below the layer.
+Survey gradedThreeLayerSurvey(double top, double middle, double basement) {
+    Survey s = gradedVariant(threeLayerName("graded", top, middle, basement), 1.84089350286454, basement,
+                             1.84089350286454, kGradedPads);
+    setThreeLayers(s, top, middle, basement);
+    s.meshSettings.front() = layerAnomaly(s);
     return s;
 }
 
@@ -284,6 +333,23 @@ Survey derivedMeshLayerSurvey(const std::string &name, double basementRes, doubl
     s.layer = layer;
     s.basementRes = basementRes;
     s.meshSettings.clear();
+    s.modelSettings = {layerAnomaly(s)};
+    return s;
+}
+
+// The graded survey's line and quadrupoles over 100 ohm m on basementRes below 1.84089350286454 m, on the
+// mesh UPDATESETTINGS MESH derives from the electrodes.
+Survey derivedGradedSurvey(const std::string &name, double basementRes) {
+    Survey s = gradedVariant(name, 1.84089350286454, basementRes, 1.84089350286454, kGradedPads);
+    s.meshSettings.clear();
+    s.modelSettings = {layerAnomaly(s)};
+    return s;
+}
+
+// The same over top / middle / basement ohm m, the middle bed 2 m thick.
+Survey derivedThreeLayerSurvey(double top, double middle, double basement) {
+    Survey s = derivedGradedSurvey(threeLayerName("derived", top, middle, basement), basement);
+    setThreeLayers(s, top, middle, basement);
     s.modelSettings = {layerAnomaly(s)};
     return s;
 }
@@ -479,18 +545,39 @@ int main(int argc, char **argv) {
     double worstFlat = 0, worstLayered = 0, sumLayered = 0;
     int countLayered = 0;
     for (const Survey &s :
-         {lineSurvey(0), gridSurvey(), boreholeSurvey(), lineSurvey(0.1), lineSurvey(0.1, true),
-          gradedSurvey(), gradedVariant("graded10", 1.84089350286454, 10, 1.84089350286454, kGradedPads),
+         {lineSurvey(0),
+          gridSurvey(),
+          boreholeSurvey(),
+          lineSurvey(0.1),
+          lineSurvey(0.1, true),
+          gradedSurvey(),
+          gradedVariant("graded10", 1.84089350286454, 10, 1.84089350286454, kGradedPads),
           gradedVariant("gradeddeep", 1.875, 1000, 8, kGradedPads),
           gradedVariant("gradedwide", 1.84089350286454, 1000, 1.84089350286454,
                         "4 8 16 32 64 128 256 512 1024 2048 4096"),
-          gradedContactSurvey(), harnessLayerSurvey("layer10", 10), harnessLayerSurvey("layer1000", 1000),
+          gradedContactSurvey(),
+          harnessLayerSurvey("layer10", 10),
+          harnessLayerSurvey("layer1000", 1000),
           harnessContactSurvey("contact", 100, 1000, false),
           harnessContactSurvey("contactreversed", 100, 1000, true),
-          harnessContactSurvey("contact10", 10, 100, false), harnessBlockSurvey(),
+          harnessContactSurvey("contact10", 10, 100, false),
+          harnessBlockSurvey(),
           derivedMeshLayerSurvey("derivedlayer10", 10, 2),
           derivedMeshLayerSurvey("derivedlayer1000", 1000, 2),
-          derivedMeshLayerSurvey("derivedlayer1000thin", 1000, 1.5)}) {
+          derivedMeshLayerSurvey("derivedlayer1000thin", 1000, 1.5),
+          gradedVariant("graded10000", 1.84089350286454, 1e4, 1.84089350286454, kGradedPads),
+          gradedVariant("graded100000", 1.84089350286454, 1e5, 1.84089350286454, kGradedPads),
+          derivedGradedSurvey("derivedgraded1000", 1000),
+          derivedGradedSurvey("derivedgraded10000", 1e4),
+          derivedGradedSurvey("derivedgraded100000", 1e5),
+          gradedThreeLayerSurvey(100, 1000, 100),
+          gradedThreeLayerSurvey(100, 1000, 10000),
+          gradedThreeLayerSurvey(10, 100, 1000),
+          gradedThreeLayerSurvey(100, 10, 1000),
+          derivedThreeLayerSurvey(100, 1000, 100),
+          derivedThreeLayerSurvey(100, 1000, 10000),
+          derivedThreeLayerSurvey(10, 100, 1000),
+          derivedThreeLayerSurvey(100, 10, 1000)}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
         const fs::path dir = root / s.name;
@@ -541,6 +628,7 @@ int main(int argc, char **argv) {
             std::printf("  against %s: largest %.2f %%, mean %.2f %%\n",
                         !s.referenceMeshSettings.empty() ? "the finer mesh"
                         : s.leftRes > 0                  ? "the contact's images"
+                        : s.middleThickness > 0          ? "the layers' Hankel integral"
                                                          : "the image series",
                         100 * worst, 100 * sum / double(s.quads.size()));
     }

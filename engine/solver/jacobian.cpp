@@ -263,10 +263,11 @@ double dot8(const double a[8], const double b[8]) {
 // ---- the image weights of a layered ground (layerimages.h) ----
 
 // Electrode a's right-hand side holds sum over the cells c' of w(c') e_c'^a, whose weights follow the
-// conductivities on either side of each interface f of their column: by dk_f/dsigma_c E_f^a for the two
-// cells c beside f, E_f^a = sum over the column's cells c' of (da/dk G_f(c') + a dG_f/dk(c')) e_c'^a. A
-// pair (a, x) reads that change through phi_x: reading[pair][f] = phi_x . E_f^a, so that the pair's value
-// changes with sigma_c by sum over the interfaces f beside c of dk_f/dsigma_c reading[pair][f].
+// reflections q_f of the faces of their column, each with the conductivities on its two sides: by
+// dq_f/dsigma_c E_f^a for the two cells c beside f, E_f^a = sum over the column's cells c' of
+// dw(c')/dq_f e_c'^a (ColumnImageWeights::slope). A pair (a, x) reads that change through phi_x:
+// reading[pair][f] = phi_x . E_f^a, so that the pair's value changes with sigma_c by sum over the faces f
+// beside c of dq_f/dsigma_c reading[pair][f].
 struct LayerColumn {
     std::size_t i = 0, j = 0;
     const std::vector<LayerInterface> *interfaces = nullptr;
@@ -293,6 +294,7 @@ LayerImages fieldLayers(const Mesh &mesh, const SolverWorkspace &workspace) {
 // The scratch of one column's readings.
 struct ColumnScratch {
     std::vector<double> residual, slope, atReader;
+    ColumnImageWeights weights;
 };
 
 // reading[pair][f] of every pair for column (i, j) of `interfaces`, into `reading` (pairs x interfaces);
@@ -312,14 +314,12 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
         const HalfSpaceSource primary(mesh, images.plane, p.node(a));
         if (!primary.imageAtSource())
             continue;
+        s.weights.evaluate(mesh, images, i, j, primary.source(), true);
         for (std::size_t k = 0; k < cz; ++k) {
-            double depth, rho2;
-            cellPlace(mesh, images.plane, primary.source(), i, j, k, depth, rho2);
             bool needed = false;
             for (std::size_t f = 0; f < nf; ++f) {
-                const ImageSeries series = imageSeries(interfaces[f], rho2, depth);
                 double &slope = s.slope[f * cz + k];
-                slope = interfaces[f].weightSlope * series.value + interfaces[f].weight * series.slope;
+                slope = s.weights.slope(f, k);
                 if (!(std::fabs(slope) > kNegligibleImageWeight))
                     slope = 0;
                 needed = needed || slope != 0;

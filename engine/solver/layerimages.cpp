@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "engine/solver/elements.h"
 
@@ -39,9 +44,16 @@ Vec3 gradientAt(const HalfSpaceSource &p, Vec3 at) {
     return (1 / (4 * std::numbers::pi)) * (term(p.source()) + term(p.image()));
 }
 
-// The integral of grad P over the tetrahedron v: the four-point rule of degree 2, or, while the tetrahedron
-// lies within three times its longest edge of the source, the sum over its eight halves, down to `depth`
-// levels.
+// The symmetric four-point rule of degree 2 on a tetrahedron: each point takes (5 + 3 sqrt 5) / 20 of one
+// corner and (5 - sqrt 5) / 20 of each other, each weight a quarter of the volume.
+constexpr double kRuleOwnCorner = 0.5854101966249685, kRuleOtherCorner = 0.1381966011250105;
+// A tetrahedron within this many times its longest edge of the source is integrated over its eight halves.
+constexpr double kNearSource = 3;
+// The levels of halving near the source (cellResidual).
+constexpr int kHalvingLevels = 2;
+
+// The integral of grad P over the tetrahedron v: the four-point rule, or, while the tetrahedron lies within
+// kNearSource times its longest edge of the source, the sum over its eight halves, down to `depth` levels.
 Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) {
     const double volume = std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
     const Vec3 centre = 0.25 * (((v[0] + v[1]) + v[2]) + v[3]);
@@ -51,13 +63,12 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) 
         for (int b = a + 1; b < 4; ++b)
             sizeSquared = std::max(sizeSquared, dot(v[a] - v[b], v[a] - v[b]));
     const Vec3 d = centre - src;
-    if (depth == 0 || dot(d, d) > 9 * sizeSquared) {
-        const double alpha = 0.5854101966249685, beta = 0.1381966011250105;
+    if (depth == 0 || dot(d, d) > kNearSource * kNearSource * sizeSquared) {
         Vec3 sum{0, 0, 0};
         for (int q = 0; q < 4; ++q) {
             Vec3 at{0, 0, 0};
             for (int c = 0; c < 4; ++c)
-                at = at + (c == q ? alpha : beta) * v[c];
+                at = at + (c == q ? kRuleOwnCorner : kRuleOtherCorner) * v[c];
             sum = sum + gradientAt(p, at);
         }
         return (volume / 4) * sum;
@@ -76,92 +87,253 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) 
     return sum;
 }
 
-// The interface weight: 0 up to a reflection of 1/3 (a resistivity ratio of 2), 1 from 3/5 (a ratio of 4),
-// the smooth step between.
+// A face's weight a(|q|), and the open share b of a stack: 0 up to a reflection of 1/3 (a resistivity ratio
+// of 2), 1 from 3/5 (a ratio of 4), the smooth step between.
 constexpr double kReflectionFloor = 1.0 / 3.0, kReflectionFull = 3.0 / 5.0;
 
-void interfaceWeight(double k, double &weight, double &slope) {
+void interfaceWeight(double reflection, double &weight, double &slope) {
     weight = slope = 0;
-    if (!(k > kReflectionFloor))
+    if (!(reflection > kReflectionFloor))
         return;
-    if (k >= kReflectionFull) {
+    if (reflection >= kReflectionFull) {
         weight = 1;
         return;
     }
-    const double width = kReflectionFull - kReflectionFloor, t = (k - kReflectionFloor) / width;
+    const double width = kReflectionFull - kReflectionFloor, t = (reflection - kReflectionFloor) / width;
     weight = t * t * (3 - 2 * t);
     slope = 6 * t * (1 - t) / width;
 }
 
-// (R(d) / R(z))^5 from R(d)^2.
-double fifth(double r0Squared, double rho2, double z) {
-    const double q = r0Squared / (rho2 + z * z);
-    return q * q * std::sqrt(q);
+// ---- the transform F5[K](r) = (1 / 3 r^2) integral over lambda of lambda^2 J2(lambda r) K(lambda) ----
+//
+// For K = exp(-lambda s) it is (r^2 + s^2)^(-5/2): the fifth power of an image's distance. Two rules take
+// it, both on points a step of kFilterStep apart in ln lambda, exact for kernels whose spectrum in ln lambda
+// ends below kFilterBand (exp(-lambda s) falls there to 1e-8 of its peak):
+// - a digital filter, sum over n of w_n K(b_n / r) lambda_n^2 / (3 r^3), b_n = exp(n kFilterStep), its
+//   weights the band-limited transform of J2 (below), for n kFilterStep from kFilterLowest to
+//   kFilterHighest. Against (r^2 + s^2)^(-5/2) it reads within 1e-7 for s / r from 4e-4 to 20;
+// - where every exponent s of the kernel is more than r kKernelReach / kTrapezoidReach, the trapezoidal
+//   rule in ln lambda of lambda^5 K J2(lambda r) / (lambda r)^2 / 3, J2 by its series: within 1e-14 there.
+constexpr double kFilterStep = 0.15, kFilterBand = 15, kFilterLowest = -8, kFilterHighest = 13;
+// A kernel term exp(-lambda s) counts up to lambda s = kKernelReach (exp(-45) = 3e-20).
+constexpr double kKernelReach = 45;
+// The trapezoidal rule takes the cells where lambda r stays below this, from lambda R = kTrapezoidLowest (R
+// the cell's distance from the source; the kernels' lambda^5 leaves 1e-20 of them below it).
+constexpr double kTrapezoidReach = 8, kTrapezoidLowest = 1e-4;
+
+// Im ln Gamma(z) for Re z > 0, on the branch continuous from the real axis: the recurrence up to
+// |z| >= kStirlingFrom, then Stirling's series to the 1 / z^7 term (within 1e-14 there).
+constexpr double kStirlingFrom = 15;
+
+double argGamma(std::complex<double> z) {
+    double shifted = 0;
+    while (std::abs(z) < kStirlingFrom) {
+        shifted += std::arg(z);
+        z += 1.0;
+    }
+    const std::complex<double> inv = 1.0 / z, inv2 = inv * inv;
+    const std::complex<double> series =
+        (z - 0.5) * std::log(z) - z +
+        inv * (1.0 / 12 - inv2 * (1.0 / 360 - inv2 * (1.0 / 1260 - inv2 / 1680.0)));
+    return series.imag() - shifted;
+}
+
+// The eight-point Gauss-Legendre rule on [-1, 1].
+constexpr double kGaussNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                  0.7966664774136267,  0.9602898564975363};
+constexpr double kGaussWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                    0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                    0.2223810344533745, 0.1012285362903763};
+
+// The filter's weights. With x = ln lambda and v = ln(lambda r), r times the integral of K J2(lambda r) is
+// the correlation of K(e^x) with phi(v) = e^v J2(e^v); on samples a step d apart of a K band-limited below
+// kFilterBand it is sum over n of K(e^(n d) / r) psi(n d), psi = phi through a low pass that passes the band
+// whole and ends at 2 pi / d - kFilterBand (a raised cosine between), so that the samples' aliases pass
+// nothing: psi(v) = (d / pi) integral over w of W(w) cos(w v + theta(w)), phi's spectrum being
+// exp(i theta), theta(w) = -w ln 2 - 2 arg Gamma((3 + i w) / 2), of modulus 1 (the Mellin transform of J2).
+struct TransformFilter {
+    std::vector<double> b, weight; // b_n = lambda_n r, in increasing order
+
+    TransformFilter() {
+        const double stop = 2 * std::numbers::pi / kFilterStep - kFilterBand;
+        std::vector<double> at, times, phase;
+        for (const auto &[from, to] : {std::pair(0.0, kFilterBand), std::pair(kFilterBand, stop)}) {
+            // panels of 0.05 at most: the cosine turns by less than one radian over each
+            const auto panels = static_cast<int>(std::ceil((to - from) / 0.05));
+            const double width = (to - from) / panels;
+            for (int p = 0; p < panels; ++p)
+                for (int q = 0; q < 8; ++q) {
+                    const double w = from + width * (p + 0.5 * (1 + kGaussNode[q]));
+                    const double pass =
+                        w <= kFilterBand
+                            ? 1
+                            : 0.5 *
+                                  (1 + std::cos(std::numbers::pi * (w - kFilterBand) / (stop - kFilterBand)));
+                    at.push_back(w);
+                    times.push_back(pass * kGaussWeight[q] * width / 2);
+                    phase.push_back(-w * std::numbers::ln2 - 2 * argGamma({1.5, w / 2}));
+                }
+        }
+        for (auto n = static_cast<int>(std::floor(kFilterLowest / kFilterStep));
+             n <= static_cast<int>(std::ceil(kFilterHighest / kFilterStep)); ++n) {
+            const double v = n * kFilterStep;
+            double sum = 0;
+            for (std::size_t q = 0; q < at.size(); ++q)
+                sum += times[q] * std::cos(at[q] * v + phase[q]);
+            b.push_back(std::exp(v));
+            weight.push_back(kFilterStep / std::numbers::pi * sum);
+        }
+    }
+};
+
+const TransformFilter &transformFilter() {
+    static const TransformFilter kFilter;
+    return kFilter;
+}
+
+// J2(x) / x^2 by its series, for x up to kTrapezoidReach, until a term adds less than 1e-16 of the first
+// (about 20 terms there).
+double besselTwoOverSquare(double x) {
+    const double q = -0.25 * x * x;
+    double term = 0.125, sum = term;
+    for (int k = 1; std::fabs(term) > 0.125e-16; ++k) {
+        term *= q / (k * (k + 2.0));
+        sum += term;
+    }
+    return sum;
 }
 
 } // namespace
 
-LayerImages layerImages(const Mesh &mesh, const GroundPlane &plane, const DoubleVector &conductivity) {
-    LayerImages images;
-    if (!plane.found || plane.normal[0] != 0 || plane.normal[1] != 0 || mesh.cz < 2)
-        return images;
-    images.plane = plane;
-    const double *nz = mesh.nodes.rowData(2);
-    std::vector<std::vector<LayerInterface>> columns(mesh.cx * mesh.cy);
-    bool any = false;
-    for (std::size_t j = 0; j < mesh.cy; ++j)
-        for (std::size_t i = 0; i < mesh.cx; ++i)
-            for (std::size_t k = 1; k < mesh.cz; ++k) {
-                LayerInterface f;
-                f.k = k;
-                f.upper = conductivity[mesh.cellColumn(i, j, k - 1)];
-                f.lower = conductivity[mesh.cellColumn(i, j, k)];
-                f.reflection = (f.upper - f.lower) / (f.upper + f.lower);
-                interfaceWeight(f.reflection, f.weight, f.weightSlope);
-                if (f.weight == 0 && f.weightSlope == 0)
-                    continue;
-                f.depth = plane.offset - nz[mesh.cornerNodeColumn(i, j, k, 0)];
-                columns[i + mesh.cx * j].push_back(f);
-                any = true;
-            }
-    if (any)
-        images.columns = std::move(columns);
-    return images;
-}
+// ---- a column's layered ground ----
+//
+// The column's faces f (depth h_f, reflection c_f = a(|q_f|) q_f) split it into layers j = 0 .. m, j = 0 on
+// top (a face with c_f = 0 splits nothing: P_f = Q_(f+1)). A unit current on the surface above it gives in
+// layer j the potential rho_0 / (2 pi) times the integral over lambda of K_j J0(lambda r), with
+//     K_j = a_j (exp(-lambda z) + P_j exp(-lambda (2 h_j - z))),
+//     P_(m-1) = c_(m-1), P_j = (c_j + Q_(j+1)) / (1 + c_j Q_(j+1)), Q_j = P_j exp(-2 lambda t_j),
+//     Q_m = P_m = 0, a_0 = 1 / (1 - Q_0), a_(j+1) = a_j (1 + P_j) / (1 + Q_(j+1)),
+// t_j the layer's thickness: its multiple reflections, each an exponential exp(-lambda s) that is an image at
+// the distance sqrt(r^2 + s^2). A cell of layer j whose centre lies at depth z and at distance R from the
+// source takes as its weight s_j R^5 F5[K_j], s_j = sigma_j / sigma_0 = product over f < j of
+// (1 - c_f) / (1 + c_f): the sum over the images of their strengths times the fifth power of R over their
+// distances, the order of the residual on the cells. For two layers this is the two-layer image series. The
+// transform takes K_j less a multiple of exp(-lambda z), whose own weight is exact: less a_j at lambda -> oo,
+// the product over f < j of (1 + c_f), in the layers above the last, so that near the source (the images
+// far) the weight less 1 comes out small rather than a difference; less a_m at 0, 1 / s_m, in the last, so
+// that it comes out small deep below.
 
-ImageSeries imageSeries(const LayerInterface &f, double rho2, double d) {
-    const double k = f.reflection, h = f.depth, r0Squared = rho2 + d * d;
-    // The terms fall with n both through k^n and through the distances; the sums stop once a term of
-    // either adds less than 1e-9 (the weights are of order 1).
-    ImageSeries s;
-    double sum = 0, dSum = 0, kn = 1, knLess = 0; // k^n and n k^(n - 1)
-    if (d < h) {
-        for (int n = 1; n < 100000; ++n) {
-            knLess = n * kn; // n k^(n - 1), kn still k^(n - 1)
-            kn *= k;
-            const double term = fifth(r0Squared, rho2, d - 2 * n * h) + fifth(r0Squared, rho2, d + 2 * n * h);
-            sum += kn * term;
-            dSum += knLess * term;
-            if (knLess * term < 1e-9)
-                break;
+namespace layerstack {
+
+// What one wavenumber gives every layer: falling[j] = a_j less its part taken out, rising[j] = a_j P_j, and
+// their slopes by each c_f (fallingSlope[j m + f], risingSlope[j m + f]).
+struct StackPoint {
+    std::vector<double> falling, rising, fallingSlope, risingSlope;
+};
+
+class ColumnStack {
+public:
+    // The interfaces' depths and effective reflections, in their order down the column.
+    void set(const std::vector<double> &depth, const std::vector<double> &reflection) {
+        depth_ = depth;
+        c_ = reflection;
+        const std::size_t m = c_.size();
+        ratio_.assign(m + 1, 1.0);
+        transmitted_.assign(m + 1, 1.0);
+        for (std::size_t f = 0; f < m; ++f) {
+            ratio_[f + 1] = ratio_[f] * (1 - c_[f]) / (1 + c_[f]);
+            transmitted_[f + 1] = transmitted_[f] * (1 + c_[f]);
         }
-        s.value = sum;
-        s.slope = dSum;
-        return s;
+        decay_.resize(m);
     }
-    for (int n = 0; n < 100000; ++n) {
-        const double term = fifth(r0Squared, rho2, d + 2 * n * h);
-        sum += kn * term;
-        dSum += knLess * term;
-        if (n > 0 && knLess * term < 1e-9)
-            break;
-        knLess = (n + 1) * kn;
-        kn *= k;
+    std::size_t interfaces() const { return c_.size(); }
+    bool flat() const {
+        return std::all_of(c_.begin(), c_.end(), [](double c) { return c == 0; });
     }
-    s.value = (1 - k) * sum - 1;
-    s.slope = (1 - k) * dSum - sum;
-    return s;
-}
+
+    // The part of a_j taken out (see above) and its slopes by c_f.
+    double takenOut(std::size_t j) const { return j < c_.size() ? transmitted_[j] : 1 / ratio_[j]; }
+    double takenOutSlope(std::size_t j, std::size_t f) const {
+        if (f >= j)
+            return 0;
+        return j < c_.size() ? transmitted_[j] / (1 + c_[f]) : 2 / (ratio_[j] * (1 - c_[f] * c_[f]));
+    }
+    // s_j and its slope by c_f.
+    double ratio(std::size_t j) const { return ratio_[j]; }
+    double ratioSlope(std::size_t j, std::size_t f) const {
+        return f < j ? -2 * ratio_[j] / (1 - c_[f] * c_[f]) : 0;
+    }
+    // The weight less 1 of the part taken out, s_j times it less 1, and its slope by c_f.
+    double constant(std::size_t j) const { return j < c_.size() ? ratio_[j] * transmitted_[j] - 1 : 0; }
+    double constantSlope(std::size_t j, std::size_t f) const {
+        return j < c_.size() && f < j ? -ratio_[j] * transmitted_[j] / (1 - c_[f]) : 0;
+    }
+    double depth(std::size_t f) const { return depth_[f]; }
+
+    // The layers' kernels at lambda, with their slopes when asked.
+    void at(double lambda, bool slopes, StackPoint &out) {
+        const std::size_t m = c_.size();
+        out.falling.resize(m + 1);
+        out.rising.resize(m + 1);
+        reflected_.assign(m + 1, 0.0);
+        reflectedAtTop_.assign(m + 1, 0.0);
+        for (std::size_t f = 0; f < m; ++f)
+            decay_[f] = std::exp(-2 * lambda * (depth_[f] - (f == 0 ? 0 : depth_[f - 1])));
+        if (slopes) {
+            reflectedSlope_.assign((m + 1) * m, 0.0);
+            reflectedAtTopSlope_.assign((m + 1) * m, 0.0);
+        }
+        for (std::size_t f = m; f-- > 0;) {
+            const double next = reflectedAtTop_[f + 1], denominator = 1 + c_[f] * next;
+            reflected_[f] = (c_[f] + next) / denominator;
+            reflectedAtTop_[f] = reflected_[f] * decay_[f];
+            if (slopes) {
+                const double byNext = (1 - c_[f] * c_[f]) / (denominator * denominator);
+                reflectedSlope_[f * m + f] = (1 - next * next) / (denominator * denominator);
+                for (std::size_t g = f + 1; g < m; ++g)
+                    reflectedSlope_[f * m + g] = byNext * reflectedAtTopSlope_[(f + 1) * m + g];
+                for (std::size_t g = f; g < m; ++g)
+                    reflectedAtTopSlope_[f * m + g] = reflectedSlope_[f * m + g] * decay_[f];
+            }
+        }
+        a_.resize(m + 1);
+        a_[0] = 1 / (1 - reflectedAtTop_[0]);
+        for (std::size_t j = 0; j < m; ++j)
+            a_[j + 1] = a_[j] * (1 + reflected_[j]) / (1 + reflectedAtTop_[j + 1]);
+        for (std::size_t j = 0; j <= m; ++j) {
+            out.falling[j] = a_[j] - takenOut(j);
+            out.rising[j] = a_[j] * reflected_[j];
+        }
+        if (!slopes)
+            return;
+        da_.assign((m + 1) * m, 0.0);
+        out.fallingSlope.resize((m + 1) * m);
+        out.risingSlope.resize((m + 1) * m);
+        for (std::size_t g = 0; g < m; ++g)
+            da_[g] = a_[0] * a_[0] * reflectedAtTopSlope_[g];
+        for (std::size_t j = 0; j < m; ++j) {
+            const double below = 1 + reflectedAtTop_[j + 1];
+            for (std::size_t g = 0; g < m; ++g)
+                da_[(j + 1) * m + g] =
+                    (da_[j * m + g] * (1 + reflected_[j]) + a_[j] * reflectedSlope_[j * m + g] -
+                     a_[j + 1] * reflectedAtTopSlope_[(j + 1) * m + g]) /
+                    below;
+        }
+        for (std::size_t j = 0; j <= m; ++j)
+            for (std::size_t g = 0; g < m; ++g) {
+                out.fallingSlope[j * m + g] = da_[j * m + g] - takenOutSlope(j, g);
+                out.risingSlope[j * m + g] =
+                    da_[j * m + g] * reflected_[j] + a_[j] * reflectedSlope_[j * m + g];
+            }
+    }
+
+private:
+    std::vector<double> depth_, c_, ratio_, transmitted_, decay_, reflected_, reflectedAtTop_,
+        reflectedSlope_, reflectedAtTopSlope_, a_, da_;
+};
+
+} // namespace layerstack
 
 void cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i, std::size_t j,
                std::size_t k, double &depth, double &rho2) {
@@ -209,9 +381,286 @@ void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t 
         Vec3 interpolated{0, 0, 0};
         for (unsigned a = 0; a < 4; ++a)
             interpolated = interpolated + value[a] * g[a];
-        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, 2);
+        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, kHalvingLevels);
         for (unsigned a = 0; a < 4; ++a)
             e[corner[a]] += dot(g[a], excess);
+    }
+}
+
+LayerImages layerImages(const Mesh &mesh, const GroundPlane &plane, const DoubleVector &conductivity) {
+    LayerImages images;
+    if (!plane.found || plane.normal[0] != 0 || plane.normal[1] != 0 || mesh.cz < 2)
+        return images;
+    images.plane = plane;
+    const double *nz = mesh.nodes.rowData(2);
+    std::vector<std::vector<LayerInterface>> columns(mesh.cx * mesh.cy);
+    bool any = false;
+    for (std::size_t j = 0; j < mesh.cy; ++j)
+        for (std::size_t i = 0; i < mesh.cx; ++i) {
+            std::vector<LayerInterface> &column = columns[i + mesh.cx * j];
+            bool resistive = false;
+            for (std::size_t k = 1; k < mesh.cz; ++k) {
+                LayerInterface f;
+                f.k = k;
+                f.upper = conductivity[mesh.cellColumn(i, j, k - 1)];
+                f.lower = conductivity[mesh.cellColumn(i, j, k)];
+                f.reflection = (f.upper - f.lower) / (f.upper + f.lower);
+                interfaceWeight(std::fabs(f.reflection), f.weight, f.weightSlope);
+                if (f.weight == 0 && f.weightSlope == 0)
+                    continue;
+                f.depth = plane.offset - nz[mesh.cornerNodeColumn(i, j, k, 0)];
+                resistive = resistive || f.reflection > 0;
+                column.push_back(f);
+            }
+            if (!resistive)
+                column.clear();
+            any = any || resistive;
+        }
+    if (any)
+        images.columns = std::move(columns);
+    return images;
+}
+
+struct ColumnImageWeights::Scratch {
+    layerstack::ColumnStack full, reference;
+    std::vector<double> depth, fullReflection, referenceReflection;
+    std::vector<layerstack::StackPoint> fullPoints,
+        referencePoints;               // the filter's points, then the trapezoid's
+    std::vector<double> lambda, times; // of each point
+    std::vector<double> cellDepth, fullSlope, referenceSlope, value, valueSlope, twiceDown;
+    std::vector<double> down, up, step, stepUp, stepFor; // by point, as the cells down the column need them
+    std::vector<double> fullA, fullB, referenceA, referenceB; // by layer, then point
+    std::vector<std::size_t> layer;
+    std::size_t filterPoints = 0;
+    double rho2 = 0, r = 0;
+};
+
+ColumnImageWeights::ColumnImageWeights() : scratch_(std::make_unique<Scratch>()) {}
+ColumnImageWeights::~ColumnImageWeights() = default;
+
+void ColumnImageWeights::evaluate(const Mesh &mesh, const LayerImages &images, std::size_t i, std::size_t j,
+                                  const double *source, bool slopes) {
+    const std::vector<LayerInterface> &faces = images.columns[i + mesh.cx * j];
+    const std::size_t m = faces.size(), cz = mesh.cz;
+    cells_ = cz;
+    factor_.assign(cz, 0.0);
+    slope_.assign(slopes ? m * cz : 0, 0.0);
+    if (m == 0)
+        return;
+    Scratch &s = *scratch_;
+    s.depth.resize(m);
+    for (std::size_t f = 0; f < m; ++f)
+        s.depth[f] = faces[f].depth;
+
+    // The cells' depths and layers, and which rule takes each: the exponents of a cell's kernel are at least
+    // its depth z (and 2 h_0 - z in the top layer).
+    double unused = 0;
+    cellPlace(mesh, images.plane, source, i, j, 0, unused, s.rho2);
+    const double rho2 = s.rho2, r = std::sqrt(rho2);
+    s.r = r;
+    s.cellDepth.resize(cz);
+    s.layer.resize(cz);
+    double filterTop = 0, trapezoidBottom = std::numeric_limits<double>::infinity(), trapezoidTop = 0;
+    for (std::size_t k = 0, layer = 0; k < cz; ++k) {
+        while (layer < m && faces[layer].k <= k)
+            ++layer;
+        double z = 0;
+        cellPlace(mesh, images.plane, source, i, j, k, z, unused);
+        s.cellDepth[k] = z;
+        s.layer[k] = layer;
+        const double nearest = layer == 0 ? 2 * s.depth[0] - z : z, top = kKernelReach / nearest;
+        if (kKernelReach * r <= kTrapezoidReach * z) {
+            trapezoidBottom = std::min(trapezoidBottom, kTrapezoidLowest / std::sqrt(rho2 + z * z));
+            trapezoidTop = std::max(trapezoidTop, top);
+        } else {
+            filterTop = std::max(filterTop, top);
+        }
+    }
+
+    // The points: the filter's up to filterTop, then the trapezoid's.
+    const TransformFilter &filter = transformFilter();
+    s.lambda.clear();
+    s.times.clear();
+    s.filterPoints = 0;
+    if (filterTop > 0)
+        for (std::size_t n = 0; n < filter.b.size() && filter.b[n] <= filterTop * r; ++n) {
+            const double lambda = filter.b[n] / r;
+            s.lambda.push_back(lambda);
+            s.times.push_back(filter.weight[n] * lambda * lambda / (3 * rho2 * r));
+            ++s.filterPoints;
+        }
+    if (trapezoidTop > 0)
+        for (auto n = static_cast<long>(std::floor(std::log(trapezoidBottom) / kFilterStep)),
+                  last = static_cast<long>(std::ceil(std::log(trapezoidTop) / kFilterStep));
+             n <= last; ++n) {
+            const double lambda = std::exp(static_cast<double>(n) * kFilterStep), l2 = lambda * lambda;
+            s.lambda.push_back(lambda);
+            s.times.push_back(kFilterStep / 3 * l2 * l2 * lambda * besselTwoOverSquare(lambda * r));
+        }
+
+    // Each face counts with its weight: its reflection in the stack is c_f = a(|q_f|) q_f, so that a face
+    // moves the weights continuously from its ratio of 2 to 4, and the column's cost does not grow with the
+    // faces in that step.
+    s.fullReflection.resize(m);
+    s.referenceReflection.resize(m);
+    s.value.resize(cz);
+    s.valueSlope.resize(slopes ? m * cz : 0);
+    for (std::size_t f = 0; f < m; ++f)
+        s.fullReflection[f] = faces[f].weight * faces[f].reflection;
+    stackWeights(faces, slopes);
+    for (std::size_t k = 0; k < cz; ++k)
+        factor_[k] = s.value[k];
+    if (!slopes)
+        return;
+    for (std::size_t f = 0; f < m; ++f) {
+        // dc_f / dq_f = a + |q| da / d|q|
+        const double byReflection = faces[f].weight + std::fabs(faces[f].reflection) * faces[f].weightSlope;
+        for (std::size_t k = 0; k < cz; ++k)
+            slope_[f * cz + k] = byReflection * s.valueSlope[f * cz + k];
+    }
+}
+
+void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, bool slopes) {
+    Scratch &s = *scratch_;
+    const std::size_t m = faces.size(), cz = s.cellDepth.size(), points = s.lambda.size();
+    std::fill(s.value.begin(), s.value.end(), 0.0);
+    std::fill(s.valueSlope.begin(), s.valueSlope.end(), 0.0);
+    // The reference: the column without its resistive faces.
+    for (std::size_t f = 0; f < m; ++f)
+        s.referenceReflection[f] = faces[f].reflection > 0 ? 0.0 : s.fullReflection[f];
+    s.full.set(s.depth, s.fullReflection);
+    if (s.full.flat())
+        return;
+    s.reference.set(s.depth, s.referenceReflection);
+    const bool withReference = !s.reference.flat();
+    // How much of the reference's own weight stays: (1 - b), b = a(K) of the whole stack's reflection K =
+    // (1 - s_m) / (1 + s_m): a conductive bed that the column closes again (a block, a resistive bed's
+    // bottom) is left to the mesh, one that opens on a basement more resistive than the top by 4 or more is
+    // read with the whole column.
+    double open = 0, openSlope = 0;
+    const double bottomRatio = s.full.ratio(m), whole = (1 - bottomRatio) / (1 + bottomRatio);
+    interfaceWeight(whole, open, openSlope);
+
+    s.fullPoints.resize(points);
+    s.referencePoints.resize(withReference ? points : 0);
+    s.twiceDown.resize(points * m); // exp(-2 lambda h_f): the rising parts are these over exp(-lambda z)
+    for (std::size_t p = 0; p < points; ++p) {
+        s.full.at(s.lambda[p], slopes, s.fullPoints[p]);
+        if (withReference)
+            s.reference.at(s.lambda[p], slopes, s.referencePoints[p]);
+        for (std::size_t f = 0; f < m; ++f)
+            s.twiceDown[p * m + f] = std::exp(-2 * s.lambda[p] * s.depth[f]);
+    }
+    // Each layer's A and B times the points' weights, point after point, for the cells' sums.
+    s.fullA.resize((m + 1) * points);
+    s.fullB.resize((m + 1) * points);
+    s.referenceA.resize(withReference ? (m + 1) * points : 0);
+    s.referenceB.resize(withReference ? (m + 1) * points : 0);
+    for (std::size_t j = 0; j <= m; ++j)
+        for (std::size_t p = 0; p < points; ++p) {
+            const double rise = j < m ? s.twiceDown[p * m + j] : 0.0;
+            s.fullA[j * points + p] = s.times[p] * s.fullPoints[p].falling[j];
+            s.fullB[j * points + p] = s.times[p] * s.fullPoints[p].rising[j] * rise;
+            if (withReference) {
+                s.referenceA[j * points + p] = s.times[p] * s.referencePoints[p].falling[j];
+                s.referenceB[j * points + p] = s.times[p] * s.referencePoints[p].rising[j] * rise;
+            }
+        }
+
+    // Each cell's sums over its points.
+    s.fullSlope.resize(m);
+    s.referenceSlope.resize(m);
+    const double rho2 = s.rho2, r = s.r;
+    // exp(-lambda z) of the cells in turn down the column: where a cell lies as far below the last as that
+    // one below its own, from the last by the same factor (uniform cells), else anew.
+    s.down.assign(points, 0.0);
+    s.up.assign(points, 0.0);
+    s.step.assign(points, 0.0);
+    s.stepUp.assign(points, 0.0);
+    s.stepFor.assign(points, -1.0);
+    std::size_t heldFirst = 0, heldEnd = 0; // the points whose exp(-lambda z) the last cell holds
+    double lastDepth = 0, lastGap = -1;
+    for (std::size_t k = 0; k < cz; ++k) {
+        const double z = s.cellDepth[k], r2 = rho2 + z * z, fifth = r2 * r2 * std::sqrt(r2);
+        const std::size_t layer = s.layer[k];
+        const double nearest = layer == 0 ? 2 * s.depth[0] - z : z, top = kKernelReach / nearest;
+        std::size_t first = 0, end = s.filterPoints;
+        if (kKernelReach * r <= kTrapezoidReach * z) {
+            first = s.filterPoints;
+            end = points;
+            const double bottom = kTrapezoidLowest / std::sqrt(r2);
+            while (first < end && s.lambda[first] < bottom)
+                ++first;
+        }
+        while (end > first && s.lambda[end - 1] > top)
+            --end;
+        double gap = z - lastDepth;
+        if (lastGap > 0 && std::fabs(gap - lastGap) <= 1e-12 * lastGap)
+            gap = lastGap;
+        for (std::size_t p = first; p < end; ++p) {
+            if (k > 0 && p >= heldFirst && p < heldEnd) {
+                if (s.stepFor[p] != gap) {
+                    s.step[p] = std::exp(-s.lambda[p] * gap);
+                    s.stepUp[p] = 1 / s.step[p];
+                    s.stepFor[p] = gap;
+                }
+                s.down[p] *= s.step[p];
+                s.up[p] *= s.stepUp[p];
+            } else {
+                s.down[p] = std::exp(-s.lambda[p] * z);
+                s.up[p] = 1 / s.down[p];
+            }
+        }
+        heldFirst = first;
+        heldEnd = end;
+        lastDepth += gap;
+        lastGap = gap;
+        double full = 0, reference = 0;
+        std::fill(s.fullSlope.begin(), s.fullSlope.end(), 0.0);
+        std::fill(s.referenceSlope.begin(), s.referenceSlope.end(), 0.0);
+        // exp(-lambda z) >= exp(-kKernelReach) on the cell's points: z is at most the nearest exponent
+        const double *fullA = &s.fullA[layer * points], *fullB = &s.fullB[layer * points];
+        for (std::size_t p = first; p < end; ++p)
+            full += fullA[p] * s.down[p] + fullB[p] * s.up[p];
+        if (withReference) {
+            const double *referenceA = &s.referenceA[layer * points],
+                         *referenceB = &s.referenceB[layer * points];
+            for (std::size_t p = first; p < end; ++p)
+                reference += referenceA[p] * s.down[p] + referenceB[p] * s.up[p];
+        }
+        for (std::size_t p = first; p < end && slopes; ++p) {
+            const double falling = s.times[p] * s.down[p],
+                         rising = layer < m ? s.times[p] * s.twiceDown[p * m + layer] * s.up[p] : 0.0;
+            const layerstack::StackPoint &a = s.fullPoints[p];
+            for (std::size_t f = 0; f < m; ++f) {
+                s.fullSlope[f] +=
+                    a.fallingSlope[layer * m + f] * falling + a.risingSlope[layer * m + f] * rising;
+                if (withReference)
+                    s.referenceSlope[f] += s.referencePoints[p].fallingSlope[layer * m + f] * falling +
+                                           s.referencePoints[p].risingSlope[layer * m + f] * rising;
+            }
+        }
+        const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;
+        const double referenceValue =
+            withReference ? s.reference.constant(layer) + s.reference.ratio(layer) * fifth * reference : 0.0;
+        s.value[k] = fullValue - (1 - open) * referenceValue;
+        if (!slopes)
+            continue;
+        for (std::size_t f = 0; f < m; ++f) {
+            double slope = s.full.constantSlope(layer, f) + s.full.ratioSlope(layer, f) * fifth * full +
+                           s.full.ratio(layer) * fifth * s.fullSlope[f];
+            if (withReference) {
+                // dK / dc_f = -2 (ds_m / dc_f) / (1 + s_m)^2
+                const double wholeSlope =
+                    -2 * s.full.ratioSlope(m, f) / ((1 + bottomRatio) * (1 + bottomRatio));
+                slope += openSlope * wholeSlope * referenceValue;
+                if (faces[f].reflection <= 0)
+                    slope -= (1 - open) * (s.reference.constantSlope(layer, f) +
+                                           s.reference.ratioSlope(layer, f) * fifth * reference +
+                                           s.reference.ratio(layer) * fifth * s.referenceSlope[f]);
+            }
+            s.valueSlope[f * cz + k] = slope;
+        }
     }
 }
 
@@ -219,17 +668,14 @@ void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const Ha
                            double *y) {
     if (!images.any() || !primary.imageAtSource())
         return;
+    ColumnImageWeights weights;
     for (std::size_t j = 0; j < mesh.cy; ++j)
         for (std::size_t i = 0; i < mesh.cx; ++i) {
-            const std::vector<LayerInterface> &interfaces = images.columns[i + mesh.cx * j];
-            if (interfaces.empty())
+            if (images.columns[i + mesh.cx * j].empty())
                 continue;
+            weights.evaluate(mesh, images, i, j, primary.source(), false);
             for (std::size_t k = 0; k < mesh.cz; ++k) {
-                double depth, rho2;
-                cellPlace(mesh, images.plane, primary.source(), i, j, k, depth, rho2);
-                double factor = 0;
-                for (const LayerInterface &f : interfaces)
-                    factor += f.weight * imageSeries(f, rho2, depth).value;
+                const double factor = weights.factor(k);
                 if (!(std::fabs(factor) > kNegligibleImageWeight))
                     continue;
                 double residual[8];
