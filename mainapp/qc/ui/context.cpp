@@ -2,6 +2,8 @@
 
 #include "mainapp/qc/ui/histogramwindow.h"
 
+#include <optional>
+
 namespace qcui {
 
 namespace {
@@ -63,6 +65,13 @@ void QcContext::tableChanged() {
 }
 
 void QcContext::plotStatistics(int column, QWidget *parentHint) {
+    // A histogram opened anew (after Apply) stands where the user left the last one; the first opens at the
+    // top left of the workspace area, as the workspaces do, clear of the main window's menu and toolbar.
+    std::optional<QPoint> place;
+    if (histogram)
+        place = histogram->pos();
+    else if (QWidget *area = host ? host->workspaceArea() : nullptr)
+        place = area->mapToGlobal(QPoint(0, 0));
     if (histogram) {
         histogram->close();
         histogram->deleteLater();
@@ -78,6 +87,8 @@ void QcContext::plotStatistics(int column, QWidget *parentHint) {
         return;
     auto *window = new HistogramWindow(shared_from_this(), parentHint ? parentHint->window() : nullptr);
     window->build(*values);
+    if (place)
+        window->move(*place);
     window->show();
     histogram = window;
 }

@@ -164,6 +164,42 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
     QApplication::processEvents();
 }
 
+// The main window as the quality control sees it: a menu and toolbar band above its workspace area.
+struct MainWindowStandIn : shell::WorkspaceHost {
+    QWidget window;
+    QWidget *area = new QWidget(&window);
+    shell::QuadOperationsMenu menu;
+    MainWindowStandIn() {
+        window.setGeometry(40, 30, 1500, 900);
+        area->setGeometry(0, 96, 1500, 804);
+        window.show();
+    }
+    bool openDataSet(const std::string &) override { return false; }
+    bool closeProject() override { return false; }
+    void closeProjectLater() override {}
+    const shell::QuadOperationsMenu &quadOperationsMenu() const override { return menu; }
+    QWidget *workspaceArea() const override { return area; }
+};
+
+TEST(HistogramWindow, OpensOverTheWorkspaceAreaAndReopensWhereItWasLeft) {
+    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1}, {1, 1, 1, 2, 1, 3, 1, 5, 2}, {1, 2, 1, 3, 1, 4, 1, 5, 4}});
+    MainWindowStandIn host;
+    s.context->host = &host;
+    qcui::QuadTablePanel panel(s.context);
+    s.context->plotStatistics(9, &panel);
+    ASSERT_TRUE(s.context->histogram);
+    // It opened at (0, 0), over the main window's menu and toolbar.
+    const QPoint areaTop = host.area->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(s.context->histogram->pos(), areaTop);
+    s.context->histogram->move(areaTop + QPoint(120, 40));
+    child<QPushButton>(*s.context->histogram, "cmdApply")->click();
+    ASSERT_TRUE(s.context->histogram);
+    EXPECT_EQ(s.context->histogram->pos(), areaTop + QPoint(120, 40));
+    s.context->histogram->close();
+    s.context->host = nullptr;
+    QApplication::processEvents();
+}
+
 TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     // Pole-dipole from cable 1 (remote B on cable 3) to cable 2.
     Session s({{1, 1, 3, 1, 2, 1, 2, 2, 0.5}, {1, 2, 3, 1, 2, 1, 2, 2, 1.5}}, 3, 4);
