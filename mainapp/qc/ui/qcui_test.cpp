@@ -7,6 +7,7 @@
 #include "mainapp/qc/ui/histogramwindow.h"
 #include "mainapp/qc/ui/quadtablepanel.h"
 #include "mainapp/qc/ui/reciprocalswindow.h"
+#include "mainapp/qc/ui/windowsupport.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "platform/filedialog.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -81,6 +83,38 @@ std::vector<Quad> cableSurvey() {
             {5, 2, 5, 3, 5, 4, 5, 5, 30},
             {1, 1, 1, 2, 1, 3, 1, 4, 40},
             {1, 3, 1, 4, 1, 1, 1, 2, 44}};
+}
+
+// Fonts take their dpi when the program starts: a case for a desktop at 144 dpi (QT_FONT_DPI=144) runs
+// again in a program of its own with it set. True when it ran so and its outcome is counted.
+bool ranAtALargeFont() {
+    if (!qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        return false;
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_FONT_DPI", "144");
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    EXPECT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    return true;
+}
+
+// Every caption, option and box shown under the root has the width its text needs in its font.
+void expectTextsWhole(QWidget &root) {
+    for (QLabel *label : root.findChildren<QLabel *>())
+        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (QAbstractButton *button : root.findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(&root) && !button->text().isEmpty())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    for (QLineEdit *box : root.findChildren<QLineEdit *>())
+        if (box->isVisibleTo(&root) && !box->text().isEmpty() && !qobject_cast<QComboBox *>(box->parent()))
+            EXPECT_GE(box->width(), qcui::lineEditWidthFor(*box, box->text()))
+                << box->objectName().toStdString() << " " << box->text().toStdString();
 }
 
 } // namespace
@@ -224,6 +258,32 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     picture = matrix->grab().toImage();
     EXPECT_EQ(picture.pixelColor(cell), QColor(0x90, 0x90, 0x90));
     EXPECT_EQ(s.session.project().skipFlag(1), 1);
+}
+
+// At 144 dpi the range boxes showed the tails of 15-digit values and the labels under them, "App. Resist"
+// and "RX Dipole leng" were cut; at either font a range shows six significant digits, whole.
+TEST(CrossCableWindow, AtALargeFontTheCaptionsAndTheRangeShowWhole) {
+    if (ranAtALargeFont())
+        return;
+    Session s({{1, 1, 1, 2, 2, 1, 2, 2, -12.7492990493774}, {1, 2, 1, 3, 2, 2, 2, 3, 19.3730487823486}}, 3,
+              4);
+    qcui::CrossCableWindow window(s.context);
+    window.resize(954, 570);
+    window.show();
+    QApplication::processEvents();
+    choose(window.txBox, "C1");
+    choose(window.rxBox, "C2");
+    choose(window.arrayBox, "Dipole-dipole");
+    ASSERT_TRUE(window.map().built);
+    QApplication::processEvents();
+    EXPECT_EQ(window.minBox->text(), "-12.7493");
+    EXPECT_EQ(window.maxBox->text(), "19.373");
+    EXPECT_EQ(child<QLabel>(window, "lblMINdata")->text(), "-12.7493");
+    expectTextsWhole(*child<QWidget>(window, "frmImport"));
+    // The widest range a box shows, whole.
+    window.minBox->setText("-1.23457E-05");
+    EXPECT_GE(window.minBox->width(), qcui::lineEditWidthFor(*window.minBox, window.minBox->text()));
+    EXPECT_GT(window.matrix()->width(), window.matrix()->height() / 2) << "the matrix keeps its room";
 }
 
 int main(int argc, char **argv) {
