@@ -198,6 +198,28 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
     QApplication::processEvents();
 }
 
+// At 144 dpi the statistics' maximum read "86.899" for "486.899" and the axis ranges showed their tails.
+TEST(HistogramWindow, AtALargeFontEveryBoxShowsItsTextWhole) {
+    if (ranAtALargeFont())
+        return;
+    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 44.702},
+               {1, 1, 1, 2, 1, 3, 1, 5, 95.717},
+               {1, 1, 1, 2, 1, 3, 1, 6, 98.575},
+               {1, 2, 1, 3, 1, 4, 1, 5, 110.549},
+               {1, 2, 1, 3, 1, 4, 1, 6, 486.899}});
+    qcui::QuadTablePanel panel(s.context);
+    s.context->plotStatistics(9, &panel);
+    ASSERT_TRUE(s.context->histogram);
+    qcui::HistogramWindow &window = *s.context->histogram;
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>(window, "txtMAX")->text(), "486.899");
+    expectTextsWhole(*child<QWidget>(window, "frmHisto"));
+    EXPECT_TRUE(window.rect().contains(child<QWidget>(window, "frmHisto")->geometry()))
+        << "the panel in view";
+    window.close();
+    QApplication::processEvents();
+}
+
 // The main window as the quality control sees it: a menu and toolbar band above its workspace area.
 struct MainWindowStandIn : shell::WorkspaceHost {
     QWidget window;
