@@ -22,6 +22,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -168,6 +171,35 @@ TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
     child<QRadioButton>(panel, "OptEl_3")->setChecked(true);
     child<QPushButton>(panel, "cmdProcess")->click();
     EXPECT_EQ(s.flags(), (std::vector<int>{1, 1, 1, 0, 0}));
+}
+
+// At 144 dpi the table's headers read "..." and "ID ...", its cells "No ...", and the statistics box wrapped
+// its lines and scrolled its median line out of view.
+TEST(ReciprocalsWindow, AtALargeFontTheTableAndTheStatisticsShowWhole) {
+    if (ranAtALargeFont())
+        return;
+    Session s(cableSurvey());
+    qcui::QuadTablePanel panel(s.context);
+    qcui::ReciprocalsWindow window(s.context);
+    window.resize(1016, 766);
+    window.show();
+    child<QPushButton>(window, "cmdCalculate")->click();
+    QApplication::processEvents();
+    auto *table = child<quarvo::GridView>(window, "flxgrdRec");
+    // The delegate keeps a margin on each side of a cell's text; less room than that cuts it.
+    const int cellMargins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    EXPECT_EQ(table->grid().text(2, 10), "No Rec.");
+    for (int r = 0; r < table->grid().rows(); ++r)
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            const QString text = QString::fromStdString(table->grid().text(r, c));
+            EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + cellMargins, table->columnWidth(c))
+                << r << "," << c << " " << text.toStdString();
+        }
+    auto *statistics = child<QPlainTextEdit>(window, "txtPerc");
+    ASSERT_TRUE(statistics->toPlainText().contains("Median Value of %rec. diff:"));
+    EXPECT_EQ(statistics->verticalScrollBar()->maximum(), 0) << "every line in view";
+    EXPECT_EQ(statistics->document()->lineCount(), statistics->document()->blockCount()) << "no line wrapped";
+    EXPECT_TRUE(window.rect().contains(QRect(statistics->mapTo(&window, QPoint(0, 0)), statistics->size())));
 }
 
 TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
