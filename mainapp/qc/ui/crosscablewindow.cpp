@@ -265,7 +265,7 @@ CrossCableWindow::CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *
     ll->addWidget(options);
     ll->addStretch();
     // The design width, or what the captions and boxes need in a larger font.
-    left->setFixedWidth(std::max(kPanelWidth, ll->sizeHint().width()));
+    left->setFixedWidth(std::max(kPanelWidth, ll->minimumSize().width()));
     outer->addWidget(left);
 
     auto *view = new QGroupBox("Cross Cable Data Plots", this);
