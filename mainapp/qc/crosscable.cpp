@@ -14,6 +14,8 @@ namespace {
 
 // No pole of the quadrupole is meant.
 constexpr int kNoPole = -1;
+// The significant digits of a V/I range in its boxes: as a user reads a range.
+constexpr int kRangeDigits = 6;
 
 struct Anchor {
     int entry;
@@ -288,12 +290,21 @@ CrossCableBuild CrossCableMap::build() {
 
 void CrossCableMap::fillRangeBoxes() {
     if (!showRho) {
-        minText = minLabel = numberText(minVI);
-        maxText = maxLabel = numberText(maxVI);
+        minText = numberText(minVI);
+        maxText = numberText(maxVI);
+        minShown = minLabel = significantText(minVI, kRangeDigits);
+        maxShown = maxLabel = significantText(maxVI, kRangeDigits);
     } else {
-        minText = minLabel = roundedText(minRho, 3);
-        maxText = maxLabel = roundedText(maxRho, 3);
+        minText = minShown = minLabel = roundedText(minRho, 3);
+        maxText = maxShown = maxLabel = roundedText(maxRho, 3);
     }
+    filledMin_ = minText;
+    filledMax_ = maxText;
+}
+
+void CrossCableMap::readRangeBoxes(const std::string &minBox, const std::string &maxBox) {
+    minText = minBox == minShown ? filledMin_ : minBox;
+    maxText = maxBox == maxShown ? filledMax_ : maxBox;
 }
 
 int CrossCableMap::dipoleLength() const {

@@ -50,7 +50,9 @@ public:
     bool showRho = false; // "App. Resistivity", else "V/I"
     std::string dipoleText = "1";
     std::vector<std::string> dipoleList{"1"};
-    std::string minText, maxText, minLabel, maxLabel;
+    // The range the colours read (minText, maxText), what the range boxes show of it (six significant
+    // digits of a V/I range) and the labels under them.
+    std::string minText, maxText, minShown, maxShown, minLabel, maxLabel;
     std::string palette = "RAINBOW";
     void setPalette(const std::string &name);
     const std::array<Colour, 256> &colours() const { return colours_; }
@@ -70,6 +72,8 @@ public:
     CrossCableBuild build();
     // The range boxes from the stored range of the chosen quantity.
     void fillRangeBoxes();
+    // The range as the boxes read: a box that still shows the filled range keeps its every digit.
+    void readRangeBoxes(const std::string &minBox, const std::string &maxBox);
 
     // The dipole length read from its box; -1 when it lies outside the built layers.
     int dipoleLength() const;
@@ -105,6 +109,7 @@ private:
     std::vector<Cell> cells_; // (rx 1..nRX, tx 1..nTX, dipole 1..nDip)
     std::vector<double> geomK_;
     std::array<Colour, 256> colours_;
+    std::string filledMin_, filledMax_; // the range as filled, every digit
 };
 
 } // namespace qc

@@ -43,6 +43,19 @@ std::string fourToSevenDecimals(double value) {
     return text;
 }
 
+std::string significantText(double value, int digits) {
+    if (value == 0 || !std::isfinite(value))
+        return numberText(value);
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::general, digits);
+    std::string text(buffer.data(), result.ptr);
+    for (char &c : text)
+        if (c == 'e')
+            c = 'E';
+    return text;
+}
+
 std::string intText(long long value) {
     return std::to_string(value);
 }

@@ -14,6 +14,9 @@ std::string fixedText(double value, int decimals);
 std::string roundedText(double value, int decimals);
 // Four to seven decimals: trailing zeros after the fourth decimal dropped ("0.0000###").
 std::string fourToSevenDecimals(double value);
+// At most `digits` significant digits, in the shortest general form ("-12.7493", "1.23457E-05"): a value as
+// a user reads it in a range box.
+std::string significantText(double value, int digits);
 // A plain decimal integer.
 std::string intText(long long value);
 

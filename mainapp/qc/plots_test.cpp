@@ -1,3 +1,4 @@
+#include "mainapp/project/numbers.h"
 #include "mainapp/qc/crosscable.h"
 #include "mainapp/qc/histogram.h"
 #include "mainapp/qc/qcfixture_test.h"
@@ -150,6 +151,41 @@ TEST(CrossCableColours, PalettesAndValueIndex) {
         EXPECT_EQ(qc::colourIndex(c.upper, c.lower, c.value), c.index) << c.value;
 }
 
+// A V/I range shows six significant digits, in its boxes and labels; the colours read the range with every
+// digit while a box still shows it, and a typed range as typed.
+TEST(CrossCableMap, RangeBoxesShowSixSignificantDigitsAndKeepTheRangeUntilEdited) {
+    QcTestForm f;
+    std::vector<Quad> quads{{1, 1, 1, 2, 2, 1, 2, 2, -12.7492990493774},
+                            {1, 2, 1, 3, 2, 2, 2, 3, 19.3730487823486}};
+    f.loadData(qc::qctest::surveyData(quads, 2, 4, {}));
+    qc::CrossCableMap map(f.project);
+    map.tx = "C1";
+    map.rx = "C2";
+    map.arrayType = "Dipole-dipole";
+    ASSERT_EQ(map.build(), qc::CrossCableBuild::Built);
+    EXPECT_EQ(map.minShown, "-12.7493");
+    EXPECT_EQ(map.maxShown, "19.373");
+    EXPECT_EQ(map.minLabel, "-12.7493");
+    EXPECT_EQ(map.maxLabel, "19.373");
+    EXPECT_EQ(leadingNumber(map.minText), map.minVI);
+    EXPECT_EQ(leadingNumber(map.maxText), map.maxVI);
+    map.readRangeBoxes(map.minShown, map.maxShown);
+    EXPECT_EQ(leadingNumber(map.minText), map.minVI);
+    EXPECT_EQ(leadingNumber(map.maxText), map.maxVI);
+    map.readRangeBoxes("-12.7493", "10");
+    EXPECT_EQ(leadingNumber(map.minText), map.minVI);
+    EXPECT_EQ(map.maxText, "10");
+    map.readRangeBoxes("-12.75", "10");
+    EXPECT_EQ(map.minText, "-12.75");
+    // Small and large values take the exponent form.
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {{0.000012345678, "1.23457E-05"}, {-2.5, "-2.5"}, {123456789.0, "1.23457E+08"}, {0, "0"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(qc::significantText(c.value, 6), c.text) << c.value;
+}
+
 TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
     QcTestForm f;
     // Cable 1 transmits with a remote B (cable 3, electrode 1); cable 2 receives.
@@ -176,6 +212,7 @@ TEST(CrossCableMap, PoleDipoleMatrixCellsAndToggles) {
     EXPECT_EQ(map.dipoleList, (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(map.minText, "0.25");
     EXPECT_EQ(map.maxText, "0.75"); // the replaced datum still counts for the range
+    EXPECT_EQ(map.minShown, "0.25");
     EXPECT_EQ(map.cellQuad(4, 1, 1), 3);
     EXPECT_EQ(map.cellColour(4, 1), map.colours()[255]);
     EXPECT_EQ(map.cellColour(3, 1), qc::kWhite);

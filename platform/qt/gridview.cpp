@@ -109,10 +109,16 @@ void GridView::setHeadersFit(bool fit) {
     refresh();
 }
 
+void GridView::setCellsFit(bool fit) {
+    fitCells_ = fit;
+    refresh();
+}
+
 int GridView::headerWidth(int col) {
     int width = 0;
     const QStyleOptionViewItem option = viewOptions();
-    for (int r = 0; r < grid_.fixedRows() && r < grid_.rows(); ++r)
+    const int rows = fitCells_ ? grid_.rows() : std::min(grid_.fixedRows(), grid_.rows());
+    for (int r = 0; r < rows; ++r)
         width = std::max(width, itemDelegate()->sizeHint(option, model_->index(r, col)).width());
     return width + (showGrid() ? 1 : 0);
 }
@@ -140,8 +146,8 @@ void GridView::refresh() {
     for (int c = 0; c < grid_.cols(); ++c) {
         const int width = grid_.colWidth(c);
         if (width > 0)
-            setColumnWidth(c, fitHeaders_ ? std::max(width / kTwipsPerPixel, headerWidth(c))
-                                          : width / kTwipsPerPixel);
+            setColumnWidth(c, fitHeaders_ || fitCells_ ? std::max(width / kTwipsPerPixel, headerWidth(c))
+                                                       : width / kTwipsPerPixel);
         else if (fitUnsized_)
             resizeColumnToContents(c);
         else

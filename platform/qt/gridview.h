@@ -44,6 +44,8 @@ public:
     // Columns with a width of their own are widened where the view's font needs it to the texts of the fixed
     // rows (the headers), so that a large font does not cut them; the width stays where it is enough.
     void setHeadersFit(bool fit);
+    // As setHeadersFit, to the texts of every row in view: a short table whose cells a large font would cut.
+    void setCellsFit(bool fit);
 
     // Applies pending changes of the model to the view now.
     void refresh();
@@ -76,6 +78,7 @@ private:
     bool syncing_ = false;
     bool fitUnsized_ = false;
     bool fitHeaders_ = false;
+    bool fitCells_ = false;
     QModelIndex anchor_;
 };
 

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qcui {
@@ -31,6 +32,10 @@ QColor colour(qc::Colour c) {
 constexpr double kGridLeft = 33, kGridTop = 20, kFreeRoom = 134;
 // The colour scale under the grid: 256 entries, wide enough for its three value labels to stay apart.
 constexpr double kScaleWidth = 341, kScaleHeight = 17, kScaleGap = 20;
+// The panel of the selection and the display options at the usual font, in pixels.
+constexpr int kPanelWidth = 320;
+// The widest range the boxes show: six significant digits with a sign and an exponent.
+const char *const kWidestRange = "-1.23457E-05";
 } // namespace
 
 MatrixView::MatrixView(qc::CrossCableMap &map, CrossCableWindow &window, QWidget *parent)
@@ -174,8 +179,6 @@ CrossCableWindow::CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *
     auto *outer = new QHBoxLayout(this);
     auto *left = new QWidget(this);
     left->setObjectName("frmImport");
-    // Wide enough for the captions in today's fonts.
-    left->setFixedWidth(320);
     auto *ll = new QVBoxLayout(left);
     display_ = new QPlainTextEdit(left);
     display_->setObjectName("txtDisplay");
@@ -256,8 +259,13 @@ CrossCableWindow::CrossCableWindow(std::shared_ptr<QcContext> context, QWidget *
     rainbow->setChecked(true);
     og->addWidget(rainbow, 6, 0);
     og->addWidget(redBlue, 6, 1);
+    // Room in the boxes' own font for a range such as "-1.23457E-05".
+    for (QLineEdit *range : {minBox, maxBox})
+        range->setMinimumWidth(lineEditWidthFor(*range, kWidestRange));
     ll->addWidget(options);
     ll->addStretch();
+    // The design width, or what the captions and boxes need in a larger font.
+    left->setFixedWidth(std::max(kPanelWidth, ll->minimumSize().width()));
     outer->addWidget(left);
 
     auto *view = new QGroupBox("Cross Cable Data Plots", this);
@@ -309,15 +317,14 @@ void CrossCableWindow::readBoxes() {
     map_.arrayType = arrayBox->currentText().toStdString();
     map_.numerical = numerical->isChecked();
     map_.dipoleText = dipoleBox->currentText().toStdString();
-    map_.minText = minBox->text().toStdString();
-    map_.maxText = maxBox->text().toStdString();
+    map_.readRangeBoxes(minBox->text().toStdString(), maxBox->text().toStdString());
     map_.showRho = rhoOption->isChecked();
 }
 
 void CrossCableWindow::writeRange() {
     writing_ = true;
-    minBox->setText(QString::fromStdString(map_.minText));
-    maxBox->setText(QString::fromStdString(map_.maxText));
+    minBox->setText(QString::fromStdString(map_.minShown));
+    maxBox->setText(QString::fromStdString(map_.maxShown));
     minLabel_->setText(QString::fromStdString(map_.minLabel));
     maxLabel_->setText(QString::fromStdString(map_.maxLabel));
     writing_ = false;

@@ -2,6 +2,7 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/ui/context.h"
+#include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/shell/ui/linklabel.h"
 #include "platform/qt/busycursor.h"
 
@@ -316,6 +317,13 @@ void HistogramWindow::showBoxes() {
     xNr_[1]->setText(QString::fromStdString(histogram_.xRangeText));
     yNr_[0]->setText(QString::fromStdString(histogram_.yTickCountText));
     yNr_[1]->setText(QString::fromStdString(histogram_.yRangeText));
+    // Each box as wide as its text needs in its font, which a large font would squeeze otherwise (the
+    // maximum read "86.899" for "486.899"); where the design gives more room, the room stays.
+    for (QLineEdit *edit : {min_, max_, average_, median_, stDev_, minFilter_, maxFilter_, barWidth_, xNr_[0],
+                            xNr_[1], yNr_[0], yNr_[1]}) {
+        edit->ensurePolished(); // the style sheet's bold font
+        edit->setMinimumWidth(lineEditWidthFor(*edit, edit->text()));
+    }
     filling_ = false;
 }
 

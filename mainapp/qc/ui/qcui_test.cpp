@@ -7,6 +7,7 @@
 #include "mainapp/qc/ui/histogramwindow.h"
 #include "mainapp/qc/ui/quadtablepanel.h"
 #include "mainapp/qc/ui/reciprocalswindow.h"
+#include "mainapp/qc/ui/windowsupport.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "platform/filedialog.h"
@@ -18,8 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -83,6 +88,38 @@ std::vector<Quad> cableSurvey() {
             {1, 3, 1, 4, 1, 1, 1, 2, 44}};
 }
 
+// Fonts take their dpi when the program starts: a case for a desktop at 144 dpi (QT_FONT_DPI=144) runs
+// again in a program of its own with it set. True when it ran so and its outcome is counted.
+bool ranAtALargeFont() {
+    if (!qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        return false;
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_FONT_DPI", "144");
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    EXPECT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    return true;
+}
+
+// Every caption, option and box shown under the root has the width its text needs in its font.
+void expectTextsWhole(QWidget &root) {
+    for (QLabel *label : root.findChildren<QLabel *>())
+        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (QAbstractButton *button : root.findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(&root) && !button->text().isEmpty())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    for (QLineEdit *box : root.findChildren<QLineEdit *>())
+        if (box->isVisibleTo(&root) && !box->text().isEmpty() && !qobject_cast<QComboBox *>(box->parent()))
+            EXPECT_GE(box->width(), qcui::lineEditWidthFor(*box, box->text()))
+                << box->objectName().toStdString() << " " << box->text().toStdString();
+}
+
 } // namespace
 
 TEST(QuadTablePanel, RemovalUndoAndSaveThroughTheControls) {
@@ -136,6 +173,35 @@ TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
     EXPECT_EQ(s.flags(), (std::vector<int>{1, 1, 1, 0, 0}));
 }
 
+// At 144 dpi the table's headers read "..." and "ID ...", its cells "No ...", and the statistics box wrapped
+// its lines and scrolled its median line out of view.
+TEST(ReciprocalsWindow, AtALargeFontTheTableAndTheStatisticsShowWhole) {
+    if (ranAtALargeFont())
+        return;
+    Session s(cableSurvey());
+    qcui::QuadTablePanel panel(s.context);
+    qcui::ReciprocalsWindow window(s.context);
+    window.resize(1016, 766);
+    window.show();
+    child<QPushButton>(window, "cmdCalculate")->click();
+    QApplication::processEvents();
+    auto *table = child<quarvo::GridView>(window, "flxgrdRec");
+    // The delegate keeps a margin on each side of a cell's text; less room than that cuts it.
+    const int cellMargins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    EXPECT_EQ(table->grid().text(2, 10), "No Rec.");
+    for (int r = 0; r < table->grid().rows(); ++r)
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            const QString text = QString::fromStdString(table->grid().text(r, c));
+            EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + cellMargins, table->columnWidth(c))
+                << r << "," << c << " " << text.toStdString();
+        }
+    auto *statistics = child<QPlainTextEdit>(window, "txtPerc");
+    ASSERT_TRUE(statistics->toPlainText().contains("Median Value of %rec. diff:"));
+    EXPECT_EQ(statistics->verticalScrollBar()->maximum(), 0) << "every line in view";
+    EXPECT_EQ(statistics->document()->lineCount(), statistics->document()->blockCount()) << "no line wrapped";
+    EXPECT_TRUE(window.rect().contains(QRect(statistics->mapTo(&window, QPoint(0, 0)), statistics->size())));
+}
+
 TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
     Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1},
                {1, 1, 1, 2, 1, 3, 1, 5, 2},
@@ -164,6 +230,64 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
     QApplication::processEvents();
 }
 
+// At 144 dpi the statistics' maximum read "86.899" for "486.899" and the axis ranges showed their tails.
+TEST(HistogramWindow, AtALargeFontEveryBoxShowsItsTextWhole) {
+    if (ranAtALargeFont())
+        return;
+    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 44.702},
+               {1, 1, 1, 2, 1, 3, 1, 5, 95.717},
+               {1, 1, 1, 2, 1, 3, 1, 6, 98.575},
+               {1, 2, 1, 3, 1, 4, 1, 5, 110.549},
+               {1, 2, 1, 3, 1, 4, 1, 6, 486.899}});
+    qcui::QuadTablePanel panel(s.context);
+    s.context->plotStatistics(9, &panel);
+    ASSERT_TRUE(s.context->histogram);
+    qcui::HistogramWindow &window = *s.context->histogram;
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>(window, "txtMAX")->text(), "486.899");
+    expectTextsWhole(*child<QWidget>(window, "frmHisto"));
+    EXPECT_TRUE(window.rect().contains(child<QWidget>(window, "frmHisto")->geometry()))
+        << "the panel in view";
+    window.close();
+    QApplication::processEvents();
+}
+
+// The main window as the quality control sees it: a menu and toolbar band above its workspace area.
+struct MainWindowStandIn : shell::WorkspaceHost {
+    QWidget window;
+    QWidget *area = new QWidget(&window);
+    shell::QuadOperationsMenu menu;
+    MainWindowStandIn() {
+        window.setGeometry(40, 30, 1500, 900);
+        area->setGeometry(0, 96, 1500, 804);
+        window.show();
+    }
+    bool openDataSet(const std::string &) override { return false; }
+    bool closeProject() override { return false; }
+    void closeProjectLater() override {}
+    const shell::QuadOperationsMenu &quadOperationsMenu() const override { return menu; }
+    QWidget *workspaceArea() const override { return area; }
+};
+
+TEST(HistogramWindow, OpensOverTheWorkspaceAreaAndReopensWhereItWasLeft) {
+    Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1}, {1, 1, 1, 2, 1, 3, 1, 5, 2}, {1, 2, 1, 3, 1, 4, 1, 5, 4}});
+    MainWindowStandIn host;
+    s.context->host = &host;
+    qcui::QuadTablePanel panel(s.context);
+    s.context->plotStatistics(9, &panel);
+    ASSERT_TRUE(s.context->histogram);
+    // It opened at (0, 0), over the main window's menu and toolbar.
+    const QPoint areaTop = host.area->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(s.context->histogram->pos(), areaTop);
+    s.context->histogram->move(areaTop + QPoint(120, 40));
+    child<QPushButton>(*s.context->histogram, "cmdApply")->click();
+    ASSERT_TRUE(s.context->histogram);
+    EXPECT_EQ(s.context->histogram->pos(), areaTop + QPoint(120, 40));
+    s.context->histogram->close();
+    s.context->host = nullptr;
+    QApplication::processEvents();
+}
+
 TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     // Pole-dipole from cable 1 (remote B on cable 3) to cable 2.
     Session s({{1, 1, 3, 1, 2, 1, 2, 2, 0.5}, {1, 2, 3, 1, 2, 1, 2, 2, 1.5}}, 3, 4);
@@ -188,6 +312,32 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     picture = matrix->grab().toImage();
     EXPECT_EQ(picture.pixelColor(cell), QColor(0x90, 0x90, 0x90));
     EXPECT_EQ(s.session.project().skipFlag(1), 1);
+}
+
+// At 144 dpi the range boxes showed the tails of 15-digit values and the labels under them, "App. Resist"
+// and "RX Dipole leng" were cut; at either font a range shows six significant digits, whole.
+TEST(CrossCableWindow, AtALargeFontTheCaptionsAndTheRangeShowWhole) {
+    if (ranAtALargeFont())
+        return;
+    Session s({{1, 1, 1, 2, 2, 1, 2, 2, -12.7492990493774}, {1, 2, 1, 3, 2, 2, 2, 3, 19.3730487823486}}, 3,
+              4);
+    qcui::CrossCableWindow window(s.context);
+    window.resize(954, 570);
+    window.show();
+    QApplication::processEvents();
+    choose(window.txBox, "C1");
+    choose(window.rxBox, "C2");
+    choose(window.arrayBox, "Dipole-dipole");
+    ASSERT_TRUE(window.map().built);
+    QApplication::processEvents();
+    EXPECT_EQ(window.minBox->text(), "-12.7493");
+    EXPECT_EQ(window.maxBox->text(), "19.373");
+    EXPECT_EQ(child<QLabel>(window, "lblMINdata")->text(), "-12.7493");
+    expectTextsWhole(*child<QWidget>(window, "frmImport"));
+    // The widest range a box shows, whole.
+    window.minBox->setText("-1.23457E-05");
+    EXPECT_GE(window.minBox->width(), qcui::lineEditWidthFor(*window.minBox, window.minBox->text()));
+    EXPECT_GT(window.matrix()->width(), window.matrix()->height() / 2) << "the matrix keeps its room";
 }
 
 int main(int argc, char **argv) {

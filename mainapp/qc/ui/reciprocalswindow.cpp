@@ -18,13 +18,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qcui {
 
 namespace {
 constexpr unsigned kGreen = 0x008000;
-}
+// The statistics box's design size in pixels.
+constexpr int kStatisticsWidth = 4215 / 15, kStatisticsHeight = 2205 / 15;
+} // namespace
 
 ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget *parent)
     : QWidget(parent), context_(std::move(context)) {
@@ -51,6 +58,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
         look.alignment = right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
         return look;
     });
+    view_->setCellsFit(true); // a large font widens the columns to their headers and cells
     scroll_ = new QScrollBar(Qt::Vertical, frame);
     scroll_->setObjectName("VScrQuad");
     scroll_->setRange(1, 1);
@@ -104,9 +112,11 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     statistics_->setObjectName("txtPerc");
     statistics_->setReadOnly(true);
     statistics_->setFrameShape(QFrame::NoFrame);
+    statistics_->setLineWrapMode(QPlainTextEdit::NoWrap);              // the box takes the width of its lines
+    statistics_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // a line never wider than the box
     statistics_->setStyleSheet("QPlainTextEdit { background: palette(button); }");
-    statistics_->setMinimumWidth(4215 / 15);
-    statistics_->setMaximumHeight(2205 / 15);
+    statistics_->setMinimumWidth(kStatisticsWidth);
+    statistics_->setMaximumHeight(kStatisticsHeight);
     pl->addWidget(statistics_, 0, 3, 5, 1);
     pl->setColumnStretch(4, 1);
     fl->addWidget(panel);
@@ -144,8 +154,29 @@ void ReciprocalsWindow::refresh() {
     scroll_->setPageStep(qc::kPageRows);
     updating_ = false;
     ordering_->setEditText(QString::fromStdString(table.ordering));
-    statistics_->setPlainText(QString::fromStdString(table.statistics).replace("\r\n", "\n"));
+    const QString statistics = QString::fromStdString(table.statistics).replace("\r\n", "\n");
+    statistics_->setPlainText(statistics);
+    fitStatistics(statistics);
     view_->refresh();
+}
+
+void ReciprocalsWindow::fitStatistics(const QString &text) {
+    // Every line whole and in view in the box's font, which a large font would wrap and scroll; at the
+    // usual font the design size holds them. A character's room beside the widest line keeps the cursor and
+    // the layout's rounding from calling for a scroll bar.
+    const QFontMetrics metrics = statistics_->fontMetrics();
+    int widest = 0;
+    for (const QString &line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QTextDocument *document = statistics_->document();
+    const auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
+    double height = 0;
+    for (QTextBlock block = document->begin(); layout && block.isValid(); block = block.next())
+        height += layout->blockBoundingRect(block).height();
+    const int margins = 2 * (int(std::ceil(document->documentMargin())) + statistics_->frameWidth());
+    statistics_->setMinimumWidth(std::max(kStatisticsWidth, widest + margins + metrics.averageCharWidth()));
+    statistics_->setMinimumHeight(int(std::ceil(height)) + margins);
+    statistics_->setMaximumHeight(std::max(kStatisticsHeight, statistics_->minimumHeight()));
 }
 
 void ReciprocalsWindow::runCheck() {

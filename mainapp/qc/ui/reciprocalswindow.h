@@ -12,6 +12,7 @@ class QComboBox;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollBar;
+class QString;
 
 namespace quarvo {
 class GridView;
@@ -32,6 +33,8 @@ protected:
 
 private:
     void refresh();
+    // The statistics box takes the room its text needs in its font.
+    void fitStatistics(const QString &text);
 
     std::shared_ptr<QcContext> context_;
     quarvo::GridView *view_ = nullptr;

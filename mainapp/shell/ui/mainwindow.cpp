@@ -566,6 +566,10 @@ void MainWindow::linkMenu(const std::string &entry) {
         windows_.import->select3dView();
 }
 
+QWidget *MainWindow::workspaceArea() const {
+    return area_;
+}
+
 void MainWindow::layoutWorkspace() {
     place(work_);
 }

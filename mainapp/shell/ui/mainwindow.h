@@ -58,6 +58,7 @@ public:
     // The hidden menu that the import workspace's quadrupole table shows as its context menu.
     QMenu *quadOperations() const { return quadOperations_.menu; }
     const QuadOperationsMenu &quadOperationsMenu() const override { return quadOperations_; }
+    QWidget *workspaceArea() const override;
     const std::string &initialFolder() const { return initialFolder_; }
 
     // Project commands.

@@ -65,6 +65,9 @@ public:
     // project deletes.
     virtual void closeProjectLater() = 0;
     virtual const QuadOperationsMenu &quadOperationsMenu() const = 0;
+    // The area below the menu and the toolbar where the workspaces stand: a window of its own (the
+    // histogram) opens over it, not over the menu.
+    virtual QWidget *workspaceArea() const { return nullptr; }
 };
 
 // What the quality control fills in the import window's current schedule: the quadrupole table with the table
