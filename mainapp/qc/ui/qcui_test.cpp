@@ -108,16 +108,22 @@ bool ranAtALargeFont() {
 
 // Every caption, option and box shown under the root has the width its text needs in its font.
 void expectTextsWhole(QWidget &root) {
-    for (QLabel *label : root.findChildren<QLabel *>())
-        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+    for (QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&root) && !label->text().isEmpty()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-    for (QAbstractButton *button : root.findChildren<QAbstractButton *>())
-        if (button->isVisibleTo(&root) && !button->text().isEmpty())
+        }
+    }
+    for (QAbstractButton *button : root.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&root) && !button->text().isEmpty()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
-    for (QLineEdit *box : root.findChildren<QLineEdit *>())
-        if (box->isVisibleTo(&root) && !box->text().isEmpty() && !qobject_cast<QComboBox *>(box->parent()))
+        }
+    }
+    for (QLineEdit *box : root.findChildren<QLineEdit *>()) {
+        if (box->isVisibleTo(&root) && !box->text().isEmpty() && !qobject_cast<QComboBox *>(box->parent())) {
             EXPECT_GE(box->width(), qcui::lineEditWidthFor(*box, box->text()))
                 << box->objectName().toStdString() << " " << box->text().toStdString();
+        }
+    }
 }
 
 } // namespace
