@@ -1,6 +1,7 @@
 // The import workspace window offscreen: its views, a binary file shown as the temporary schedule, the merge
 // that brings the data set to the tree, the dispatch from the task label.
 #include "mainapp/fieldimport/ui/uifixture_test.h"
+#include "mainapp/shell/ui/largefont_test.h"
 
 #include "mainapp/qc/ui/qcwindows.h"
 #include "mainapp/shell/ui/mainwindow.h"
@@ -249,19 +250,8 @@ TEST(ImportWindow, TheQuadrupoleTableShowsEveryColumnWholeAtTheUsualSize) {
 // "1000.5", the headers "c..." and "S..."). Fonts take their dpi when the program starts: without it set, the
 // case runs again in a program of its own at 144 dpi.
 TEST(ImportWindow, AtALargeFontTheHeadersAndTheThresholdBoxShowTheirTextsWhole) {
-    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
-        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_FONT_DPI", "144");
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        ASSERT_TRUE(run.waitForFinished(120000));
-        EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    if (shell::ranAtALargeFont())
         return;
-    }
     WindowFixture f;
     shell::ProjectWindows windows;
     windows.import = fieldimportui::makeImportWorkspace(f.session);

@@ -8,6 +8,7 @@
 #include "mainapp/qc/ui/quadtablepanel.h"
 #include "mainapp/qc/ui/reciprocalswindow.h"
 #include "mainapp/qc/ui/windowsupport.h"
+#include "mainapp/shell/ui/largefont_test.h"
 
 #include "engine/testsupport/scratchfolder.h"
 #include "platform/filedialog.h"
@@ -88,24 +89,6 @@ std::vector<Quad> cableSurvey() {
             {1, 3, 1, 4, 1, 1, 1, 2, 44}};
 }
 
-// Fonts take their dpi when the program starts: a case for a desktop at 144 dpi (QT_FONT_DPI=144) runs
-// again in a program of its own with it set. True when it ran so and its outcome is counted.
-bool ranAtALargeFont() {
-    if (!qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
-        return false;
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_FONT_DPI", "144");
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    EXPECT_TRUE(run.waitForFinished(120000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
-    return true;
-}
-
 // Every caption, option and box shown under the root has the width its text needs in its font.
 void expectTextsWhole(QWidget &root) {
     for (QLabel *label : root.findChildren<QLabel *>()) {
@@ -182,7 +165,7 @@ TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
 // At 144 dpi the table's headers read "..." and "ID ...", its cells "No ...", and the statistics box wrapped
 // its lines and scrolled its median line out of view.
 TEST(ReciprocalsWindow, AtALargeFontTheTableAndTheStatisticsShowWhole) {
-    if (ranAtALargeFont())
+    if (shell::ranAtALargeFont())
         return;
     Session s(cableSurvey());
     qcui::QuadTablePanel panel(s.context);
@@ -238,7 +221,7 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
 
 // At 144 dpi the statistics' maximum read "86.899" for "486.899" and the axis ranges showed their tails.
 TEST(HistogramWindow, AtALargeFontEveryBoxShowsItsTextWhole) {
-    if (ranAtALargeFont())
+    if (shell::ranAtALargeFont())
         return;
     Session s({{1, 1, 1, 2, 1, 3, 1, 4, 44.702},
                {1, 1, 1, 2, 1, 3, 1, 5, 95.717},
@@ -323,7 +306,7 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
 // At 144 dpi the range boxes showed the tails of 15-digit values and the labels under them, "App. Resist"
 // and "RX Dipole leng" were cut; at either font a range shows six significant digits, whole.
 TEST(CrossCableWindow, AtALargeFontTheCaptionsAndTheRangeShowWhole) {
-    if (ranAtALargeFont())
+    if (shell::ranAtALargeFont())
         return;
     Session s({{1, 1, 1, 2, 2, 1, 2, 2, -12.7492990493774}, {1, 2, 1, 3, 2, 2, 2, 3, 19.3730487823486}}, 3,
               4);
