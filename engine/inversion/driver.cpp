@@ -493,20 +493,20 @@ bool PhaseRun::completeBestTrial() {
     // the model before, the start of their solves.
     if (!locateElectrodes(standalone_, problem_, &conductivity_, PairReadings::Both))
         return fail();
-    for (std::size_t w = 0; w < electrodes; ++w)
+    bool everyElectrode = true;
+    for (std::size_t w = 0; w < electrodes; ++w) {
         if (readsAnyPair(f, w))
             std::copy(bestFields_.rowData(w), bestFields_.rowData(w) + fields.columns(), fields.rowData(w));
+        else
+            everyElectrode = false;
+    }
     trialFields_.clear();
     bestFields_.clear();
     if (!phase_.computed.assign(bestComputed_))
         return fail(msg::kMemory);
     workspace_.skipTxWithoutRx = false; // the fields are whole again
-    bool everyElectrode = true;
-    for (std::size_t w = 0; w < electrodes; ++w)
-        everyElectrode = everyElectrode && readsAnyPair(f, w);
     if (everyElectrode) {
-        if (!noteFieldsOfModel(problem_, conductivity_,
-                               solveOptionsFor(options_.forward, ForwardUse::InInversion)))
+        if (!noteFieldsOfModel(problem_, conductivity_, options_.forward.solve))
             return fail(msg::kMemory);
         fieldsHeld_ = readGapsOfFields(problem_);
         return fieldsHeld_;

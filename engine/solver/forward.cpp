@@ -10,10 +10,6 @@
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/jacobian.h"
 
-ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse) {
-    return options.solve;
-}
-
 namespace {
 
 // The pair weights and reading gaps of the fields held, kept across a solve that keeps no fields.
@@ -55,7 +51,9 @@ bool runForwardModel(JobContext &job, const ForwardOptions &options, TxElectrode
                               inInversion ? PairReadings::Both : PairReadings::Weighted)) {
         return failJob(solve);
     }
-    const ForwardSolveOptions solveOptions = solveOptionsFor(options, use);
+    // An inversion's fields are solved as a plain run's, so that it reads every model as RUNFORWARDMODEL
+    // does.
+    const ForwardSolveOptions &solveOptions = options.solve;
     bool ok;
     if (options.modelIp && !inInversion) {
         // Refused before the fields are solved for: a cell without chargeability would give a

@@ -26,10 +26,6 @@ enum class TxElectrodes { All, SkipWithoutRx };
 // with IP modelling on.
 enum class ForwardUse { Plain, InInversion };
 
-// The options the fields of a run are solved with: an inversion's as a plain run's, so that it reads every
-// model as RUNFORWARDMODEL does.
-ForwardSolveOptions solveOptionsFor(const ForwardOptions &options, ForwardUse use);
-
 // Prepares the system and solves it, leaving calcResistance (and calcIpResponse) in the workspace.
 // The job is split into a set-up child (0.2) and a solve child (0.8); any failure cancels the tree.
 // Without an explicit limit the worker threads follow the options' core count.

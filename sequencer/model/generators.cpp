@@ -38,7 +38,7 @@ private:
     bool image_;
 };
 
-// A matrix matrixCoordinate: whole offsets add exactly, offsets that depend on n are rounded; 16-bit checked.
+// A matrix coordinate: whole offsets add exactly, offsets that depend on n are rounded; 16-bit checked.
 long matrixCoordinate(double value) {
     double r = roundHalfEven(value);
     if (!(r >= -32768.0 && r <= 32767.0))

@@ -20,15 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qcui {
 
 namespace {
-// The gap that a line edit keeps on each side of its text, inside its frame.
-constexpr int kLineEditMargin = 4;
-
 quarvo::GridView::Background background(qc::Shade shade) {
     switch (shade) {
     case qc::Shade::ButtonFace:
@@ -134,8 +130,7 @@ void QuadTableController::buildRemoval() {
     valueBox_->setObjectName("txtValue");
     // Room for a threshold such as "-10000.55" in the box's own font, however large: a narrow box scrolls its
     // text and shows "00.5" for "1000.5".
-    valueBox_->setMinimumWidth(valueBox_->fontMetrics().horizontalAdvance("-10000.55") + 2 * kLineEditMargin +
-                               2 * valueBox_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    valueBox_->setMinimumWidth(lineEditWidthFor(*valueBox_, "-10000.55"));
     valueRow->addWidget(options_[1]);
     valueRow->addWidget(measBox_, 2);
     valueRow->addWidget(operatorBox_, 1);
