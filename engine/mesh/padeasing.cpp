@@ -17,6 +17,9 @@ namespace {
 // leaves a lifted one just short of the margin.
 constexpr double kEasingMargin = 0.5;
 constexpr double kEasingTarget = 2 * kEasingMargin;
+// A cell whose tetrahedron keeps less than this share of its volume on flat ground is folded as well: a
+// bend of exactly twice the cell's height can leave it a volume of rounding alone, which no solver can use.
+constexpr double kFoldedShare = 1e-6;
 // Each sweep passes over the cells around the nodes the sweep before moved; the folded pads of a
 // 400,000-cell hill take about two hundred.
 constexpr std::size_t kEasingSweeps = 1000;
@@ -86,6 +89,42 @@ TurnedTetrahedron turnedTetrahedron(const CellCorners &cell, std::size_t t) {
     out.slope[2] = turn * s2;
     out.slope[3] = turn * s3;
     return out;
+}
+
+// With vertical edges the volume of a corner tetrahedron is its vertical edge's length times a positive
+// area, and that of the central one the height of one face diagonal's mid-point above the other's (the two
+// cross at the cell's centre): a check on the heights alone, cheap enough for every cell of every mesh.
+// A cell it cannot tell from folded, rounding included, is left to the full check.
+bool surelyWhole(const EasingLattice &lattice, std::size_t cell) {
+    const double *z = lattice.mesh.nodes.rowData(2);
+    const std::size_t ck = cell / (lattice.mesh.cx * lattice.mesh.cy);
+    const double height = lattice.zAxis[ck + 1] - lattice.zAxis[ck];
+    double upper[4], lower[4];
+    double size = 0.0;
+    for (unsigned b = 0; b < 4; ++b) {
+        upper[b] = z[lattice.corner(cell, b)];
+        lower[b] = z[lattice.corner(cell, b + 4)];
+        size = std::max({size, std::fabs(upper[b]), std::fabs(lower[b])});
+    }
+    // Corners 0 and 3 of the upper face over 1 and 2 of the lower one in pattern A, the other way in B.
+    const double central = lattice.patternA(cell) ? upper[0] + upper[3] - lower[1] - lower[2]
+                                                  : upper[1] + upper[2] - lower[0] - lower[3];
+    const double rounding = 1e-9 * (size + 1.0);
+    bool sure = std::isfinite(central) && central > 2 * kFoldedShare * height + rounding;
+    for (unsigned b = 0; b < 4; ++b)
+        sure = sure && upper[b] - lower[b] > kFoldedShare * height + rounding;
+    return sure;
+}
+
+// True when a tetrahedron of the cell is flat, turned over or keeps less than kFoldedShare of its volume
+// on flat ground.
+bool folded(const EasingLattice &lattice, std::size_t cell) {
+    const CellCorners now = lattice.corners(cell);
+    const CellCorners flat = lattice.flatCorners(cell);
+    for (std::size_t t = 0; t < 5; ++t)
+        if (!(turnedTetrahedron(now, t).value > kFoldedShare * turnedTetrahedron(flat, t).value))
+            return true;
+    return false;
 }
 
 // The cells that hold a node, at most eight, by corner: corner b of cell (ci, cj, ck) is node
@@ -173,7 +212,7 @@ std::optional<PadEasing> easePadHeights(Mesh &mesh, const DoubleVector &zAxis) {
     std::vector<std::size_t> active;
     try {
         for (std::size_t cell = 0; cell < cellCount; ++cell)
-            if (!enclosesVolume(lattice.corners(cell)))
+            if (!surelyWhole(lattice, cell) && folded(lattice, cell))
                 active.push_back(cell);
     } catch (const std::bad_alloc &) {
         return std::nullopt;

@@ -15,7 +15,7 @@
 
 // What the easing found and did.
 struct PadEasing {
-    std::size_t foldedCells = 0; // cells that did not enclose their volume before
+    std::size_t foldedCells = 0; // cells that did not enclose their volume (or next to none) before
     std::size_t movedNodes = 0;
     double largestMove = 0.0; // m, the largest change of a node's height
     std::size_t sweeps = 0;
@@ -23,12 +23,13 @@ struct PadEasing {
 };
 
 // On a bottom-up lattice as buildGridNodesAndCells leaves it (node plane k + 1 at z axis level k, cell
-// edges vertical), with the foreground flags set: when a cell does not enclose its volume (in the split it
-// takes once the mesh is numbered top first), the heights of the nodes outside the foreground are eased
-// until each tetrahedron of a cell around a moved node keeps at least half of its volume on flat ground
-// (zAxis gives the flat heights). Each tetrahedron's volume is linear in its corners' heights, so the
-// heights are projected onto each condition in turn, in cell order, in a bounded number of sweeps.
-// Only heights of nodes off the foreground change; a cell whose folded tetrahedra have only foreground
-// corners stays as it is, and one that the sweeps did not mend as it is left, for the caller's check to
-// name. None when memory runs out (the lattice unchanged).
+// edges vertical), with the foreground flags set: when a tetrahedron of a cell (in the split the cell takes
+// once the mesh is numbered top first) is flat, turned over or keeps less than a millionth of its volume on
+// flat ground, the heights of the nodes outside the foreground are eased until each tetrahedron of a cell
+// around a moved node keeps at least half of its volume on flat ground (zAxis gives the flat heights).
+// Each tetrahedron's volume is linear in its corners' heights, so the heights are projected onto each
+// condition in turn, in cell order, in a bounded number of sweeps. Only heights of nodes off the
+// foreground change; a cell whose folded tetrahedra have only foreground corners stays as it is, and one
+// that the sweeps did not mend as it is left, for the caller's check to name. A lattice without such a
+// cell is only read, once. None when memory runs out (the lattice unchanged).
 std::optional<PadEasing> easePadHeights(Mesh &mesh, const DoubleVector &zAxis);
