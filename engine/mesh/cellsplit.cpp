@@ -31,18 +31,19 @@ std::array<double, 5> unitSigns(const std::array<std::uint8_t, 20> &pattern) {
     return signs;
 }
 
+const std::array<double, 5> kUnitSignsA = unitSigns(kTetrahedraA), kUnitSignsB = unitSigns(kTetrahedraB);
+
 } // namespace
 
 double tetrahedronTurn(bool patternA, std::size_t t) {
-    static const std::array<double, 5> kSignsA = unitSigns(kTetrahedraA), kSignsB = unitSigns(kTetrahedraB);
-    return (patternA ? kSignsA : kSignsB)[t];
+    return (patternA ? kUnitSignsA : kUnitSignsB)[t];
 }
 
 bool enclosesVolume(const CellCorners &cell) {
     const std::array<std::uint8_t, 20> &pattern = cell.patternA ? kTetrahedraA : kTetrahedraB;
+    const std::array<double, 5> &signs = cell.patternA ? kUnitSignsA : kUnitSignsB;
     for (std::size_t t = 0; t < 5; ++t) {
-        const double turned =
-            tetrahedronDeterminant(cell, &pattern[4 * t]) * tetrahedronTurn(cell.patternA, t);
+        const double turned = tetrahedronDeterminant(cell, &pattern[4 * t]) * signs[t];
         if (!(turned > 0) || !std::isfinite(turned))
             return false;
     }

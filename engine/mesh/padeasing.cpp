@@ -94,21 +94,15 @@ TurnedTetrahedron turnedTetrahedron(const CellCorners &cell, std::size_t t) {
 // With vertical edges the volume of a corner tetrahedron is its vertical edge's length times a positive
 // area, and that of the central one the height of one face diagonal's mid-point above the other's (the two
 // cross at the cell's centre): a check on the heights alone, cheap enough for every cell of every mesh.
-// A cell it cannot tell from folded, rounding included, is left to the full check.
-bool surelyWhole(const EasingLattice &lattice, std::size_t cell) {
-    const double *z = lattice.mesh.nodes.rowData(2);
-    const std::size_t ck = cell / (lattice.mesh.cx * lattice.mesh.cy);
-    const double height = lattice.zAxis[ck + 1] - lattice.zAxis[ck];
-    double upper[4], lower[4];
+// upper and lower hold the heights of corners 0-3 and 4-7. A cell it cannot tell from folded, rounding
+// included, is left to the full check.
+bool surelyWhole(const double (&upper)[4], const double (&lower)[4], bool patternA, double height) {
     double size = 0.0;
-    for (unsigned b = 0; b < 4; ++b) {
-        upper[b] = z[lattice.corner(cell, b)];
-        lower[b] = z[lattice.corner(cell, b + 4)];
+    for (unsigned b = 0; b < 4; ++b)
         size = std::max({size, std::fabs(upper[b]), std::fabs(lower[b])});
-    }
     // Corners 0 and 3 of the upper face over 1 and 2 of the lower one in pattern A, the other way in B.
-    const double central = lattice.patternA(cell) ? upper[0] + upper[3] - lower[1] - lower[2]
-                                                  : upper[1] + upper[2] - lower[0] - lower[3];
+    const double central =
+        patternA ? upper[0] + upper[3] - lower[1] - lower[2] : upper[1] + upper[2] - lower[0] - lower[3];
     const double rounding = 1e-9 * (size + 1.0);
     bool sure = std::isfinite(central) && central > 2 * kFoldedShare * height + rounding;
     for (unsigned b = 0; b < 4; ++b)
@@ -125,6 +119,30 @@ bool folded(const EasingLattice &lattice, std::size_t cell) {
         if (!(turnedTetrahedron(now, t).value > kFoldedShare * turnedTetrahedron(flat, t).value))
             return true;
     return false;
+}
+
+// The folded cells in cell order. The heights are read straight from the lattice's node planes (cell
+// (i, j, k) has its upper face on plane k + 2 and its lower face on plane k + 1), in memory order.
+void findFoldedCells(const EasingLattice &lattice, std::vector<std::size_t> &cells) {
+    const Mesh &mesh = lattice.mesh;
+    const double *z = mesh.nodes.rowData(2);
+    const std::size_t plane = mesh.nx * mesh.ny;
+    for (std::size_t k = 0; k < mesh.cz; ++k) {
+        const double height = lattice.zAxis[k + 1] - lattice.zAxis[k];
+        for (std::size_t j = 0; j < mesh.cy; ++j) {
+            const double *top = z + mesh.nodeColumn(1, j + 1, k + 2);
+            const double *bottom = top - plane;
+            bool patternA = lattice.patternA(mesh.cellColumn(0, j, k));
+            for (std::size_t i = 0; i < mesh.cx; ++i, patternA = !patternA) {
+                const double upper[4] = {top[i], top[i + 1], top[i + mesh.nx], top[i + mesh.nx + 1]};
+                const double lower[4] = {bottom[i], bottom[i + 1], bottom[i + mesh.nx],
+                                         bottom[i + mesh.nx + 1]};
+                const std::size_t cell = mesh.cellColumn(i, j, k);
+                if (!surelyWhole(upper, lower, patternA, height) && folded(lattice, cell))
+                    cells.push_back(cell);
+            }
+        }
+    }
 }
 
 // The cells that hold a node, at most eight, by corner: corner b of cell (ci, cj, ck) is node
@@ -211,9 +229,7 @@ std::optional<PadEasing> easePadHeights(Mesh &mesh, const DoubleVector &zAxis) {
 
     std::vector<std::size_t> active;
     try {
-        for (std::size_t cell = 0; cell < cellCount; ++cell)
-            if (!surelyWhole(lattice, cell) && folded(lattice, cell))
-                active.push_back(cell);
+        findFoldedCells(lattice, active);
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
