@@ -31,28 +31,23 @@ std::array<double, 5> unitSigns(const std::array<std::uint8_t, 20> &pattern) {
     return signs;
 }
 
+const std::array<double, 5> kUnitSignsA = unitSigns(kTetrahedraA), kUnitSignsB = unitSigns(kTetrahedraB);
+
 } // namespace
 
+double tetrahedronTurn(bool patternA, std::size_t t) {
+    return (patternA ? kUnitSignsA : kUnitSignsB)[t];
+}
+
 bool enclosesVolume(const CellCorners &cell) {
-    static const std::array<double, 5> kSignsA = unitSigns(kTetrahedraA), kSignsB = unitSigns(kTetrahedraB);
     const std::array<std::uint8_t, 20> &pattern = cell.patternA ? kTetrahedraA : kTetrahedraB;
-    const std::array<double, 5> &signs = cell.patternA ? kSignsA : kSignsB;
+    const std::array<double, 5> &signs = cell.patternA ? kUnitSignsA : kUnitSignsB;
     for (std::size_t t = 0; t < 5; ++t) {
         const double turned = tetrahedronDeterminant(cell, &pattern[4 * t]) * signs[t];
         if (!(turned > 0) || !std::isfinite(turned))
             return false;
     }
     return true;
-}
-
-bool hasFlatTetrahedron(const CellCorners &cell) {
-    const std::array<std::uint8_t, 20> &pattern = cell.patternA ? kTetrahedraA : kTetrahedraB;
-    for (std::size_t t = 0; t < 5; ++t) {
-        const double d = tetrahedronDeterminant(cell, &pattern[4 * t]);
-        if (d == 0 || !std::isfinite(d))
-            return true;
-    }
-    return false;
 }
 
 namespace {
@@ -70,14 +65,6 @@ CellCorners meshCell(const Mesh &mesh, std::size_t c) {
 }
 
 } // namespace
-
-std::size_t firstCellWithFlatTetrahedron(const Mesh &mesh) {
-    const std::size_t cells = mesh.cellCorners.columns();
-    for (std::size_t c = 0; c < cells; ++c)
-        if (hasFlatTetrahedron(meshCell(mesh, c)))
-            return c;
-    return cells;
-}
 
 std::size_t firstCellWithoutVolume(const Mesh &mesh) {
     const std::size_t cells = mesh.cellCorners.columns();

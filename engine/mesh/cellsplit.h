@@ -24,20 +24,15 @@ struct CellCorners {
     bool patternA = false;
 };
 
+// +1 where tetrahedron t (0-4) of a split pattern has a positive determinant in a top-first cell of unit
+// steps, -1 where it has a negative one: the turn that enclosesVolume asks of it.
+double tetrahedronTurn(bool patternA, std::size_t t);
+
 // True when each of the five tetrahedra of a cell of a top-first lattice (x rising with the first
 // axis, y with the second, z falling with the third) encloses a volume turned as in a cell of unit
 // steps: false for a flat tetrahedron (a repeated node, say), one turned inside out (a node moved
 // past its neighbour) or a coordinate that is not a finite number.
 bool enclosesVolume(const CellCorners &cell);
-
-// True when a tetrahedron of the cell's split has no volume at all (its determinant is exactly 0) or a
-// corner coordinate is not a finite number: no element can be made of it. A tetrahedron turned over
-// still has a volume.
-bool hasFlatTetrahedron(const CellCorners &cell);
-
-// The first cell of the mesh (column of cellCorners) that has a flat tetrahedron, or the cell count
-// when none has. The corners and the parity flags must name nodes of the mesh.
-std::size_t firstCellWithFlatTetrahedron(const Mesh &mesh);
 
 // The first cell of the mesh (column of cellCorners) that does not enclose its volume, or the cell
 // count when every cell does. The corners and the parity flags must name nodes of the mesh.

@@ -11,6 +11,7 @@
 
 #include "engine/core/messages.h"
 #include "engine/mesh/cellsplit.h"
+#include "engine/mesh/padeasing.h"
 #include "engine/mesh/startmodel.h"
 #include "engine/mesh/surfacegrid.h"
 
@@ -637,8 +638,10 @@ bool buildMeshGrid(JobContext &job, Topography &topography, ElectrodeSet &electr
     if (!buildGridNodesAndCells(progress, mesh, xAxis, yAxis, layout.zAxis, layout.levels, layout.surfaces))
         return failJob(job, msg::kMeshCreation);
 
-    // 8. Foreground flags.
+    // 8. Foreground flags, then the ground in the pads eased where it folds a cell.
     markForegroundNodes(mesh, box);
+    if (!easePadHeights(mesh, layout.zAxis))
+        return failJob(job, msg::kMemory);
 
     // 9. Electrodes onto the ground.
     if (!placeElectrodesOnGround(job, layout, electrodes, options.surfaces))

@@ -89,8 +89,9 @@ struct MeshGridOptions {
 };
 
 // The whole mesh of the given settings, topography and electrodes (all in the local frame) into
-// the empty mesh: axes, foreground box, surfaces and layers, lattice, foreground flags, electrodes
-// on the ground, adaptation to the electrodes, starting model, top-first numbering. May change
+// the empty mesh: axes, foreground box, surfaces and layers, lattice, foreground flags, the pads' heights
+// eased where the ground folds a cell (engine/mesh/padeasing.h), electrodes on the ground, adaptation to
+// the electrodes, starting model, top-first numbering. May change
 // zones.zZoneEnds and the electrodes' z and terrain elevation. originX and originY are the local
 // frame's origin in survey coordinates (layer_ref is given in survey coordinates).
 // False, with the job cancelled and the reason logged, when a step fails; a cell size that is not a

@@ -54,11 +54,13 @@ bool differs(const DoubleVector &a, const DoubleVector &b) {
     return a.count() != b.count() || a.notEqualMask(b).any();
 }
 
-// A cell with a flat tetrahedron gives the solver no element. The settings allowed it, so it is named
-// with the settings that give its cells room: on terrain a cell much wider than high is bent by the
-// ground across its width, and a cell split into tetrahedra folds where that bend reaches twice its height.
+// A cell with a flat or turned-over tetrahedron gives the solver no element (read at its absolute volume
+// it would be a plainly wrong one). The pads are eased where they fold, so such a cell is one the
+// foreground folds; the settings allowed it, so it is named with the settings that give its cells room: on
+// terrain a cell much wider than high is bent by the ground across its width, and a cell split into
+// tetrahedra folds where that bend reaches twice its height.
 bool checkCellsHaveVolume(JobContext &job, const Mesh &mesh) {
-    const std::size_t cell = firstCellWithFlatTetrahedron(mesh);
+    const std::size_t cell = firstCellWithoutVolume(mesh);
     if (cell == mesh.cellCorners.columns())
         return true;
     double centre[3] = {0, 0, 0};

@@ -16,6 +16,7 @@
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/core/interpreter.h"
+#include "engine/mesh/cellsplit.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/testsupport/consolelines.h"
 
@@ -358,6 +359,100 @@ TEST_F(GenerateMeshTest, ACellTheGroundBendsFlatIsNamedAndNothingHeldChanges) {
     s.foregroundZMin = -8;
     s.depthOfInvestigation = DoubleVector{8};
     EXPECT_TRUE(run());
+}
+
+TEST_F(GenerateMeshTest, AFoldInThePadsIsEasedAndAFoldInTheForegroundIsNamed) {
+    // Metre cells over a flat ground but for one point: at x = 3 it lies in the foreground (0..6), at x = 8
+    // on the first pad node. A point 4 m high bends a cell beside it flat, one 6 m high turns it over. The
+    // pads take their heights off the ground until each of their cells encloses its volume; the foreground
+    // keeps the ground as it is measured, so a fold there is named.
+    struct Case {
+        const char *what;
+        int x;
+        double height;
+        bool eased;
+    };
+    const Case cases[] = {
+        {"flat in the foreground", 3, 4, false},
+        {"turned over in the foreground", 3, 6, false},
+        {"flat in the pads", 8, 4, true},
+        {"turned over in the pads", 8, 6, true},
+        {"turned over far in the pads", 8, 12, true},
+    };
+    const auto settle = [&](int spikeX, double height) {
+        SetUp();
+        EngineSettings &s = engineSettings();
+        s.dimGridX = s.dimGridY = s.dimGridZ = DoubleVector{1};
+        s.foregroundXMin = 0;
+        s.foregroundXMax = DoubleVector{6};
+        s.foregroundYMin = -2;
+        s.foregroundYMax = DoubleVector{2};
+        s.foregroundZMin = -4;
+        s.foregroundZMax = DoubleVector{0};
+        s.depthOfInvestigation = DoubleVector{4};
+        s.padsXMin = s.padsXMax = s.padsYMin = s.padsYMax = s.padsZMin = IndexVector{2, 4};
+        s.padsZMax = IndexVector{0};
+        s.flatGrid = false;
+        s.flatZBottom = false;
+        s.updateZSurfaceElectrodes = true;
+        electrodes_ = ElectrodeSet();
+        for (double x : {0, 2, 4, 6})
+            addElectrode(electrodes_, x, 0, 0, 0);
+        topography_ = Topography();
+        DoubleVector x, y, z;
+        for (int i = -2; i <= 8; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                x.append(i);
+                y.append(j);
+                z.append(i == spikeX && j == 1 ? height : 0);
+            }
+        topography_.surfaceX.append(x);
+        topography_.surfaceY.append(y);
+        topography_.surfaceZ.append(z);
+        topography_.isTopography.append(1);
+        mesh_.clear();
+    };
+    const auto build = [&](std::string *console) {
+        JobContext job;
+        testing::internal::CaptureStdout();
+        const bool ok = generateMesh(job, topography_, electrodes_, mesh_);
+        *console = testing::internal::GetCapturedStdout();
+        return ok;
+    };
+    std::string flatConsole;
+    settle(3, 0);
+    ASSERT_TRUE(build(&flatConsole));
+    const Mesh flatGround = mesh_;
+
+    for (const Case &c : cases) {
+        settle(c.x, c.height);
+        std::string console;
+        EXPECT_EQ(build(&console), c.eased) << c.what;
+        const std::vector<std::string> errors = linesWith(console, "ERR: ");
+        if (!c.eased) {
+            ASSERT_EQ(errors.size(), 2u) << c.what;
+            EXPECT_EQ(errors[0], "Error: Mesh creation") << c.what;
+            EXPECT_NE(errors[1].find(" at x=2.500 y=0.500 z="), std::string::npos)
+                << c.what << ": " << errors[1];
+            EXPECT_NE(errors[1].find(" encloses no volume: "), std::string::npos) << c.what;
+            EXPECT_EQ(mesh_.nodes.columns(), 0u) << c.what << ": nothing held changes";
+            continue;
+        }
+        EXPECT_TRUE(errors.empty()) << c.what;
+        EXPECT_TRUE(linesWith(console, "LOG: ").empty()) << c.what << ": the easing is silent";
+        EXPECT_EQ(firstCellWithoutVolume(mesh_), mesh_.cellCorners.columns()) << c.what;
+        ASSERT_EQ(mesh_.nodes.columns(), flatGround.nodes.columns()) << c.what;
+        std::size_t padsMoved = 0;
+        for (std::size_t n = 0; n < mesh_.nodes.columns(); ++n) {
+            EXPECT_EQ(mesh_.nodes(0, n), flatGround.nodes(0, n)) << c.what;
+            EXPECT_EQ(mesh_.nodes(1, n), flatGround.nodes(1, n)) << c.what;
+            if (mesh_.nodeInForeground[n] != 0) {
+                EXPECT_EQ(mesh_.nodes(2, n), flatGround.nodes(2, n)) << c.what << ": foreground node " << n;
+            }
+            padsMoved += mesh_.nodeInForeground[n] == 0 && mesh_.nodes(2, n) != flatGround.nodes(2, n);
+        }
+        EXPECT_GT(padsMoved, 0u) << c.what << ": the point still raises the pads";
+    }
 }
 
 TEST_F(GenerateMeshTest, CommandBuildsTheGlobalMesh) {
