@@ -55,36 +55,39 @@ constexpr int kHalvingLevels = 2;
 // The integral of grad P over the tetrahedron v: the four-point rule, or, while the tetrahedron lies within
 // kNearSource times its longest edge of the source, the sum over its eight halves, down to `depth` levels.
 Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) {
-    const double volume = std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
-    const Vec3 centre = 0.25 * (((v[0] + v[1]) + v[2]) + v[3]);
-    const Vec3 src{p.source()[0], p.source()[1], p.source()[2]};
-    double sizeSquared = 0; // of the longest edge
-    for (int a = 0; a < 4; ++a)
-        for (int b = a + 1; b < 4; ++b)
-            sizeSquared = std::max(sizeSquared, dot(v[a] - v[b], v[a] - v[b]));
-    const Vec3 d = centre - src;
-    if (depth == 0 || dot(d, d) > kNearSource * kNearSource * sizeSquared) {
-        Vec3 sum{0, 0, 0};
-        for (int q = 0; q < 4; ++q) {
-            Vec3 at{0, 0, 0};
-            for (int c = 0; c < 4; ++c)
-                at = at + (c == q ? kRuleOwnCorner : kRuleOtherCorner) * v[c];
-            sum = sum + gradientAt(p, at);
+    if (depth > 0) {
+        const Vec3 centre = 0.25 * (((v[0] + v[1]) + v[2]) + v[3]);
+        const Vec3 src{p.source()[0], p.source()[1], p.source()[2]};
+        double sizeSquared = 0; // of the longest edge
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                sizeSquared = std::max(sizeSquared, dot(v[a] - v[b], v[a] - v[b]));
+        const Vec3 d = centre - src;
+        if (dot(d, d) <= kNearSource * kNearSource * sizeSquared) {
+            Vec3 m[4][4];
+            for (int a = 0; a < 4; ++a)
+                for (int b = a + 1; b < 4; ++b)
+                    m[a][b] = m[b][a] = 0.5 * (v[a] + v[b]);
+            const Vec3 children[8][4] = {
+                {v[0], m[0][1], m[0][2], m[0][3]},    {m[0][1], v[1], m[1][2], m[1][3]},
+                {m[0][2], m[1][2], v[2], m[2][3]},    {m[0][3], m[1][3], m[2][3], v[3]},
+                {m[0][1], m[0][2], m[0][3], m[1][3]}, {m[0][1], m[0][2], m[1][2], m[1][3]},
+                {m[0][2], m[0][3], m[1][3], m[2][3]}, {m[0][2], m[1][2], m[1][3], m[2][3]}};
+            Vec3 sum{0, 0, 0};
+            for (const auto &child : children)
+                sum = sum + integrateGradient(p, child, depth - 1);
+            return sum;
         }
-        return (volume / 4) * sum;
     }
-    Vec3 m[4][4];
-    for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 4; ++b)
-            m[a][b] = 0.5 * (v[a] + v[b]);
-    const Vec3 children[8][4] = {{v[0], m[0][1], m[0][2], m[0][3]},    {m[0][1], v[1], m[1][2], m[1][3]},
-                                 {m[0][2], m[1][2], v[2], m[2][3]},    {m[0][3], m[1][3], m[2][3], v[3]},
-                                 {m[0][1], m[0][2], m[0][3], m[1][3]}, {m[0][1], m[0][2], m[1][2], m[1][3]},
-                                 {m[0][2], m[0][3], m[1][3], m[2][3]}, {m[0][2], m[1][2], m[1][3], m[2][3]}};
+    const double volume = std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
     Vec3 sum{0, 0, 0};
-    for (const auto &child : children)
-        sum = sum + integrateGradient(p, child, depth - 1);
-    return sum;
+    for (int q = 0; q < 4; ++q) {
+        Vec3 at{0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            at = at + (c == q ? kRuleOwnCorner : kRuleOtherCorner) * v[c];
+        sum = sum + gradientAt(p, at);
+    }
+    return (volume / 4) * sum;
 }
 
 // A face's weight a(|q|), and the open share b of a stack: 0 up to a reflection of 1/3 (a resistivity ratio
@@ -204,6 +207,31 @@ double besselTwoOverSquare(double x) {
     return sum;
 }
 
+// sum over p in [first, end) of a_p x_p (+ b_p y_p), in four interleaved partial sums: the same order for
+// the same range, whichever thread reads the column.
+double imagePointSum(const double *a, const double *x, std::size_t first, std::size_t end) {
+    double part[4] = {0, 0, 0, 0};
+    std::size_t p = first;
+    for (; p + 4 <= end; p += 4)
+        for (std::size_t q = 0; q < 4; ++q)
+            part[q] += a[p + q] * x[p + q];
+    for (; p < end; ++p)
+        part[(p - first) & 3] += a[p] * x[p];
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
+
+double imagePointPairSum(const double *a, const double *x, const double *b, const double *y,
+                         std::size_t first, std::size_t end) {
+    double part[4] = {0, 0, 0, 0};
+    std::size_t p = first;
+    for (; p + 4 <= end; p += 4)
+        for (std::size_t q = 0; q < 4; ++q)
+            part[q] += a[p + q] * x[p + q] + b[p + q] * y[p + q];
+    for (; p < end; ++p)
+        part[(p - first) & 3] += a[p] * x[p] + b[p] * y[p];
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
+
 } // namespace
 
 // ---- a column's layered ground ----
@@ -226,114 +254,311 @@ double besselTwoOverSquare(double x) {
 
 namespace layerstack {
 
-// What one wavenumber gives every layer: falling[j] = a_j less its part taken out, rising[j] = a_j P_j, and
-// their slopes by each c_f (fallingSlope[j m + f], risingSlope[j m + f]).
-struct StackPoint {
-    std::vector<double> falling, rising, fallingSlope, risingSlope;
+// What the points give the layers of one stack, each value times its point's weight, point p of layer j at
+// j points + p: falling = a_j less its part taken out, rising = a_j P_j exp(-2 lambda h_j) (the rising part
+// over exp(-lambda z); 0 in the last layer).
+struct StackKernels {
+    std::vector<double> falling, rising;
 };
 
+// The kernels run down all the stack's faces, point after point inside each step of the recursions, so that
+// the points' divisions overlap.
+//
+// The slopes, by reverse accumulation along the chain, on the stack's own faces g (c_g != 0, n of them),
+// between which the faces with c = 0 only carry Q up through their layers (D_g, the decay through stack layer
+// g, is their decays' product). With d_g = 1 + c_g Q_(g+1): dP_g / dc_g = (1 - Q_(g+1)^2) / d_g^2, and up
+// the stack dP_J / dc_g = (1 - c_J^2) / d_J^2 D_(J+1) dP_(J+1) / dc_g; a_(g+1) = a_g (1 + c_g) / d_g, so L_J
+// = d ln a_J / dc_g starts from L_0 = a_0 D_0 dP_0 / dc_g and goes down the layers by L_(J+1) = L_J + [g = J]
+// (1 / (1 + c_J) - Q_(J+1) / d_J) - c_J D_(J+1) / d_J dP_(J+1) / dc_g. A cell of layer J then takes for face
+// g the sum over its points of L_J X + dP_J / dc_g Y, X = t a_J (exp(-lambda z) + P_J E_J exp(lambda z)), Y
+// = t a_J E_J exp(lambda z), t the point's weight and E_J = exp(-2 lambda h_J): O(n) per face and point,
+// where the slopes of every layer's kernel by every face took O(n^2).
 class ColumnStack {
 public:
-    // The interfaces' depths and effective reflections, in their order down the column.
-    void set(const std::vector<double> &depth, const std::vector<double> &reflection) {
-        depth_ = depth;
+    // The interfaces' effective reflections, in their order down the column.
+    void set(const std::vector<double> &reflection) {
         c_ = reflection;
         const std::size_t m = c_.size();
         ratio_.assign(m + 1, 1.0);
         transmitted_.assign(m + 1, 1.0);
+        byOnePlus_.resize(m);
+        byOneMinus_.resize(m);
+        bySquare_.resize(m);
+        active_.clear();
+        layerOf_.resize(m + 1);
         for (std::size_t f = 0; f < m; ++f) {
             ratio_[f + 1] = ratio_[f] * (1 - c_[f]) / (1 + c_[f]);
             transmitted_[f + 1] = transmitted_[f] * (1 + c_[f]);
+            byOnePlus_[f] = 1 / (1 + c_[f]);
+            byOneMinus_[f] = 1 / (1 - c_[f]);
+            bySquare_[f] = 1 / (1 - c_[f] * c_[f]);
+            layerOf_[f] = active_.size();
+            if (c_[f] != 0)
+                active_.push_back(f);
         }
-        decay_.resize(m);
+        layerOf_[m] = active_.size();
+        byBottomRatio_ = 1 / ratio_[m];
     }
-    std::size_t interfaces() const { return c_.size(); }
-    bool flat() const {
-        return std::all_of(c_.begin(), c_.end(), [](double c) { return c == 0; });
-    }
+    bool flat() const { return active_.empty(); }
 
     // The part of a_j taken out (see above) and its slopes by c_f.
     double takenOut(std::size_t j) const { return j < c_.size() ? transmitted_[j] : 1 / ratio_[j]; }
     double takenOutSlope(std::size_t j, std::size_t f) const {
         if (f >= j)
             return 0;
-        return j < c_.size() ? transmitted_[j] / (1 + c_[f]) : 2 / (ratio_[j] * (1 - c_[f] * c_[f]));
+        return j < c_.size() ? transmitted_[j] * byOnePlus_[f] : 2 * byBottomRatio_ * bySquare_[f];
     }
     // s_j and its slope by c_f.
     double ratio(std::size_t j) const { return ratio_[j]; }
     double ratioSlope(std::size_t j, std::size_t f) const {
-        return f < j ? -2 * ratio_[j] / (1 - c_[f] * c_[f]) : 0;
+        return f < j ? -2 * ratio_[j] * bySquare_[f] : 0;
     }
     // The weight less 1 of the part taken out, s_j times it less 1, and its slope by c_f.
     double constant(std::size_t j) const { return j < c_.size() ? ratio_[j] * transmitted_[j] - 1 : 0; }
     double constantSlope(std::size_t j, std::size_t f) const {
-        return j < c_.size() && f < j ? -ratio_[j] * transmitted_[j] / (1 - c_[f]) : 0;
+        return j < c_.size() && f < j ? -ratio_[j] * transmitted_[j] * byOneMinus_[f] : 0;
     }
-    double depth(std::size_t f) const { return depth_[f]; }
 
-    // The layers' kernels at lambda, with their slopes when asked.
-    void at(double lambda, bool slopes, StackPoint &out) {
-        const std::size_t m = c_.size();
-        out.falling.resize(m + 1);
-        out.rising.resize(m + 1);
-        reflected_.assign(m + 1, 0.0);
-        reflectedAtTop_.assign(m + 1, 0.0);
-        for (std::size_t f = 0; f < m; ++f)
-            decay_[f] = std::exp(-2 * lambda * (depth_[f] - (f == 0 ? 0 : depth_[f - 1])));
-        if (slopes) {
-            reflectedSlope_.assign((m + 1) * m, 0.0);
-            reflectedAtTopSlope_.assign((m + 1) * m, 0.0);
-        }
-        for (std::size_t f = m; f-- > 0;) {
-            const double next = reflectedAtTop_[f + 1], denominator = 1 + c_[f] * next;
-            reflected_[f] = (c_[f] + next) / denominator;
-            reflectedAtTop_[f] = reflected_[f] * decay_[f];
-            if (slopes) {
-                const double byNext = (1 - c_[f] * c_[f]) / (denominator * denominator);
-                reflectedSlope_[f * m + f] = (1 - next * next) / (denominator * denominator);
-                for (std::size_t g = f + 1; g < m; ++g)
-                    reflectedSlope_[f * m + g] = byNext * reflectedAtTopSlope_[(f + 1) * m + g];
-                for (std::size_t g = f; g < m; ++g)
-                    reflectedAtTopSlope_[f * m + g] = reflectedSlope_[f * m + g] * decay_[f];
-            }
-        }
-        a_.resize(m + 1);
-        a_[0] = 1 / (1 - reflectedAtTop_[0]);
-        for (std::size_t j = 0; j < m; ++j)
-            a_[j + 1] = a_[j] * (1 + reflected_[j]) / (1 + reflectedAtTop_[j + 1]);
-        for (std::size_t j = 0; j <= m; ++j) {
-            out.falling[j] = a_[j] - takenOut(j);
-            out.rising[j] = a_[j] * reflected_[j];
-        }
+    // The layers' kernels at `points` points of weights `times`, from each face f of the column's
+    // decay[f points + p] = exp(-2 lambda_p t_f), t_f the thickness of the layer above it, and twiceDown[f
+    // points + p] = exp(-2 lambda_p h_f); with `slopes`, what cellSlopes needs. The stack must not be flat;
+    // the arrays are read until the last cellSlopes.
+    void at(std::size_t points, const double *times, const double *decay, const double *twiceDown,
+            bool slopes, StackKernels &out) {
+        points_ = points;
+        times_ = times;
+        twiceDown_ = twiceDown;
+        reflections(decay);
+        amplitudes();
+        kernels(out);
         if (!slopes)
             return;
-        da_.assign((m + 1) * m, 0.0);
-        out.fallingSlope.resize((m + 1) * m);
-        out.risingSlope.resize((m + 1) * m);
-        for (std::size_t g = 0; g < m; ++g)
-            da_[g] = a_[0] * a_[0] * reflectedAtTopSlope_[g];
-        for (std::size_t j = 0; j < m; ++j) {
-            const double below = 1 + reflectedAtTop_[j + 1];
-            for (std::size_t g = 0; g < m; ++g)
-                da_[(j + 1) * m + g] =
-                    (da_[j * m + g] * (1 + reflected_[j]) + a_[j] * reflectedSlope_[j * m + g] -
-                     a_[j + 1] * reflectedAtTopSlope_[(j + 1) * m + g]) /
-                    below;
-        }
-        for (std::size_t j = 0; j <= m; ++j)
-            for (std::size_t g = 0; g < m; ++g) {
-                out.fallingSlope[j * m + g] = da_[j * m + g] - takenOutSlope(j, g);
-                out.risingSlope[j * m + g] =
-                    da_[j * m + g] * reflected_[j] + a_[j] * reflectedSlope_[j * m + g];
-            }
+        layerDecays(decay);
+        stackRows();
+        reflectionSlopes();
+        firstLogSlope();
     }
 
+    // slope[f] = the sum over [first, end) of the slopes by c_f of the kernel of layer j times exp(-lambda z)
+    // (down) and exp(lambda z) (up), for the stack's faces f, 0 for the others; `weighted` is the sum of the
+    // points' weights times exp(-lambda z). The cells come down the column, their layers in order.
+    void cellSlopes(std::size_t j, const double *down, const double *up, std::size_t first, std::size_t end,
+                    double weighted, std::vector<double> &slope);
+
 private:
-    std::vector<double> depth_, c_, ratio_, transmitted_, decay_, reflected_, reflectedAtTop_,
-        reflectedSlope_, reflectedAtTopSlope_, a_, da_;
+    const double *row(const std::vector<double> &v, std::size_t r) const { return v.data() + r * points_; }
+    double *row(std::vector<double> &v, std::size_t r) { return v.data() + r * points_; }
+
+    // P_f and Q_f of every face, from the bottom.
+    void reflections(const double *decay) {
+        const std::size_t m = c_.size(), pts = points_;
+        reflected_.resize(m * pts);
+        atTop_.resize((m + 1) * pts);
+        std::fill(row(atTop_, m), row(atTop_, m) + pts, 0.0);
+        for (std::size_t f = m; f-- > 0;) {
+            const double c = c_[f], *next = row(atTop_, f + 1), *d = decay + f * pts;
+            double *reflected = row(reflected_, f), *atTop = row(atTop_, f);
+            for (std::size_t p = 0; p < pts; ++p) {
+                reflected[p] = (c + next[p]) / (1 + c * next[p]);
+                atTop[p] = reflected[p] * d[p];
+            }
+        }
+    }
+
+    // a_j of every layer.
+    void amplitudes() {
+        const std::size_t m = c_.size(), pts = points_;
+        a_.resize((m + 1) * pts);
+        for (std::size_t p = 0; p < pts; ++p)
+            a_[p] = 1 / (1 - atTop_[p]);
+        for (std::size_t f = 0; f < m; ++f) {
+            const double *a = row(a_, f), *reflected = row(reflected_, f), *next = row(atTop_, f + 1);
+            double *below = row(a_, f + 1);
+            for (std::size_t p = 0; p < pts; ++p)
+                below[p] = a[p] * (1 + reflected[p]) / (1 + next[p]);
+        }
+    }
+
+    void kernels(StackKernels &out) const {
+        const std::size_t m = c_.size(), pts = points_;
+        out.falling.resize((m + 1) * pts);
+        out.rising.resize((m + 1) * pts);
+        for (std::size_t j = 0; j <= m; ++j) {
+            const double *a = row(a_, j), taken = takenOut(j);
+            double *falling = out.falling.data() + j * pts, *rising = out.rising.data() + j * pts;
+            for (std::size_t p = 0; p < pts; ++p)
+                falling[p] = times_[p] * (a[p] - taken);
+            if (j == m) {
+                std::fill(rising, rising + pts, 0.0);
+                continue;
+            }
+            const double *reflected = row(reflected_, j), *e = twiceDown_ + j * pts;
+            for (std::size_t p = 0; p < pts; ++p)
+                rising[p] = times_[p] * (a[p] * reflected[p]) * e[p];
+        }
+    }
+
+    // D_g of each stack layer: its faces' decays' product.
+    void layerDecays(const double *decay) {
+        const std::size_t n = active_.size(), pts = points_;
+        layerDecay_.resize(n);
+        merged_.resize(n * pts);
+        for (std::size_t g = 0; g < n; ++g) {
+            const std::size_t first = g == 0 ? 0 : active_[g - 1] + 1, last = active_[g];
+            if (first == last) {
+                layerDecay_[g] = decay + last * pts;
+                continue;
+            }
+            double *d = row(merged_, g);
+            std::copy(decay + first * pts, decay + (first + 1) * pts, d);
+            for (std::size_t f = first + 1; f <= last; ++f)
+                for (std::size_t p = 0; p < pts; ++p)
+                    d[p] *= decay[f * pts + p];
+            layerDecay_[g] = d;
+        }
+    }
+
+    // The stack's own faces' P_g, Q_(g+1) and 1 / d_g, and its layers' a_J times the points' weights, from
+    // the rows of all the faces and layers (a face with c = 0 passes Q up unchanged, and a on).
+    void stackRows() {
+        const std::size_t n = active_.size(), pts = points_;
+        stackReflected_.resize(n);
+        stackNext_.resize(n);
+        inverse_.resize(n * pts);
+        weightedA_.resize((n + 1) * pts);
+        for (std::size_t g = 0; g < n; ++g) {
+            const std::size_t f = active_[g];
+            stackReflected_[g] = row(reflected_, f);
+            stackNext_[g] = row(atTop_, f + 1);
+            const double c = c_[f], *next = stackNext_[g];
+            double *inverse = row(inverse_, g);
+            for (std::size_t p = 0; p < pts; ++p)
+                inverse[p] = 1 / (1 + c * next[p]);
+        }
+        for (std::size_t J = 0; J <= n; ++J) {
+            const double *a = row(a_, J == 0 ? 0 : active_[J - 1] + 1);
+            double *ta = row(weightedA_, J);
+            for (std::size_t p = 0; p < pts; ++p)
+                ta[p] = times_[p] * a[p];
+        }
+    }
+
+    // dP_J / dc_g for g >= J, at (J n + g) points + p.
+    void reflectionSlopes() {
+        const std::size_t n = active_.size(), pts = points_;
+        reflectedSlope_.resize(n * n * pts);
+        for (std::size_t g = 0; g < n; ++g) {
+            const double *next = stackNext_[g], *inverse = row(inverse_, g);
+            double *own = row(reflectedSlope_, g * n + g);
+            for (std::size_t p = 0; p < pts; ++p)
+                own[p] = (1 - next[p] * next[p]) * (inverse[p] * inverse[p]);
+        }
+        transfer_.resize(pts);
+        for (std::size_t J = n - 1; J-- > 0;) {
+            const double c = c_[active_[J]], square = 1 - c * c, *inverse = row(inverse_, J),
+                         *d = layerDecay_[J + 1];
+            for (std::size_t p = 0; p < pts; ++p)
+                transfer_[p] = square * (inverse[p] * inverse[p]) * d[p];
+            for (std::size_t g = J + 1; g < n; ++g) {
+                const double *below = row(reflectedSlope_, (J + 1) * n + g);
+                double *slope = row(reflectedSlope_, J * n + g);
+                for (std::size_t p = 0; p < pts; ++p)
+                    slope[p] = transfer_[p] * below[p];
+            }
+        }
+    }
+
+    // L_0 by g, at g points + p.
+    void firstLogSlope() {
+        const std::size_t n = active_.size(), pts = points_;
+        logSlope_.resize(n * pts);
+        for (std::size_t g = 0; g < n; ++g) {
+            const double *slope = row(reflectedSlope_, g), *d = layerDecay_[0];
+            double *l = row(logSlope_, g);
+            for (std::size_t p = 0; p < pts; ++p)
+                l[p] = a_[p] * d[p] * slope[p];
+        }
+        slopeLayer_ = 0;
+    }
+
+    // L_(J+1) from L_J.
+    void nextLogSlope() {
+        const std::size_t n = active_.size(), pts = points_, J = slopeLayer_++;
+        const double c = c_[active_[J]], byOnePlus = byOnePlus_[active_[J]], *inverse = row(inverse_, J),
+                     *next = stackNext_[J];
+        double *own = row(logSlope_, J);
+        for (std::size_t p = 0; p < pts; ++p)
+            own[p] += byOnePlus - next[p] * inverse[p];
+        if (J + 1 == n)
+            return;
+        const double *d = layerDecay_[J + 1];
+        for (std::size_t p = 0; p < pts; ++p)
+            transfer_[p] = c * d[p] * inverse[p];
+        for (std::size_t g = J + 1; g < n; ++g) {
+            const double *below = row(reflectedSlope_, (J + 1) * n + g);
+            double *l = row(logSlope_, g);
+            for (std::size_t p = 0; p < pts; ++p)
+                l[p] -= transfer_[p] * below[p];
+        }
+    }
+
+    std::vector<double> c_, ratio_, transmitted_, byOnePlus_, byOneMinus_, bySquare_;
+    std::vector<std::size_t> active_, layerOf_;
+    double byBottomRatio_ = 1;
+    // the points of the last at(), and its slopes' layer
+    std::size_t points_ = 0, slopeLayer_ = 0;
+    const double *times_ = nullptr, *twiceDown_ = nullptr;
+    // by stack layer or face, then point
+    std::vector<double> reflected_, atTop_, a_; // by face or layer of the column, then point
+    // by stack face or layer, then point
+    std::vector<const double *> layerDecay_, stackReflected_, stackNext_;
+    std::vector<double> merged_, inverse_, weightedA_, reflectedSlope_, logSlope_, transfer_, x_, y_;
 };
 
+void ColumnStack::cellSlopes(std::size_t j, const double *down, const double *up, std::size_t first,
+                             std::size_t end, double weighted, std::vector<double> &slope) {
+    const std::size_t n = active_.size(), pts = points_, J = layerOf_[j];
+    while (slopeLayer_ < J)
+        nextLogSlope();
+    x_.resize(pts);
+    y_.resize(pts);
+    const double *ta = row(weightedA_, J);
+    if (J < n) {
+        const double *reflected = stackReflected_[J], *e = twiceDown_ + active_[J] * pts;
+        for (std::size_t p = first; p < end; ++p) {
+            y_[p] = ta[p] * e[p] * up[p];
+            x_[p] = ta[p] * down[p] + reflected[p] * y_[p];
+        }
+    } else {
+        for (std::size_t p = first; p < end; ++p)
+            x_[p] = ta[p] * down[p];
+    }
+    std::fill(slope.begin(), slope.end(), 0.0);
+    for (std::size_t g = 0; g < n; ++g) {
+        const double *l = row(logSlope_, g);
+        const double sum =
+            g >= J ? imagePointPairSum(l, x_.data(), row(reflectedSlope_, J * n + g), y_.data(), first, end)
+                   : imagePointSum(l, x_.data(), first, end);
+        slope[active_[g]] = sum - takenOutSlope(j, active_[g]) * weighted;
+    }
+}
+
 } // namespace layerstack
+
+namespace {
+
+// sum over p in [first, end) of a layer's falling_p down_p + rising_p up_p, its row at `at`, in the order of
+// the points.
+double layerCellSum(const layerstack::StackKernels &kernels, std::size_t at, const double *down,
+                    const double *up, std::size_t first, std::size_t end) {
+    const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at;
+    double sum = 0;
+    for (std::size_t p = first; p < end; ++p)
+        sum += falling[p] * down[p] + rising[p] * up[p];
+    return sum;
+}
+
+} // namespace
 
 void cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i, std::size_t j,
                std::size_t k, double &depth, double &rho2) {
@@ -423,16 +648,104 @@ LayerImages layerImages(const Mesh &mesh, const GroundPlane &plane, const Double
 
 struct ColumnImageWeights::Scratch {
     layerstack::ColumnStack full, reference;
+    layerstack::StackKernels fullKernels, referenceKernels;
     std::vector<double> depth, fullReflection, referenceReflection;
-    std::vector<layerstack::StackPoint> fullPoints,
-        referencePoints;               // the filter's points, then the trapezoid's
-    std::vector<double> lambda, times; // of each point
-    std::vector<double> cellDepth, fullSlope, referenceSlope, value, valueSlope, twiceDown;
-    std::vector<double> down, up, step, stepUp, stepFor; // by point, as the cells down the column need them
-    std::vector<double> fullA, fullB, referenceA, referenceB; // by layer, then point
+    std::vector<double> lambda, times;    // of each point: the filter's, then the trapezoid's
+    std::vector<double> decay, twiceDown; // exp(-2 lambda t_f) and exp(-2 lambda h_f), by face, then point
+    std::vector<double> cellDepth, fullSlope, referenceSlope, value, valueSlope;
+    std::vector<double> down, up, step, stepUp; // by point, as the cells down the column need them
     std::vector<std::size_t> layer;
     std::size_t filterPoints = 0;
     double rho2 = 0, r = 0;
+    // the points whose exp(-lambda z) the last cell holds, its depth and its gap from the one above; the
+    // points whose step holds exp(-lambda stepGap)
+    std::size_t heldFirst = 0, heldEnd = 0, stepFirst = 0, stepEnd = 0;
+    double lastDepth = 0, lastGap = -1, stepGap = -1;
+
+    // exp(-2 lambda t_f) and exp(-2 lambda h_f) of every face and point, for both stacks.
+    void faceDecays(std::size_t m) {
+        const std::size_t points = lambda.size();
+        decay.resize(m * points);
+        twiceDown.resize(m * points);
+        for (std::size_t f = 0; f < m; ++f) {
+            const double thickness = depth[f] - (f == 0 ? 0 : depth[f - 1]);
+            for (std::size_t p = 0; p < points; ++p)
+                decay[f * points + p] = std::exp(-2 * lambda[p] * thickness);
+        }
+        for (std::size_t f = 0; f < m; ++f)
+            for (std::size_t p = 0; p < points; ++p)
+                twiceDown[f * points + p] = std::exp(-2 * lambda[p] * depth[f]);
+    }
+
+    // The points [first, end) that cell k reads: the filter's or the trapezoid's, up to its nearest exponent.
+    void cellPoints(std::size_t k, std::size_t &first, std::size_t &end) const {
+        const double z = cellDepth[k], nearest = layer[k] == 0 ? 2 * depth[0] - z : z,
+                     top = kKernelReach / nearest;
+        first = 0;
+        end = filterPoints;
+        if (kKernelReach * r <= kTrapezoidReach * z) {
+            first = filterPoints;
+            end = lambda.size();
+            const double bottom = kTrapezoidLowest / std::sqrt(rho2 + z * z);
+            while (first < end && lambda[first] < bottom)
+                ++first;
+        }
+        while (end > first && lambda[end - 1] > top)
+            --end;
+    }
+
+    // exp(-lambda z) and its inverse on cell k's points, in turn down the column: where a cell lies as far
+    // below the last as that one below its own, from the last by the same factor (uniform cells), else anew.
+    void cellExponentials(std::size_t k, std::size_t first, std::size_t end) {
+        const double z = cellDepth[k];
+        double gap = z - lastDepth;
+        if (lastGap > 0 && std::fabs(gap - lastGap) <= 1e-12 * lastGap)
+            gap = lastGap;
+        std::size_t low = std::max(first, heldFirst), high = std::min(end, heldEnd);
+        if (k == 0 || low >= high)
+            low = high = end;
+        freshExponentials(first, low, z);
+        freshExponentials(high, end, z);
+        if (low < high) {
+            steps(low, high, gap);
+            for (std::size_t p = low; p < high; ++p) {
+                down[p] *= step[p];
+                up[p] *= stepUp[p];
+            }
+        }
+        heldFirst = first;
+        heldEnd = end;
+        lastDepth += gap;
+        lastGap = gap;
+    }
+
+    void freshExponentials(std::size_t first, std::size_t end, double z) {
+        for (std::size_t p = first; p < end; ++p) {
+            down[p] = std::exp(-lambda[p] * z);
+            up[p] = 1 / down[p];
+        }
+    }
+
+    // exp(-lambda gap) and its inverse on [first, end), kept for the points that had them for the same gap.
+    void steps(std::size_t first, std::size_t end, double gap) {
+        auto compute = [&](std::size_t from, std::size_t to) {
+            for (std::size_t p = from; p < to; ++p) {
+                step[p] = std::exp(-lambda[p] * gap);
+                stepUp[p] = 1 / step[p];
+            }
+        };
+        if (gap != stepGap || end < stepFirst || first > stepEnd) {
+            compute(first, end);
+            stepGap = gap;
+            stepFirst = first;
+            stepEnd = end;
+            return;
+        }
+        compute(first, std::max(first, stepFirst));
+        compute(std::min(end, stepEnd), end);
+        stepFirst = std::min(first, stepFirst);
+        stepEnd = std::max(end, stepEnd);
+    }
 };
 
 ColumnImageWeights::ColumnImageWeights() : scratch_(std::make_unique<Scratch>()) {}
@@ -528,10 +841,10 @@ void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, 
     // The reference: the column without its resistive faces.
     for (std::size_t f = 0; f < m; ++f)
         s.referenceReflection[f] = faces[f].reflection > 0 ? 0.0 : s.fullReflection[f];
-    s.full.set(s.depth, s.fullReflection);
+    s.full.set(s.fullReflection);
     if (s.full.flat())
         return;
-    s.reference.set(s.depth, s.referenceReflection);
+    s.reference.set(s.referenceReflection);
     const bool withReference = !s.reference.flat();
     // How much of the reference's own weight stays: (1 - b), b = a(K) of the whole stack's reflection K =
     // (1 - s_m) / (1 + s_m): a conductive bed that the column closes again (a block, a resistive bed's
@@ -541,111 +854,45 @@ void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, 
     const double bottomRatio = s.full.ratio(m), whole = (1 - bottomRatio) / (1 + bottomRatio);
     interfaceWeight(whole, open, openSlope);
 
-    s.fullPoints.resize(points);
-    s.referencePoints.resize(withReference ? points : 0);
-    s.twiceDown.resize(points * m); // exp(-2 lambda h_f): the rising parts are these over exp(-lambda z)
-    for (std::size_t p = 0; p < points; ++p) {
-        s.full.at(s.lambda[p], slopes, s.fullPoints[p]);
-        if (withReference)
-            s.reference.at(s.lambda[p], slopes, s.referencePoints[p]);
-        for (std::size_t f = 0; f < m; ++f)
-            s.twiceDown[p * m + f] = std::exp(-2 * s.lambda[p] * s.depth[f]);
-    }
-    // Each layer's A and B times the points' weights, point after point, for the cells' sums.
-    s.fullA.resize((m + 1) * points);
-    s.fullB.resize((m + 1) * points);
-    s.referenceA.resize(withReference ? (m + 1) * points : 0);
-    s.referenceB.resize(withReference ? (m + 1) * points : 0);
-    for (std::size_t j = 0; j <= m; ++j)
-        for (std::size_t p = 0; p < points; ++p) {
-            const double rise = j < m ? s.twiceDown[p * m + j] : 0.0;
-            s.fullA[j * points + p] = s.times[p] * s.fullPoints[p].falling[j];
-            s.fullB[j * points + p] = s.times[p] * s.fullPoints[p].rising[j] * rise;
-            if (withReference) {
-                s.referenceA[j * points + p] = s.times[p] * s.referencePoints[p].falling[j];
-                s.referenceB[j * points + p] = s.times[p] * s.referencePoints[p].rising[j] * rise;
-            }
-        }
+    s.faceDecays(m);
+    s.full.at(points, s.times.data(), s.decay.data(), s.twiceDown.data(), slopes, s.fullKernels);
+    if (withReference)
+        s.reference.at(points, s.times.data(), s.decay.data(), s.twiceDown.data(), slopes,
+                       s.referenceKernels);
 
     // Each cell's sums over its points.
     s.fullSlope.resize(m);
     s.referenceSlope.resize(m);
-    const double rho2 = s.rho2, r = s.r;
-    // exp(-lambda z) of the cells in turn down the column: where a cell lies as far below the last as that
-    // one below its own, from the last by the same factor (uniform cells), else anew.
+    const double rho2 = s.rho2;
     s.down.assign(points, 0.0);
     s.up.assign(points, 0.0);
     s.step.assign(points, 0.0);
     s.stepUp.assign(points, 0.0);
-    s.stepFor.assign(points, -1.0);
-    std::size_t heldFirst = 0, heldEnd = 0; // the points whose exp(-lambda z) the last cell holds
-    double lastDepth = 0, lastGap = -1;
+    s.heldFirst = s.heldEnd = s.stepFirst = s.stepEnd = 0;
+    s.lastDepth = 0;
+    s.lastGap = s.stepGap = -1;
     for (std::size_t k = 0; k < cz; ++k) {
         const double z = s.cellDepth[k], r2 = rho2 + z * z, fifth = r2 * r2 * std::sqrt(r2);
         const std::size_t layer = s.layer[k];
-        const double nearest = layer == 0 ? 2 * s.depth[0] - z : z, top = kKernelReach / nearest;
-        std::size_t first = 0, end = s.filterPoints;
-        if (kKernelReach * r <= kTrapezoidReach * z) {
-            first = s.filterPoints;
-            end = points;
-            const double bottom = kTrapezoidLowest / std::sqrt(r2);
-            while (first < end && s.lambda[first] < bottom)
-                ++first;
-        }
-        while (end > first && s.lambda[end - 1] > top)
-            --end;
-        double gap = z - lastDepth;
-        if (lastGap > 0 && std::fabs(gap - lastGap) <= 1e-12 * lastGap)
-            gap = lastGap;
-        for (std::size_t p = first; p < end; ++p) {
-            if (k > 0 && p >= heldFirst && p < heldEnd) {
-                if (s.stepFor[p] != gap) {
-                    s.step[p] = std::exp(-s.lambda[p] * gap);
-                    s.stepUp[p] = 1 / s.step[p];
-                    s.stepFor[p] = gap;
-                }
-                s.down[p] *= s.step[p];
-                s.up[p] *= s.stepUp[p];
-            } else {
-                s.down[p] = std::exp(-s.lambda[p] * z);
-                s.up[p] = 1 / s.down[p];
-            }
-        }
-        heldFirst = first;
-        heldEnd = end;
-        lastDepth += gap;
-        lastGap = gap;
-        double full = 0, reference = 0;
-        std::fill(s.fullSlope.begin(), s.fullSlope.end(), 0.0);
-        std::fill(s.referenceSlope.begin(), s.referenceSlope.end(), 0.0);
+        std::size_t first = 0, end = 0;
+        s.cellPoints(k, first, end);
+        s.cellExponentials(k, first, end);
         // exp(-lambda z) >= exp(-kKernelReach) on the cell's points: z is at most the nearest exponent
-        const double *fullA = &s.fullA[layer * points], *fullB = &s.fullB[layer * points];
-        for (std::size_t p = first; p < end; ++p)
-            full += fullA[p] * s.down[p] + fullB[p] * s.up[p];
-        if (withReference) {
-            const double *referenceA = &s.referenceA[layer * points],
-                         *referenceB = &s.referenceB[layer * points];
-            for (std::size_t p = first; p < end; ++p)
-                reference += referenceA[p] * s.down[p] + referenceB[p] * s.up[p];
-        }
-        for (std::size_t p = first; p < end && slopes; ++p) {
-            const double falling = s.times[p] * s.down[p],
-                         rising = layer < m ? s.times[p] * s.twiceDown[p * m + layer] * s.up[p] : 0.0;
-            const layerstack::StackPoint &a = s.fullPoints[p];
-            for (std::size_t f = 0; f < m; ++f) {
-                s.fullSlope[f] +=
-                    a.fallingSlope[layer * m + f] * falling + a.risingSlope[layer * m + f] * rising;
-                if (withReference)
-                    s.referenceSlope[f] += s.referencePoints[p].fallingSlope[layer * m + f] * falling +
-                                           s.referencePoints[p].risingSlope[layer * m + f] * rising;
-            }
-        }
+        const double full =
+            layerCellSum(s.fullKernels, layer * points, s.down.data(), s.up.data(), first, end);
+        const double reference = withReference ? layerCellSum(s.referenceKernels, layer * points,
+                                                              s.down.data(), s.up.data(), first, end)
+                                               : 0.0;
         const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;
         const double referenceValue =
             withReference ? s.reference.constant(layer) + s.reference.ratio(layer) * fifth * reference : 0.0;
         s.value[k] = fullValue - (1 - open) * referenceValue;
         if (!slopes)
             continue;
+        const double weighted = imagePointSum(s.times.data(), s.down.data(), first, end);
+        s.full.cellSlopes(layer, s.down.data(), s.up.data(), first, end, weighted, s.fullSlope);
+        if (withReference)
+            s.reference.cellSlopes(layer, s.down.data(), s.up.data(), first, end, weighted, s.referenceSlope);
         for (std::size_t f = 0; f < m; ++f) {
             double slope = s.full.constantSlope(layer, f) + s.full.ratioSlope(layer, f) * fifth * full +
                            s.full.ratio(layer) * fifth * s.fullSlope[f];

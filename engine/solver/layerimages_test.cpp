@@ -1,6 +1,8 @@
 #include "engine/solver/layerimages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,23 @@ struct LayeredColumns {
                 }
     }
 };
+
+// The integral of f over [0, b] by the eight-point Gauss-Legendre rule on panels of `width` at most.
+double layeredGroundQuadrature(const std::function<double(double)> &f, double b, double width) {
+    constexpr double node[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+                                0.9602898564975363};
+    constexpr double weight[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
+                                  0.1012285362903763};
+    const auto panels = static_cast<int>(std::ceil(b / width));
+    const double h = b / panels;
+    double sum = 0;
+    for (int p = 0; p < panels; ++p) {
+        const double mid = h * (p + 0.5);
+        for (int q = 0; q < 4; ++q)
+            sum += h / 2 * weight[q] * (f(mid - h / 2 * node[q]) + f(mid + h / 2 * node[q]));
+    }
+    return sum;
+}
 
 } // namespace
 
@@ -99,6 +118,136 @@ TEST(LayerImages, TheSlopesAreTheDerivativeOfTheWeights) {
                     const double difference = (value[1][c] - value[0][c]) / (2 * step);
                     EXPECT_NEAR(slope, difference, 1e-6 * (std::fabs(difference) + 1 / sigma))
                         << "cell " << c << ", changed cell " << beside;
+                }
+            }
+    }
+}
+
+TEST(LayerImages, UnderManyFacesEachCellIsWeightedByTheLayeredGroundsIntegral) {
+    // A cell of layer j at depth z and distance R = sqrt(r^2 + z^2) from the source takes, for a stack of
+    // effective reflections c_f = a(|q_f|) q_f, W = s_j R^5 / (3 r^2) times the integral over lambda of
+    // lambda^2 J2(lambda r) K_j(lambda) less 1, K_j the layers' multiple reflections (here by direct
+    // quadrature), s_j the product over f < j of (1 - c_f) / (1 + c_f); with conductive faces, W of the
+    // whole stack less (1 - b) W of the stack without its resistive faces, b = a of (1 - s_m) / (1 + s_m).
+    // A face every half metre to 3 m, each five times as resistive below, and a rough column with a face
+    // under nearly every cell, resistive and conductive, weighed whole and in their step; columns near the
+    // source and further off.
+    auto smoothStep = [](double q) {
+        const double t = std::clamp((std::fabs(q) - 1.0 / 3.0) / (3.0 / 5.0 - 1.0 / 3.0), 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    std::vector<double> resistive{10}, halfMetre{0};
+    while (resistive.size() < 7) {
+        resistive.push_back(5 * resistive.back());
+        halfMetre.push_back(0.5 * static_cast<double>(halfMetre.size()));
+    }
+    std::vector<double> rough{100, 1000, 300, 3000, 30, 1000, 100, 30, 1000, 300, 3000, 150}, quarter;
+    for (std::size_t l = 0; l < rough.size(); ++l)
+        quarter.push_back(0.25 * static_cast<double>(l));
+    for (const auto &[top, resistivity] :
+         {std::pair<std::vector<double>, std::vector<double>>{halfMetre, resistive}, {quarter, rough}}) {
+        LayeredColumns g(top, resistivity);
+        const LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
+        const std::size_t m = top.size() - 1;
+        std::vector<double> full(m), reference(m);
+        bool conductive = false;
+        for (std::size_t f = 0; f < m; ++f) {
+            const double q = (resistivity[f + 1] - resistivity[f]) / (resistivity[f + 1] + resistivity[f]);
+            full[f] = smoothStep(q) * q;
+            reference[f] = q > 0 ? 0.0 : full[f];
+            conductive = conductive || q < 0;
+        }
+        auto ratio = [&](const std::vector<double> &c, std::size_t layer) {
+            double s = 1;
+            for (std::size_t f = 0; f < layer; ++f)
+                s *= (1 - c[f]) / (1 + c[f]);
+            return s;
+        };
+        auto kernel = [&](const std::vector<double> &c, double lambda, std::size_t layer, double z) {
+            std::vector<double> reflected(m + 1, 0.0), atTop(m + 1, 0.0);
+            for (std::size_t f = m; f-- > 0;) {
+                reflected[f] = (c[f] + atTop[f + 1]) / (1 + c[f] * atTop[f + 1]);
+                atTop[f] = reflected[f] * std::exp(-2 * lambda * (top[f + 1] - top[f]));
+            }
+            double a = 1 / (1 - atTop[0]);
+            for (std::size_t f = 0; f < layer; ++f)
+                a *= (1 + reflected[f]) / (1 + atTop[f + 1]);
+            const double rising =
+                layer < m ? reflected[layer] * std::exp(-lambda * (2 * top[layer + 1] - z)) : 0.0;
+            return a * (std::exp(-lambda * z) + rising);
+        };
+        const double whole = (1 - ratio(full, m)) / (1 + ratio(full, m)), open = smoothStep(whole),
+                     source[3] = {0, 0, 0};
+        ColumnImageWeights weights;
+        for (const std::size_t i : {1, 3}) {
+            ASSERT_EQ(images.columns[i + g.mesh.cx].size(), m);
+            weights.evaluate(g.mesh, images, i, 1, source, false);
+            for (std::size_t k = 0; k < g.mesh.cz; ++k) {
+                double z = 0, rho2 = 0;
+                cellPlace(g.mesh, g.plane, source, i, 1, k, z, rho2);
+                std::size_t layer = 0;
+                while (layer < m && z > top[layer + 1])
+                    ++layer;
+                const double r = std::sqrt(rho2), fifth = std::pow(rho2 + z * z, 2.5);
+                auto weight = [&](const std::vector<double> &c) {
+                    auto integrand = [&](double lambda) {
+                        return lambda * lambda * std::cyl_bessel_j(2.0, lambda * r) *
+                               kernel(c, lambda, layer, z);
+                    };
+                    return ratio(c, layer) * fifth / (3 * rho2) *
+                               layeredGroundQuadrature(integrand, 50 / z, 0.25) -
+                           1;
+                };
+                const double expected = weight(full) - (conductive ? (1 - open) * weight(reference) : 0.0);
+                EXPECT_NEAR(weights.factor(k), expected, 1e-6 * (1 + std::fabs(expected)))
+                    << "column " << i << ", cell " << k << " of " << m << " faces";
+            }
+        }
+    }
+}
+
+TEST(LayerImages, InARoughColumnTheSlopesAreTheDerivativeOfTheWeights) {
+    // A face under nearly every cell, resistive and conductive, weighed whole (ratios of 10 and more) and in
+    // their step (3 and 3.3), the whole stack opening in the step (100 over 150 ohm m): each cell's change
+    // with the conductivity of a cell beside a face against fourth-order central differences, near the
+    // source (the trapezoid's cells) and further off.
+    std::vector<double> top, resistivity{100, 1000, 300, 3000, 30, 1000, 100, 30, 1000, 300, 3000, 150};
+    for (std::size_t l = 0; l < resistivity.size(); ++l)
+        top.push_back(0.25 * static_cast<double>(l));
+    LayeredColumns g(top, resistivity);
+    const double source[3] = {0, 0, 0};
+    for (const std::size_t i : {1, 3}) {
+        const std::size_t j = 1, cz = g.mesh.cz;
+        const LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
+        const std::vector<LayerInterface> faces = images.columns[i + g.mesh.cx * j];
+        ASSERT_EQ(faces.size(), resistivity.size() - 1);
+        ColumnImageWeights weights, moved;
+        weights.evaluate(g.mesh, images, i, j, source, true);
+        for (const LayerInterface &f : faces)
+            for (const std::size_t beside : {f.k - 1, f.k}) {
+                const std::size_t cell = g.mesh.cellColumn(i, j, beside);
+                const double sigma = g.mesh.conductivity[cell], step = 2e-4 * sigma;
+                std::vector<double> difference(cz, 0.0);
+                for (const auto &[times, factor] :
+                     {std::pair(-2.0, 1.0), {-1.0, -8.0}, {1.0, 8.0}, {2.0, -1.0}}) {
+                    DoubleVector conductivity = g.mesh.conductivity;
+                    conductivity[cell] = sigma + times * step;
+                    moved.evaluate(g.mesh, layerImages(g.mesh, g.plane, conductivity), i, j, source, false);
+                    for (std::size_t c = 0; c < cz; ++c)
+                        difference[c] += factor * moved.factor(c) / (12 * step);
+                }
+                for (std::size_t c = 0; c < cz; ++c) {
+                    double slope = 0;
+                    for (std::size_t n = 0; n < faces.size(); ++n) {
+                        const LayerInterface &e = faces[n];
+                        const double sum = e.upper + e.lower;
+                        if (e.k - 1 == beside)
+                            slope += weights.slope(n, c) * 2 * e.lower / (sum * sum);
+                        else if (e.k == beside)
+                            slope -= weights.slope(n, c) * 2 * e.upper / (sum * sum);
+                    }
+                    EXPECT_NEAR(slope, difference[c], 1e-9 * (std::fabs(difference[c]) + 1 / sigma))
+                        << "column " << i << ", cell " << c << ", changed cell " << beside;
                 }
             }
     }
