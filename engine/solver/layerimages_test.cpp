@@ -1,5 +1,6 @@
 #include "engine/solver/layerimages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,25 +11,29 @@
 namespace {
 
 // A column of cells 0.25 m thick to 4 m and growing below, a few columns wide, with `resistivity[l]` from
-// `top[l]` m down (top[0] = 0), by the cells' centres.
+// `top[l]` m down (top[0] = 0): each cell's conductivity the volume mix of the layers it holds, as the
+// starting model's anomalies give it.
 struct LayeredColumns {
     Mesh mesh;
     GroundPlane plane;
 
     LayeredColumns(const std::vector<double> &top, const std::vector<double> &resistivity) {
-        buildRegularMesh(mesh, {-1, 0, 1, 2, 4, 8, 16}, {-1, 0, 1}, downAxis(4, 0.25, 8, 1.5));
+        const std::vector<double> down = downAxis(4, 0.25, 8, 1.5);
+        buildRegularMesh(mesh, {-1, 0, 1, 2, 4, 8, 16}, {-1, 0, 1}, down);
         plane = groundPlane(mesh);
-        const double origin[3] = {0, 0, 0};
-        for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t k = 0; k < mesh.cz; ++k) {
+            const double upper = -down[k], lower = -down[k + 1];
+            double mix = 0;
+            for (std::size_t l = 0; l < top.size(); ++l) {
+                const double from = std::max(upper, top[l]),
+                             to = std::min(lower, l + 1 < top.size() ? top[l + 1] : lower);
+                if (to > from)
+                    mix += (to - from) / (lower - upper) / resistivity[l];
+            }
             for (std::size_t j = 0; j < mesh.cy; ++j)
-                for (std::size_t i = 0; i < mesh.cx; ++i) {
-                    double depth = 0, rho2 = 0;
-                    cellPlace(mesh, plane, origin, i, j, k, depth, rho2);
-                    std::size_t layer = 0;
-                    while (layer + 1 < top.size() && depth > top[layer + 1])
-                        ++layer;
-                    mesh.conductivity[mesh.cellColumn(i, j, k)] = 1 / resistivity[layer];
-                }
+                for (std::size_t i = 0; i < mesh.cx; ++i)
+                    mesh.conductivity[mesh.cellColumn(i, j, k)] = mix;
+        }
     }
 };
 
@@ -59,19 +64,26 @@ TEST(LayerImages, UnderOneInterfaceEachCellIsWeightedByItsTwoLayerImageSeries) {
 
 TEST(LayerImages, TheSlopesAreTheDerivativeOfTheWeights) {
     // Interfaces in the step of their weight, conductive and resistive, with the whole stack closing (a bed
-    // of 30 between 100 and more) or opening on its basement in the step (100 / 20 / 300); the change of each
-    // cell's weight with the conductivity of a cell beside an interface is sum over its interfaces f of
-    // slope(f) dk_f / dsigma, against central differences.
-    for (const auto &[top, resistivity] :
-         {std::pair<std::vector<double>, std::vector<double>>{{0, 1, 2, 3}, {100, 30, 1000, 300}},
-          {{0, 1.5, 3}, {100, 20, 300}}}) {
+    // of 30 between 100 and more) or opening on its basement in the step (100 / 20 / 300); and a layer's
+    // bottom inside a cell, whose two faces merge in the steps of their weights, under 100 ohm m and under a
+    // face right above it in its step (100 / 250, the merge partly held back). The change of each cell's
+    // weight with the conductivity of a cell beside an interface is sum over its interfaces f of slope(f)
+    // dk_f / dsigma, against central differences; a mixed cell is beside both its faces, and moves the
+    // merged face's depth.
+    struct Case {
+        std::vector<double> top, resistivity;
+        std::size_t faces;
+    };
+    for (const auto &[top, resistivity, faceCount] :
+         {Case{{0, 1, 2, 3}, {100, 30, 1000, 300}, 3}, Case{{0, 1.5, 3}, {100, 20, 300}, 2},
+          Case{{0, 2.078}, {100, 500}, 2}, Case{{0, 1.75, 2.078}, {100, 250, 2500}, 3}}) {
         LayeredColumns g(top, resistivity);
         const double source[3] = {0, 0, 0};
         const std::size_t i = 3, j = 1, cz = g.mesh.cz;
         LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
         ASSERT_TRUE(images.any());
         const std::vector<LayerInterface> faces = images.columns[i + g.mesh.cx * j];
-        ASSERT_EQ(faces.size(), top.size() - 1);
+        ASSERT_EQ(faces.size(), faceCount);
         ColumnImageWeights weights, moved;
         weights.evaluate(g.mesh, images, i, j, source, true);
         for (const LayerInterface &f : faces)
