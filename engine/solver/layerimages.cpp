@@ -594,6 +594,64 @@ void ColumnImageWeights::evaluate(const Mesh &mesh, const LayerImages &images, s
     }
 }
 
+template <typename StartSlopes>
+void ColumnImageWeights::closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes,
+                                             StartSlopes &startSlopes, bool &changed) {
+    // A conductive face above a resistive one is the top of a bed the column closes again (a block, a
+    // conductive bed on a basement): by the share b of the whole stack's reflection that opens on a basement
+    // (stackWeights), it is read with the column or left to the mesh, c_f' = (1 - W (1 - b)) c_f, W = 1 less
+    // the product of (1 - a) of the resistive faces below it, b of the faces' own c_f. Left in the stack and
+    // taken out again with its reference, a 10 ohm m block in 100 read 2.04 % off on average, left out 2.03 %
+    // as each resistive face's own series did.
+    Scratch &s = *scratch_;
+    const std::size_t m = faces.size();
+    double bottomRatio = 1;
+    for (std::size_t f = 0; f < m; ++f)
+        bottomRatio *= (1 - s.fullReflection[f]) / (1 + s.fullReflection[f]);
+    const double whole = (1 - bottomRatio) / (1 + bottomRatio);
+    double open = 0, openSlope = 0;
+    interfaceWeight(whole, open, openSlope);
+    if (open == 1)
+        return;
+    for (std::size_t f = 0; f < m; ++f) {
+        if (!(faces[f].reflection < 0))
+            continue;
+        double keep = 1;
+        for (std::size_t r = f + 1; r < m; ++r)
+            if (faces[r].reflection > 0)
+                keep *= 1 - faces[r].weight;
+        if (keep == 1)
+            continue;
+        const double c = s.fullReflection[f], kept = 1 - (1 - keep) * (1 - open);
+        s.fullReflection[f] = kept * c;
+        if (!slopes) {
+            changed = true;
+            continue;
+        }
+        startSlopes();
+        changed = true;
+        std::vector<double> &byQ = s.reflectionByQ;
+        // d kept / dq_g: through W by the resistive faces below, through b by every face (dK / dc_g = -2
+        // (ds / dc_g) / (1 + s)^2, ds / dc_g = -2 s / (1 - c_g^2)).
+        const double ownSlope = byQ[f * m + f];
+        for (std::size_t g = 0; g < m; ++g) {
+            const double cg = faces[g].weight * faces[g].reflection,
+                         byC = faces[g].weight + std::fabs(faces[g].reflection) * faces[g].weightSlope;
+            const double wholeSlope =
+                4 * bottomRatio / ((1 - cg * cg) * (1 + bottomRatio) * (1 + bottomRatio)) * byC;
+            double keptSlope = (1 - keep) * openSlope * wholeSlope;
+            if (g > f && faces[g].reflection > 0) {
+                double others = 1;
+                for (std::size_t r = f + 1; r < m; ++r)
+                    if (r != g && faces[r].reflection > 0)
+                        others *= 1 - faces[r].weight;
+                keptSlope -= (1 - open) * others * faces[g].weightSlope;
+            }
+            byQ[f * m + g] = (g == f ? kept * ownSlope : 0.0) + c * keptSlope;
+        }
+    }
+}
+
 bool ColumnImageWeights::mergeMixedCells(const std::vector<LayerInterface> &faces, bool slopes) {
     Scratch &s = *scratch_;
     const std::size_t m = faces.size();
@@ -605,6 +663,16 @@ bool ColumnImageWeights::mergeMixedCells(const std::vector<LayerInterface> &face
         s.fullReflection[f] = faces[f].weight * faces[f].reflection;
     bool merged = false;
     std::vector<double> &byQ = s.reflectionByQ, &depthByQ = s.depthByQ;
+    auto startSlopes = [&] {
+        if (merged || !slopes)
+            return;
+        byQ.assign(m * m, 0.0);
+        depthByQ.assign(m * m, 0.0);
+        s.moved.assign(m, 0);
+        for (std::size_t g = 0; g < m; ++g) // dc_g / dq_g = a + |q| da / d|q|
+            byQ[g * m + g] = faces[g].weight + std::fabs(faces[g].reflection) * faces[g].weightSlope;
+    };
+    closeConductiveBeds(faces, slopes, startSlopes, merged);
     for (std::size_t f = 0; f + 1 < m; ++f) {
         const LayerInterface &a = faces[f], &b = faces[f + 1];
         if (b.k != a.k + 1 || !(a.reflection > 0) || !(b.reflection > 0))
@@ -619,13 +687,7 @@ bool ColumnImageWeights::mergeMixedCells(const std::vector<LayerInterface> &face
         const double mu = kMergedShare * stepA * stepB * keepAbove * keepBelow;
         if (!(mu > 0))
             continue;
-        if (!merged && slopes) {
-            byQ.assign(m * m, 0.0);
-            depthByQ.assign(m * m, 0.0);
-            s.moved.assign(m, 0);
-            for (std::size_t g = 0; g < m; ++g) // dc_g / dq_g = a + |q| da / d|q|
-                byQ[g * m + g] = faces[g].weight + std::fabs(faces[g].reflection) * faces[g].weightSlope;
-        }
+        startSlopes();
         merged = true;
         // The whole contrast, sigma_above over sigma_below, and where a sharp interface between them gives
         // the cell its value: the share t of the cell above it, sigma_cell = t sigma_above + (1 - t)

@@ -29,6 +29,10 @@
 // of the column without its resistive faces, b = a of the whole stack's reflection (1 - s_bottom) / (1 +
 // s_bottom): a conductive bed that the column closes again (a block, the bottom of a resistive bed) is left
 // to the mesh as above, one that opens on a basement more resistive than the top by 4 or more is read whole.
+// A conductive face above a resistive one (a block's top) keeps only 1 - W (1 - b) of its reflection, W the
+// weight of the resistive faces below it, b of the faces' own reflections: a block is read by its bottom's
+// series alone, as the mesh reads it best. Where a layer's bottom falls inside a cell, its two faces merge
+// in part into one interface within the cell (layerimages.cpp); the slopes then also move its depth.
 //
 // Where. Sources on a horizontal ground plane only; buried electrodes, tilted planes and terrain keep K1 P.
 // A ground without a resistive face has no interface, so its fields are the same bits as without them.
@@ -105,6 +109,11 @@ private:
     // The stack's reflections and depths (scratch), where a mixed cell's two faces are read partly as one;
     // true when some are. With `slopes`, also their changes by the faces' reflections q.
     bool mergeMixedCells(const std::vector<LayerInterface> &faces, bool slopes);
+    // The part of mergeMixedCells that leaves a bed the column closes again to the mesh; `changed` when it
+    // does.
+    template <typename StartSlopes>
+    void closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes, StartSlopes &startSlopes,
+                             bool &changed);
     // slope(g, k) of a column whose faces merged: through their reflections and the moved faces' depths.
     void mergedSlopes(std::size_t faces);
 
