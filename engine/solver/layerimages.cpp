@@ -94,18 +94,35 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) 
 // of 2), 1 from 3/5 (a ratio of 4), the smooth step between.
 constexpr double kReflectionFloor = 1.0 / 3.0, kReflectionFull = 3.0 / 5.0;
 
-void interfaceWeight(double reflection, double &weight, double &slope) {
+// 0 up to `from`, 1 from `to`, the smooth step between, and its slope.
+void smoothStep(double x, double from, double to, double &weight, double &slope) {
     weight = slope = 0;
-    if (!(reflection > kReflectionFloor))
+    if (!(x > from))
         return;
-    if (reflection >= kReflectionFull) {
+    if (x >= to) {
         weight = 1;
         return;
     }
-    const double width = kReflectionFull - kReflectionFloor, t = (reflection - kReflectionFloor) / width;
+    const double width = to - from, t = (x - from) / width;
     weight = t * t * (3 - 2 * t);
     slope = 6 * t * (1 - t) / width;
 }
+
+void interfaceWeight(double reflection, double &weight, double &slope) {
+    smoothStep(reflection, kReflectionFloor, kReflectionFull, weight, slope);
+}
+
+// Two resistive faces one cell apart, that cell's conductivity between its neighbours', are most often the
+// mesh's picture of one sharp interface inside the cell, whose volume mix of the two sides gives it its value
+// (the starting model's anomalies): read as a thin bed of their own, the derived mesh read 100 over 1000
+// ohm m below 2 m 0.72 % off, where each face's own series read 0.60 %. So a share mu of the pair is read as
+// that interface: the upper face takes (1 - mu) of its own reflection and mu of the whole contrast's, and
+// moves down by mu times where the interface lies in the cell; the lower keeps (1 - mu) of its own. mu =
+// kMergedShare times the smooth steps of both faces from a ratio of 2 to kPairFull, less the weights of
+// resistive faces right above and below (a run of faces is a gradient, not a mixed cell), so that the pair
+// moves continuously from two faces to one. The whole share read the thin layer (1000 below 1.5 m) 0.43 %
+// off on average; three quarters 0.51 / 0.28 % and 0.75 / 0.33 % (max / mean, below 2 m / 1.5 m).
+constexpr double kPairFull = 3.0 / 7.0, kMergedShare = 0.75;
 
 // ---- the transform F5[K](r) = (1 / 3 r^2) integral over lambda of lambda^2 J2(lambda r) K(lambda) ----
 //
@@ -345,6 +362,41 @@ public:
     void cellSlopes(std::size_t j, const double *down, const double *up, std::size_t first, std::size_t end,
                     double weighted, std::vector<double> &slope);
 
+    // The layers' falling and rising parts at lambda by the depth of face g (the faces at `depth`): the
+    // recursion of the kernels at one point, each term's change with exp(-2 lambda t) of the two layers face
+    // g bounds. Only columns whose faces merge take it.
+    void depthSlope(const std::vector<double> &depth, double lambda, std::size_t g,
+                    std::vector<double> &falling, std::vector<double> &rising) {
+        const std::size_t m = c_.size();
+        falling.assign(m + 1, 0.0);
+        rising.assign(m + 1, 0.0);
+        std::vector<double> &r = byDepth_.reflected, &top = byDepth_.reflectedAtTop,
+                            &dr = byDepth_.reflectedSlope, &dtop = byDepth_.reflectedAtTopSlope;
+        r.assign(m + 1, 0.0);
+        top.assign(m + 1, 0.0);
+        dr.assign(m + 1, 0.0);
+        dtop.assign(m + 1, 0.0);
+        for (std::size_t f = m; f-- > 0;) {
+            const double decay = std::exp(-2 * lambda * (depth[f] - (f == 0 ? 0 : depth[f - 1])));
+            const double byDepth = f == g ? -2 * lambda : f == g + 1 ? 2 * lambda : 0.0;
+            const double next = top[f + 1], denominator = 1 + c_[f] * next;
+            r[f] = (c_[f] + next) / denominator;
+            top[f] = r[f] * decay;
+            dr[f] = (1 - c_[f] * c_[f]) / (denominator * denominator) * dtop[f + 1];
+            dtop[f] = dr[f] * decay + top[f] * byDepth;
+        }
+        double a = 1 / (1 - top[0]), da = a * a * dtop[0];
+        for (std::size_t j = 0;; ++j) {
+            falling[j] = da;
+            rising[j] = da * r[j] + a * dr[j];
+            if (j == m)
+                break;
+            const double below = 1 + top[j + 1], next = a * (1 + r[j]) / below;
+            da = (da * (1 + r[j]) + a * dr[j] - next * dtop[j + 1]) / below;
+            a = next;
+        }
+    }
+
 private:
     const double *row(const std::vector<double> &v, std::size_t r) const { return v.data() + r * points_; }
     double *row(std::vector<double> &v, std::size_t r) { return v.data() + r * points_; }
@@ -513,6 +565,9 @@ private:
     // by stack face or layer, then point
     std::vector<const double *> layerDecay_, stackReflected_, stackNext_;
     std::vector<double> merged_, inverse_, weightedA_, reflectedSlope_, logSlope_, transfer_, x_, y_;
+    struct {
+        std::vector<double> reflected, reflectedAtTop, reflectedSlope, reflectedAtTopSlope;
+    } byDepth_;
 };
 
 void ColumnStack::cellSlopes(std::size_t j, const double *down, const double *up, std::size_t first,
@@ -662,6 +717,11 @@ struct ColumnImageWeights::Scratch {
     std::size_t heldFirst = 0, heldEnd = 0, stepFirst = 0, stepEnd = 0;
     double lastDepth = 0, lastGap = -1, stepGap = -1;
 
+    // Where mixed cells' faces merge (mergeMixedCells): d c_f / dq_g and d h_f / dq_g (f m + g), which faces
+    // moved, and d w_k / dh_f of the moved ones (f cz + k).
+    std::vector<double> reflectionByQ, depthByQ, depthSlope, dFalling, dRising, depthA, depthB;
+    std::vector<unsigned char> moved;
+
     // exp(-2 lambda t_f) and exp(-2 lambda h_f) of every face and point, for both stacks.
     void faceDecays(std::size_t m) {
         const std::size_t points = lambda.size();
@@ -764,6 +824,7 @@ void ColumnImageWeights::evaluate(const Mesh &mesh, const LayerImages &images, s
     s.depth.resize(m);
     for (std::size_t f = 0; f < m; ++f)
         s.depth[f] = faces[f].depth;
+    const bool merged = mergeMixedCells(faces, slopes);
 
     // The cells' depths and layers, and which rule takes each: the exponents of a cell's kernel are at least
     // its depth z (and 2 h_0 - z in the top layer).
@@ -811,26 +872,211 @@ void ColumnImageWeights::evaluate(const Mesh &mesh, const LayerImages &images, s
             s.times.push_back(kFilterStep / 3 * l2 * l2 * lambda * besselTwoOverSquare(lambda * r));
         }
 
-    // Each face counts with its weight: its reflection in the stack is c_f = a(|q_f|) q_f, so that a face
-    // moves the weights continuously from its ratio of 2 to 4, and the column's cost does not grow with the
-    // faces in that step.
-    s.fullReflection.resize(m);
     s.referenceReflection.resize(m);
     s.value.resize(cz);
     s.valueSlope.resize(slopes ? m * cz : 0);
-    for (std::size_t f = 0; f < m; ++f)
-        s.fullReflection[f] = faces[f].weight * faces[f].reflection;
     stackWeights(faces, slopes);
     for (std::size_t k = 0; k < cz; ++k)
         factor_[k] = s.value[k];
     if (!slopes)
         return;
+    if (merged) {
+        mergedSlopes(m);
+        return;
+    }
     for (std::size_t f = 0; f < m; ++f) {
         // dc_f / dq_f = a + |q| da / d|q|
         const double byReflection = faces[f].weight + std::fabs(faces[f].reflection) * faces[f].weightSlope;
         for (std::size_t k = 0; k < cz; ++k)
             slope_[f * cz + k] = byReflection * s.valueSlope[f * cz + k];
     }
+}
+
+template <typename StartSlopes>
+void ColumnImageWeights::closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes,
+                                             StartSlopes &startSlopes, bool &changed) {
+    // A conductive face above a resistive one is the top of a bed the column closes again (a block, a
+    // conductive bed on a basement): by the share b of the whole stack's reflection that opens on a basement
+    // (stackWeights), it is read with the column or left to the mesh, c_f' = (1 - W (1 - b)) c_f, W = 1 less
+    // the product of (1 - a) of the resistive faces below it, b of the faces' own c_f. Left in the stack and
+    // taken out again with its reference, a 10 ohm m block in 100 read 2.04 % off on average, left out 2.03 %
+    // as each resistive face's own series did.
+    Scratch &s = *scratch_;
+    const std::size_t m = faces.size();
+    double bottomRatio = 1;
+    for (std::size_t f = 0; f < m; ++f)
+        bottomRatio *= (1 - s.fullReflection[f]) / (1 + s.fullReflection[f]);
+    const double whole = (1 - bottomRatio) / (1 + bottomRatio);
+    double open = 0, openSlope = 0;
+    interfaceWeight(whole, open, openSlope);
+    if (open == 1)
+        return;
+    for (std::size_t f = 0; f < m; ++f) {
+        if (!(faces[f].reflection < 0))
+            continue;
+        double keep = 1;
+        for (std::size_t r = f + 1; r < m; ++r)
+            if (faces[r].reflection > 0)
+                keep *= 1 - faces[r].weight;
+        if (keep == 1)
+            continue;
+        const double c = s.fullReflection[f], kept = 1 - (1 - keep) * (1 - open);
+        s.fullReflection[f] = kept * c;
+        if (!slopes) {
+            changed = true;
+            continue;
+        }
+        startSlopes();
+        changed = true;
+        std::vector<double> &byQ = s.reflectionByQ;
+        // d kept / dq_g: through W by the resistive faces below, through b by every face (dK / dc_g = -2
+        // (ds / dc_g) / (1 + s)^2, ds / dc_g = -2 s / (1 - c_g^2)).
+        const double ownSlope = byQ[f * m + f];
+        for (std::size_t g = 0; g < m; ++g) {
+            const double cg = faces[g].weight * faces[g].reflection,
+                         byC = faces[g].weight + std::fabs(faces[g].reflection) * faces[g].weightSlope;
+            const double wholeSlope =
+                4 * bottomRatio / ((1 - cg * cg) * (1 + bottomRatio) * (1 + bottomRatio)) * byC;
+            double keptSlope = (1 - keep) * openSlope * wholeSlope;
+            if (g > f && faces[g].reflection > 0) {
+                double others = 1;
+                for (std::size_t r = f + 1; r < m; ++r)
+                    if (r != g && faces[r].reflection > 0)
+                        others *= 1 - faces[r].weight;
+                keptSlope -= (1 - open) * others * faces[g].weightSlope;
+            }
+            byQ[f * m + g] = (g == f ? kept * ownSlope : 0.0) + c * keptSlope;
+        }
+    }
+}
+
+bool ColumnImageWeights::mergeMixedCells(const std::vector<LayerInterface> &faces, bool slopes) {
+    Scratch &s = *scratch_;
+    const std::size_t m = faces.size();
+    // Each face counts with its weight: its reflection in the stack is c_f = a(|q_f|) q_f, so that a face
+    // moves the weights continuously from its ratio of 2 to 4, and the column's cost does not grow with the
+    // faces in that step.
+    s.fullReflection.resize(m);
+    for (std::size_t f = 0; f < m; ++f)
+        s.fullReflection[f] = faces[f].weight * faces[f].reflection;
+    bool merged = false;
+    std::vector<double> &byQ = s.reflectionByQ, &depthByQ = s.depthByQ;
+    auto startSlopes = [&] {
+        if (merged || !slopes)
+            return;
+        byQ.assign(m * m, 0.0);
+        depthByQ.assign(m * m, 0.0);
+        s.moved.assign(m, 0);
+        for (std::size_t g = 0; g < m; ++g) // dc_g / dq_g = a + |q| da / d|q|
+            byQ[g * m + g] = faces[g].weight + std::fabs(faces[g].reflection) * faces[g].weightSlope;
+    };
+    closeConductiveBeds(faces, slopes, startSlopes, merged);
+    for (std::size_t f = 0; f + 1 < m; ++f) {
+        const LayerInterface &a = faces[f], &b = faces[f + 1];
+        if (b.k != a.k + 1 || !(a.reflection > 0) || !(b.reflection > 0))
+            continue;
+        double stepA = 0, stepASlope = 0, stepB = 0, stepBSlope = 0;
+        smoothStep(a.reflection, kReflectionFloor, kPairFull, stepA, stepASlope);
+        smoothStep(b.reflection, kReflectionFloor, kPairFull, stepB, stepBSlope);
+        const bool above = f > 0 && faces[f - 1].k + 1 == a.k && faces[f - 1].reflection > 0,
+                   below = f + 2 < m && faces[f + 2].k == b.k + 1 && faces[f + 2].reflection > 0;
+        const double keepAbove = above ? 1 - faces[f - 1].weight : 1,
+                     keepBelow = below ? 1 - faces[f + 2].weight : 1;
+        const double mu = kMergedShare * stepA * stepB * keepAbove * keepBelow;
+        if (!(mu > 0))
+            continue;
+        startSlopes();
+        merged = true;
+        // The whole contrast, sigma_above over sigma_below, and where a sharp interface between them gives
+        // the cell its value: the share t of the cell above it, sigma_cell = t sigma_above + (1 - t)
+        // sigma_below. With u = sigma_cell / sigma_above and p = sigma_below / sigma_cell, t = u (1 - p) / (1
+        // - u p).
+        const double qa = a.reflection, qb = b.reflection, joint = 1 + qa * qb;
+        const double whole = (qa + qb) / joint;
+        double wholeWeight = 0, wholeWeightSlope = 0;
+        interfaceWeight(whole, wholeWeight, wholeWeightSlope);
+        const double u = (1 - qa) / (1 + qa), p = (1 - qb) / (1 + qb), d = 1 - u * p, t = u * (1 - p) / d;
+        const double span = b.depth - a.depth, ca = s.fullReflection[f], cb = s.fullReflection[f + 1],
+                     c = wholeWeight * whole;
+        s.fullReflection[f] = (1 - mu) * ca + mu * c;
+        s.fullReflection[f + 1] = (1 - mu) * cb;
+        s.depth[f] = a.depth + mu * t * span;
+        if (!slopes)
+            continue;
+        s.moved[f] = 1;
+        double muBy[4] = {}, cBy[2], tBy[2]; // by q above, q_a, q_b, q below
+        const double share = kMergedShare * keepAbove * keepBelow;
+        muBy[1] = share * stepASlope * stepB;
+        muBy[2] = share * stepA * stepBSlope;
+        if (above)
+            muBy[0] = -kMergedShare * stepA * stepB * keepBelow * faces[f - 1].weightSlope;
+        if (below)
+            muBy[3] = -kMergedShare * stepA * stepB * keepAbove * faces[f + 2].weightSlope;
+        const double cByWhole = wholeWeight + whole * wholeWeightSlope;
+        cBy[0] = cByWhole * (1 - qb * qb) / (joint * joint);
+        cBy[1] = cByWhole * (1 - qa * qa) / (joint * joint);
+        tBy[0] = (1 - p) / (d * d) * (-2 / ((1 + qa) * (1 + qa)));
+        tBy[1] = u * (u - 1) / (d * d) * (-2 / ((1 + qb) * (1 + qb)));
+        for (std::size_t g = 0; g < m; ++g) {
+            const int at = g + 1 == f ? 0 : g == f ? 1 : g == f + 1 ? 2 : g == f + 2 ? 3 : -1;
+            const double muSlope = at < 0 ? 0.0 : muBy[at], cSlope = at == 1 || at == 2 ? cBy[at - 1] : 0.0,
+                         tSlope = at == 1 || at == 2 ? tBy[at - 1] : 0.0;
+            double &upper = byQ[f * m + g], &lower = byQ[(f + 1) * m + g];
+            upper = (1 - mu) * upper + (c - ca) * muSlope + mu * cSlope;
+            lower = (1 - mu) * lower - cb * muSlope;
+            depthByQ[f * m + g] = span * (t * muSlope + mu * tSlope);
+        }
+    }
+    return merged;
+}
+
+void ColumnImageWeights::mergedSlopes(std::size_t m) {
+    Scratch &s = *scratch_;
+    const std::size_t cz = cells_, points = s.lambda.size();
+    // d w_k / dh_f of the moved faces: only the full stack's kernels move with them (the reference holds
+    // resistive faces at c = 0, which split nothing).
+    s.depthSlope.assign(m * cz, 0.0);
+    std::vector<double> &dA = s.depthA, &dB = s.depthB;
+    dA.resize((m + 1) * points);
+    dB.resize((m + 1) * points);
+    for (std::size_t f = 0; f < m; ++f) {
+        if (s.moved[f] == 0)
+            continue;
+        for (std::size_t p = 0; p < points; ++p) {
+            const double lambda = s.lambda[p];
+            s.full.depthSlope(s.depth, lambda, f, s.dFalling, s.dRising);
+            // the kernels' rising parts hold their point's weight and exp(-2 lambda h_j) already
+            for (std::size_t j = 0; j <= m; ++j) {
+                const std::size_t at = j * points + p;
+                dA[at] = s.times[p] * s.dFalling[j];
+                dB[at] = j < m ? s.times[p] * s.dRising[j] * s.twiceDown[at] -
+                                     (j == f ? 2 * lambda * s.fullKernels.rising[at] : 0.0)
+                               : 0.0;
+            }
+        }
+        for (std::size_t k = 0; k < cz; ++k) {
+            const double z = s.cellDepth[k], r2 = s.rho2 + z * z, fifth = r2 * r2 * std::sqrt(r2);
+            const std::size_t layer = s.layer[k];
+            std::size_t first = 0, end = 0;
+            s.cellPoints(k, first, end);
+            double sum = 0;
+            for (std::size_t p = first; p < end; ++p) {
+                const double down = std::exp(-s.lambda[p] * z);
+                sum += dA[layer * points + p] * down + dB[layer * points + p] / down;
+            }
+            s.depthSlope[f * cz + k] = s.full.ratio(layer) * fifth * sum;
+        }
+    }
+    for (std::size_t g = 0; g < m; ++g)
+        for (std::size_t k = 0; k < cz; ++k) {
+            double slope = 0;
+            for (std::size_t f = 0; f < m; ++f) {
+                slope += s.valueSlope[f * cz + k] * s.reflectionByQ[f * m + g];
+                if (s.moved[f] != 0)
+                    slope += s.depthSlope[f * cz + k] * s.depthByQ[f * m + g];
+            }
+            slope_[g * cz + k] = slope;
+        }
 }
 
 void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, bool slopes) {

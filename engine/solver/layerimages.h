@@ -29,6 +29,10 @@
 // of the column without its resistive faces, b = a of the whole stack's reflection (1 - s_bottom) / (1 +
 // s_bottom): a conductive bed that the column closes again (a block, the bottom of a resistive bed) is left
 // to the mesh as above, one that opens on a basement more resistive than the top by 4 or more is read whole.
+// A conductive face above a resistive one (a block's top) keeps only 1 - W (1 - b) of its reflection, W the
+// weight of the resistive faces below it, b of the faces' own reflections: a block is read by its bottom's
+// series alone, as the mesh reads it best. Where a layer's bottom falls inside a cell, its two faces merge
+// in part into one interface within the cell (layerimages.cpp); the slopes then also move its depth.
 //
 // Where. Sources on a horizontal ground plane only; buried electrodes, tilted planes and terrain keep K1 P.
 // A ground without a resistive face has no interface, so its fields are the same bits as without them.
@@ -40,8 +44,10 @@
 // layers, the bed 2 m thick below 1.84 m, graded / derived: 100 / 1000 / 100 1.78 / 1.09 % (16.9 / 13.3),
 // 100 / 1000 / 10000 and 10 / 100 / 1000 1.19 / 0.58 % (14.1 / 13.5), 100 / 10 / 1000 1.15 / 1.29 % (6.8 /
 // 12.0). Conductive grounds alone keep their readings (100 over 10 ohm m on the graded mesh 10.79 %). Where a
-// layer's bottom falls inside a cell, its mixed conductivity makes two faces, read as one stack: 100 over
-// 1000 ohm m below 2 m on the derived mesh 0.72 % (each face's own two-layer series read 0.60 %).
+// layer's bottom falls inside a cell, its mixed conductivity makes two faces one cell apart, three quarters
+// of them read as one interface within the cell (layerimages.cpp): 100 over 1000 ohm m below 2 m and 1.5 m
+// on the derived mesh 0.51 / 0.28 % and 0.75 / 0.33 % (max / mean; as a thin bed of their own 0.72 / 0.41 and
+// 0.91 / 0.39 %, each face's own two-layer series 0.60 / 0.33 and 0.95 / 0.37 %).
 // Cost: each column with faces takes for each source its layers' kernels on some 100 to 200 wavenumbers,
 // and each of its cells a few products on each (exp(-lambda z) carried down the column), then the residual of
 // the cells whose weight counts. On the 400k-node forward benchmark's ground (a 10 ohm m block in 100) the
@@ -100,6 +106,16 @@ public:
 private:
     // The weights and their slopes by c_f of the column whose faces have the reflections c_f (scratch).
     void stackWeights(const std::vector<LayerInterface> &faces, bool slopes);
+    // The stack's reflections and depths (scratch), where a mixed cell's two faces are read partly as one;
+    // true when some are. With `slopes`, also their changes by the faces' reflections q.
+    bool mergeMixedCells(const std::vector<LayerInterface> &faces, bool slopes);
+    // The part of mergeMixedCells that leaves a bed the column closes again to the mesh; `changed` when it
+    // does.
+    template <typename StartSlopes>
+    void closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes, StartSlopes &startSlopes,
+                             bool &changed);
+    // slope(g, k) of a column whose faces merged: through their reflections and the moved faces' depths.
+    void mergedSlopes(std::size_t faces);
 
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;

@@ -1,6 +1,7 @@
 #include "engine/solver/layerimages.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -12,25 +13,29 @@
 namespace {
 
 // A column of cells 0.25 m thick to 4 m and growing below, a few columns wide, with `resistivity[l]` from
-// `top[l]` m down (top[0] = 0), by the cells' centres.
+// `top[l]` m down (top[0] = 0): each cell's conductivity the volume mix of the layers it holds, as the
+// starting model's anomalies give it.
 struct LayeredColumns {
     Mesh mesh;
     GroundPlane plane;
 
     LayeredColumns(const std::vector<double> &top, const std::vector<double> &resistivity) {
-        buildRegularMesh(mesh, {-1, 0, 1, 2, 4, 8, 16}, {-1, 0, 1}, downAxis(4, 0.25, 8, 1.5));
+        const std::vector<double> down = downAxis(4, 0.25, 8, 1.5);
+        buildRegularMesh(mesh, {-1, 0, 1, 2, 4, 8, 16}, {-1, 0, 1}, down);
         plane = groundPlane(mesh);
-        const double origin[3] = {0, 0, 0};
-        for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t k = 0; k < mesh.cz; ++k) {
+            const double upper = -down[k], lower = -down[k + 1];
+            double mix = 0;
+            for (std::size_t l = 0; l < top.size(); ++l) {
+                const double from = std::max(upper, top[l]),
+                             to = std::min(lower, l + 1 < top.size() ? top[l + 1] : lower);
+                if (to > from)
+                    mix += (to - from) / (lower - upper) / resistivity[l];
+            }
             for (std::size_t j = 0; j < mesh.cy; ++j)
-                for (std::size_t i = 0; i < mesh.cx; ++i) {
-                    double depth = 0, rho2 = 0;
-                    cellPlace(mesh, plane, origin, i, j, k, depth, rho2);
-                    std::size_t layer = 0;
-                    while (layer + 1 < top.size() && depth > top[layer + 1])
-                        ++layer;
-                    mesh.conductivity[mesh.cellColumn(i, j, k)] = 1 / resistivity[layer];
-                }
+                for (std::size_t i = 0; i < mesh.cx; ++i)
+                    mesh.conductivity[mesh.cellColumn(i, j, k)] = mix;
+        }
     }
 };
 
@@ -55,42 +60,61 @@ double layeredGroundQuadrature(const std::function<double(double)> &f, double b,
 
 TEST(LayerImages, UnderOneInterfaceEachCellIsWeightedByItsTwoLayerImageSeries) {
     // 100 over 1000 ohm m at 2 m: above the interface 1 + sum over n of k^n ((R / R(d - 2nh))^5 + (R / R(d +
-    // 2nh))^5), below it (1 - k) sum over n of k^n (R / R(d + 2nh))^5, R(z) = sqrt(r^2 + z^2).
-    LayeredColumns g({0, 2}, {100, 1000});
-    const LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
-    ASSERT_TRUE(images.any());
-    const double source[3] = {0, 0, 0}, k = 900.0 / 1100.0, h = 2;
-    ColumnImageWeights weights;
-    for (std::size_t i = 0; i < g.mesh.cx; ++i) {
-        weights.evaluate(g.mesh, images, i, 1, source, false);
-        for (std::size_t c = 0; c < g.mesh.cz; ++c) {
-            double d = 0, rho2 = 0;
-            cellPlace(g.mesh, g.plane, source, i, 1, c, d, rho2);
-            auto fifth = [&](double z) { return std::pow((rho2 + d * d) / (rho2 + z * z), 2.5); };
-            double series = d < h ? 1 : 0, kn = 1;
-            for (int n = 0; n < 20000; ++n, kn *= k)
-                series += d < h ? (n == 0 ? 0 : kn * (fifth(d - 2 * n * h) + fifth(d + 2 * n * h)))
-                                : (1 - k) * kn * fifth(d + 2 * n * h);
-            EXPECT_NEAR(weights.factor(c), series - 1, 1e-6 * series) << "column " << i << ", cell " << c;
+    // 2nh))^5), below it (1 - k) sum over n of k^n (R / R(d + 2nh))^5, R(z) = sqrt(r^2 + z^2). A bed of 10
+    // ohm m from 1 to 2 m in 100, which the column closes again, is left to the mesh: its column reads the
+    // series of its bottom alone (10 over 100), as a block's did before its top and its reference were read
+    // with it (2.04 % off on average against 2.03 %).
+    struct Case {
+        std::vector<double> top, resistivity;
+        double k, h;
+    };
+    for (const auto &[top, resistivity, k, h] :
+         {Case{{0, 2}, {100, 1000}, 900.0 / 1100.0, 2}, Case{{0, 1, 2}, {100, 10, 100}, 0.09 / 0.11, 2}}) {
+        LayeredColumns g(top, resistivity);
+        const LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
+        ASSERT_TRUE(images.any());
+        const double source[3] = {0, 0, 0};
+        ColumnImageWeights weights;
+        for (std::size_t i = 0; i < g.mesh.cx; ++i) {
+            weights.evaluate(g.mesh, images, i, 1, source, false);
+            for (std::size_t c = 0; c < g.mesh.cz; ++c) {
+                double d = 0, rho2 = 0;
+                cellPlace(g.mesh, g.plane, source, i, 1, c, d, rho2);
+                auto fifth = [&](double z) { return std::pow((rho2 + d * d) / (rho2 + z * z), 2.5); };
+                double series = d < h ? 1 : 0, kn = 1;
+                for (int n = 0; n < 20000; ++n, kn *= k)
+                    series += d < h ? (n == 0 ? 0 : kn * (fifth(d - 2 * n * h) + fifth(d + 2 * n * h)))
+                                    : (1 - k) * kn * fifth(d + 2 * n * h);
+                EXPECT_NEAR(weights.factor(c), series - 1, 1e-6 * series)
+                    << resistivity.size() << " layers, column " << i << ", cell " << c;
+            }
         }
     }
 }
 
 TEST(LayerImages, TheSlopesAreTheDerivativeOfTheWeights) {
     // Interfaces in the step of their weight, conductive and resistive, with the whole stack closing (a bed
-    // of 30 between 100 and more) or opening on its basement in the step (100 / 20 / 300); the change of each
-    // cell's weight with the conductivity of a cell beside an interface is sum over its interfaces f of
-    // slope(f) dk_f / dsigma, against central differences.
-    for (const auto &[top, resistivity] :
-         {std::pair<std::vector<double>, std::vector<double>>{{0, 1, 2, 3}, {100, 30, 1000, 300}},
-          {{0, 1.5, 3}, {100, 20, 300}}}) {
+    // of 30 between 100 and more, a bed of 10 whose bottom is in its step) or opening on its basement in the
+    // step (100 / 20 / 300); and a layer's bottom inside a cell, whose two faces merge in the steps of their
+    // weights, under 100 ohm m and under a face right above it in its step (100 / 250, the merge partly held
+    // back). The change of each cell's weight with the conductivity of a cell beside an interface is sum
+    // over its interfaces f of slope(f) dk_f / dsigma, against central differences; a mixed cell is beside
+    // both its faces, and moves the merged face's depth.
+    struct Case {
+        std::vector<double> top, resistivity;
+        std::size_t faces;
+    };
+    for (const auto &[top, resistivity, faceCount] :
+         {Case{{0, 1, 2, 3}, {100, 30, 1000, 300}, 3}, Case{{0, 1.5, 3}, {100, 20, 300}, 2},
+          Case{{0, 1, 2}, {100, 10, 25}, 2}, Case{{0, 2.078}, {100, 500}, 2},
+          Case{{0, 1.75, 2.078}, {100, 250, 2500}, 3}}) {
         LayeredColumns g(top, resistivity);
         const double source[3] = {0, 0, 0};
         const std::size_t i = 3, j = 1, cz = g.mesh.cz;
         LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
         ASSERT_TRUE(images.any());
         const std::vector<LayerInterface> faces = images.columns[i + g.mesh.cx * j];
-        ASSERT_EQ(faces.size(), top.size() - 1);
+        ASSERT_EQ(faces.size(), faceCount);
         ColumnImageWeights weights, moved;
         weights.evaluate(g.mesh, images, i, j, source, true);
         for (const LayerInterface &f : faces)
@@ -128,7 +152,8 @@ TEST(LayerImages, UnderManyFacesEachCellIsWeightedByTheLayeredGroundsIntegral) {
     // effective reflections c_f = a(|q_f|) q_f, W = s_j R^5 / (3 r^2) times the integral over lambda of
     // lambda^2 J2(lambda r) K_j(lambda) less 1, K_j the layers' multiple reflections (here by direct
     // quadrature), s_j the product over f < j of (1 - c_f) / (1 + c_f); with conductive faces, W of the
-    // whole stack less (1 - b) W of the stack without its resistive faces, b = a of (1 - s_m) / (1 + s_m).
+    // whole stack less (1 - b) W of the stack without its resistive faces, b = a of (1 - s_m) / (1 + s_m); a
+    // conductive face above resistive ones first loses what of it the stack does not open on.
     // A face every half metre to 3 m, each five times as resistive below, and a rough column with a face
     // under nearly every cell, resistive and conductive, weighed whole and in their step; columns near the
     // source and further off.
@@ -149,13 +174,12 @@ TEST(LayerImages, UnderManyFacesEachCellIsWeightedByTheLayeredGroundsIntegral) {
         LayeredColumns g(top, resistivity);
         const LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
         const std::size_t m = top.size() - 1;
-        std::vector<double> full(m), reference(m);
+        std::vector<double> q(m), full(m), reference(m);
         bool conductive = false;
         for (std::size_t f = 0; f < m; ++f) {
-            const double q = (resistivity[f + 1] - resistivity[f]) / (resistivity[f + 1] + resistivity[f]);
-            full[f] = smoothStep(q) * q;
-            reference[f] = q > 0 ? 0.0 : full[f];
-            conductive = conductive || q < 0;
+            q[f] = (resistivity[f + 1] - resistivity[f]) / (resistivity[f + 1] + resistivity[f]);
+            full[f] = smoothStep(q[f]) * q[f];
+            conductive = conductive || q[f] < 0;
         }
         auto ratio = [&](const std::vector<double> &c, std::size_t layer) {
             double s = 1;
@@ -163,6 +187,20 @@ TEST(LayerImages, UnderManyFacesEachCellIsWeightedByTheLayeredGroundsIntegral) {
                 s *= (1 - c[f]) / (1 + c[f]);
             return s;
         };
+        // A conductive face above resistive ones keeps 1 - W (1 - b) of its reflection, W = 1 less the
+        // product of (1 - a) of those below it, b of the faces' own reflections.
+        const double ownWhole = (1 - ratio(full, m)) / (1 + ratio(full, m)), ownOpen = smoothStep(ownWhole);
+        for (std::size_t f = 0; f < m; ++f) {
+            if (q[f] >= 0)
+                continue;
+            double keep = 1;
+            for (std::size_t r = f + 1; r < m; ++r)
+                if (q[r] > 0)
+                    keep *= 1 - smoothStep(q[r]);
+            full[f] *= 1 - (1 - keep) * (1 - ownOpen);
+        }
+        for (std::size_t f = 0; f < m; ++f)
+            reference[f] = q[f] > 0 ? 0.0 : full[f];
         auto kernel = [&](const std::vector<double> &c, double lambda, std::size_t layer, double z) {
             std::vector<double> reflected(m + 1, 0.0), atTop(m + 1, 0.0);
             for (std::size_t f = m; f-- > 0;) {
@@ -250,5 +288,33 @@ TEST(LayerImages, InARoughColumnTheSlopesAreTheDerivativeOfTheWeights) {
                         << "column " << i << ", cell " << c << ", changed cell " << beside;
                 }
             }
+    }
+}
+
+TEST(LayerImages, AMixedCellsWeightsMoveLittleWhereItsFacesBeginAndEndToMerge) {
+    // 100 over 1000 ohm m with the cell from 2 to 2.25 m between them: its faces merge from an upper
+    // reflection of 1/3 (a ratio of 2) and fully from 3/7 (2.5). On either side of both, a change of the
+    // cell's conductivity by 1e-8 moves every weight by about as much, as it does between them.
+    LayeredColumns g({0, 2}, {100, 1000});
+    const std::size_t mixed = 8, i = 3, j = 1;
+    const double above = 0.01;
+    ColumnImageWeights weights;
+    for (double q : {1.0 / 3.0, 3.0 / 7.0, 0.38}) {
+        const double sigma = above * (1 - q) / (1 + q);
+        std::vector<double> value[3];
+        for (int step = 0; step < 3; ++step) {
+            DoubleVector conductivity = g.mesh.conductivity;
+            for (std::size_t jj = 0; jj < g.mesh.cy; ++jj)
+                for (std::size_t ii = 0; ii < g.mesh.cx; ++ii)
+                    conductivity[g.mesh.cellColumn(ii, jj, mixed)] = sigma * (1 + 1e-8 * (step - 1));
+            const LayerImages images = layerImages(g.mesh, g.plane, conductivity);
+            ASSERT_FALSE(images.columns[i + g.mesh.cx * j].empty());
+            weights.evaluate(g.mesh, images, i, j, std::array<double, 3>{0, 0, 0}.data(), false);
+            for (std::size_t c = 0; c < g.mesh.cz; ++c)
+                value[step].push_back(weights.factor(c));
+        }
+        for (std::size_t c = 0; c < g.mesh.cz; ++c)
+            EXPECT_LT(std::fabs(value[2][c] - value[0][c]), 1e-6 * (std::fabs(value[1][c]) + 1))
+                << "upper reflection " << q << ", cell " << c;
     }
 }

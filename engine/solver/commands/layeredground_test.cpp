@@ -41,18 +41,38 @@ std::vector<SurfaceQuad> gradedLineQuadrupoles() {
 
 constexpr double kLayerBottom = 1.84089350286454, kBedThickness = 2;
 
-struct ThreeLayers {
-    double top, bed, basement;
+// A layered ground: resistivity[0] on top, each next below thickness[l] of the one above.
+struct Layers {
+    std::vector<double> resistivity, thickness;
 };
 
-// The bed's and the basement's anomaly lines.
-std::string layerLines(const ThreeLayers &g) {
+Layers threeLayers(double top, double bed, double basement) {
+    return {{top, bed, basement}, {kLayerBottom, kBedThickness}};
+}
+
+// Each layer's anomaly line below the top.
+std::string layerLines(const Layers &g) {
     std::ostringstream out;
     out.precision(15);
-    out << "#res_anomaly= -100000 100000 -100000 100000 " << -(kLayerBottom + kBedThickness) << " "
-        << -kLayerBottom << " " << g.bed << "\r\n#res_anomaly= -100000 100000 -100000 100000 -100000 "
-        << -(kLayerBottom + kBedThickness) << " " << g.basement << "\r\n";
+    double depth = 0;
+    for (std::size_t l = 1; l < g.resistivity.size(); ++l) {
+        depth += g.thickness[l - 1];
+        const double bottom = l + 1 < g.resistivity.size() ? depth + g.thickness[l] : 100000;
+        out << "#res_anomaly= -100000 100000 -100000 100000 " << -bottom << " " << -depth << " "
+            << g.resistivity[l] << "\r\n";
+    }
     return out.str();
+}
+
+std::string describe(const Layers &g) {
+    std::ostringstream out;
+    for (std::size_t l = 0; l < g.resistivity.size(); ++l)
+        out << (l == 0 ? "" : " / ") << g.resistivity[l];
+    out << " ohm m, the layers' bottoms";
+    double depth = 0;
+    for (double t : g.thickness)
+        out << " " << (depth += t);
+    return out.str() + " m";
 }
 
 // The graded mesh: eighth-metre cells under the line and 0.5 m beside it down to the layer's bottom, then
@@ -69,11 +89,11 @@ std::string gradedMeshLines() {
     return out.str();
 }
 
-std::string threeLayerSurvey(const ThreeLayers &g, const std::string &settings) {
+std::string layeredSurvey(const Layers &g, const std::string &settings) {
     std::ostringstream out;
     out << "#Quarvo_VRK\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n"
            "#elec_z_col= 5\r\n#data_res_col= 10\r\n#flat_grid= 1\r\n#pc_num_core= 2\r\n#background_res= "
-        << g.top << "\r\n"
+        << g.resistivity[0] << "\r\n"
         << settings << "\r\n#elec_start\r\n";
     for (int e = 1; e <= 12; ++e)
         out << "L1\t" << e << "\t" << e - 1 << "\t0\t0\r\n";
@@ -85,15 +105,19 @@ std::string threeLayerSurvey(const ThreeLayers &g, const std::string &settings) 
     return out.str();
 }
 
-// The largest |R / R(layered ground) - 1| of the line's quadrupoles over the ground, on the graded mesh or
-// on the mesh UPDATESETTINGS MESH derives (the layers loaded after it); -1 when a step failed.
-double worstLayeredError(const ThreeLayers &g, bool graded, std::string &console) {
+// The largest and the mean |R / R(layered ground) - 1| of the line's quadrupoles over the ground, on the
+// graded mesh or on the mesh UPDATESETTINGS MESH derives (the layers loaded after it); -1 when a step failed.
+struct LayeredError {
+    double worst = -1, mean = -1;
+};
+
+LayeredError layeredError(const Layers &g, bool graded, std::string &console) {
     freshEngine();
     const auto folder = freshTestFolder("threelayers");
     const std::string surveyPath = (folder / "survey.data").string(),
                       layersPath = (folder / "layers.data").string();
     std::ofstream(surveyPath, std::ios::binary)
-        << threeLayerSurvey(g, graded ? gradedMeshLines() + layerLines(g) : "");
+        << layeredSurvey(g, graded ? gradedMeshLines() + layerLines(g) : "");
     std::ofstream(layersPath, std::ios::binary) << "#Quarvo_VRK\r\n" << layerLines(g);
     JobContext job;
     ::testing::internal::CaptureStdout();
@@ -103,20 +127,21 @@ double worstLayeredError(const ThreeLayers &g, bool graded, std::string &console
                         runForwardCommand(job);
     console = ::testing::internal::GetCapturedStdout();
     if (!solved)
-        return -1;
+        return {};
     const std::vector<SurfaceQuad> quads = gradedLineQuadrupoles();
     auto potential = [&](int a, int m) {
-        return layeredSurfacePotential(std::fabs(a - m), {g.top, g.bed, g.basement},
-                                       {kLayerBottom, kBedThickness});
+        return layeredSurfacePotential(std::fabs(a - m), g.resistivity, g.thickness);
     };
-    double worst = 0;
+    LayeredError error{0, 0};
     for (std::size_t q = 0; q < quads.size(); ++q) {
         const SurfaceQuad &d = quads[q];
-        const double expected =
-            potential(d.a, d.m) - potential(d.a, d.n) - potential(d.b, d.m) + potential(d.b, d.n);
-        worst = std::max(worst, std::fabs(globalWorkspace().calcResistance[q] / expected - 1));
+        const double expected = potential(d.a, d.m) - potential(d.a, d.n) - potential(d.b, d.m) +
+                                potential(d.b, d.n),
+                     off = std::fabs(globalWorkspace().calcResistance[q] / expected - 1);
+        error.worst = std::max(error.worst, off);
+        error.mean += off / static_cast<double>(quads.size());
     }
-    return worst;
+    return error;
 }
 
 } // namespace
@@ -138,14 +163,32 @@ TEST(LayeredGround, ThreeLayersReadTheirHankelIntegralOnGradedAndDerivedMeshes) 
     // a conductive bed over a resistive basement, 2 m thick below 1.84 m. Each interface's own two-layer
     // series, as if it were the only one under a uniform top, read 5.3, 26.6 and 13.0 % off on the graded
     // mesh and 3.3 % for the second on the derived one.
-    for (const ThreeLayers &g :
-         {ThreeLayers{100, 1000, 100}, ThreeLayers{100, 1000, 10000}, ThreeLayers{100, 10, 1000}})
+    for (const Layers &g :
+         {threeLayers(100, 1000, 100), threeLayers(100, 1000, 10000), threeLayers(100, 10, 1000)})
         for (bool graded : {true, false}) {
             std::string console;
-            const double worst = worstLayeredError(g, graded, console);
+            const double worst = layeredError(g, graded, console).worst;
             EXPECT_GE(worst, 0) << console;
-            EXPECT_LT(worst, 0.025) << g.top << " / " << g.bed << " / " << g.basement << " ohm m on the "
-                                    << (graded ? "graded" : "derived") << " mesh";
+            EXPECT_LT(worst, 0.025) << describe(g) << " on the " << (graded ? "graded" : "derived")
+                                    << " mesh";
         }
+    freshEngine();
+}
+
+TEST(LayeredGround, ALayerWhoseBottomFallsInsideACellReadsItsImageSeriesOnTheDerivedMesh) {
+    // 100 over 1000 ohm m below 2 m and 1.5 m: the derived mesh's half-metre cells put each bottom inside a
+    // cell, whose volume mix makes two resistive faces one cell apart. Read as a thin bed of their own, the
+    // line's quadrupoles read 0.61 / 0.43 % and 0.91 / 0.40 % off (largest / mean).
+    struct Case {
+        double bottom, worst, mean;
+    };
+    for (const Case &c : {Case{2, 0.0055, 0.0036}, Case{1.5, 0.0082, 0.0038}}) {
+        const Layers g{{100, 1000}, {c.bottom}};
+        std::string console;
+        const LayeredError error = layeredError(g, /*graded=*/false, console);
+        EXPECT_GE(error.worst, 0) << console;
+        EXPECT_LT(error.worst, c.worst) << describe(g);
+        EXPECT_LT(error.mean, c.mean) << describe(g);
+    }
     freshEngine();
 }
