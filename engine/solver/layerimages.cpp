@@ -487,9 +487,9 @@ private:
             for (std::size_t p = 0; p < pts; ++p)
                 inverse[p] = 1 / (1 + c * next[p]);
         }
-        for (std::size_t J = 0; J <= n; ++J) {
-            const double *a = row(a_, J == 0 ? 0 : active_[J - 1] + 1);
-            double *ta = row(weightedA_, J);
+        for (std::size_t stackLayer = 0; stackLayer <= n; ++stackLayer) {
+            const double *a = row(a_, stackLayer == 0 ? 0 : active_[stackLayer - 1] + 1);
+            double *ta = row(weightedA_, stackLayer);
             for (std::size_t p = 0; p < pts; ++p)
                 ta[p] = times_[p] * a[p];
         }
@@ -506,14 +506,14 @@ private:
                 own[p] = (1 - next[p] * next[p]) * (inverse[p] * inverse[p]);
         }
         transfer_.resize(pts);
-        for (std::size_t J = n - 1; J-- > 0;) {
-            const double c = c_[active_[J]], square = 1 - c * c, *inverse = row(inverse_, J),
-                         *d = layerDecay_[J + 1];
+        for (std::size_t stackLayer = n - 1; stackLayer-- > 0;) {
+            const double c = c_[active_[stackLayer]], square = 1 - c * c,
+                         *inverse = row(inverse_, stackLayer), *d = layerDecay_[stackLayer + 1];
             for (std::size_t p = 0; p < pts; ++p)
                 transfer_[p] = square * (inverse[p] * inverse[p]) * d[p];
-            for (std::size_t g = J + 1; g < n; ++g) {
-                const double *below = row(reflectedSlope_, (J + 1) * n + g);
-                double *slope = row(reflectedSlope_, J * n + g);
+            for (std::size_t g = stackLayer + 1; g < n; ++g) {
+                const double *below = row(reflectedSlope_, (stackLayer + 1) * n + g);
+                double *slope = row(reflectedSlope_, stackLayer * n + g);
                 for (std::size_t p = 0; p < pts; ++p)
                     slope[p] = transfer_[p] * below[p];
             }
@@ -535,19 +535,19 @@ private:
 
     // L_(J+1) from L_J.
     void nextLogSlope() {
-        const std::size_t n = active_.size(), pts = points_, J = slopeLayer_++;
-        const double c = c_[active_[J]], byOnePlus = byOnePlus_[active_[J]], *inverse = row(inverse_, J),
-                     *next = stackNext_[J];
-        double *own = row(logSlope_, J);
+        const std::size_t n = active_.size(), pts = points_, stackLayer = slopeLayer_++;
+        const double c = c_[active_[stackLayer]], byOnePlus = byOnePlus_[active_[stackLayer]],
+                     *inverse = row(inverse_, stackLayer), *next = stackNext_[stackLayer];
+        double *own = row(logSlope_, stackLayer);
         for (std::size_t p = 0; p < pts; ++p)
             own[p] += byOnePlus - next[p] * inverse[p];
-        if (J + 1 == n)
+        if (stackLayer + 1 == n)
             return;
-        const double *d = layerDecay_[J + 1];
+        const double *d = layerDecay_[stackLayer + 1];
         for (std::size_t p = 0; p < pts; ++p)
             transfer_[p] = c * d[p] * inverse[p];
-        for (std::size_t g = J + 1; g < n; ++g) {
-            const double *below = row(reflectedSlope_, (J + 1) * n + g);
+        for (std::size_t g = stackLayer + 1; g < n; ++g) {
+            const double *below = row(reflectedSlope_, (stackLayer + 1) * n + g);
             double *l = row(logSlope_, g);
             for (std::size_t p = 0; p < pts; ++p)
                 l[p] -= transfer_[p] * below[p];
@@ -572,14 +572,14 @@ private:
 
 void ColumnStack::cellSlopes(std::size_t j, const double *down, const double *up, std::size_t first,
                              std::size_t end, double weighted, std::vector<double> &slope) {
-    const std::size_t n = active_.size(), pts = points_, J = layerOf_[j];
-    while (slopeLayer_ < J)
+    const std::size_t n = active_.size(), pts = points_, stackLayer = layerOf_[j];
+    while (slopeLayer_ < stackLayer)
         nextLogSlope();
     x_.resize(pts);
     y_.resize(pts);
-    const double *ta = row(weightedA_, J);
-    if (J < n) {
-        const double *reflected = stackReflected_[J], *e = twiceDown_ + active_[J] * pts;
+    const double *ta = row(weightedA_, stackLayer);
+    if (stackLayer < n) {
+        const double *reflected = stackReflected_[stackLayer], *e = twiceDown_ + active_[stackLayer] * pts;
         for (std::size_t p = first; p < end; ++p) {
             y_[p] = ta[p] * e[p] * up[p];
             x_[p] = ta[p] * down[p] + reflected[p] * y_[p];
@@ -591,9 +591,10 @@ void ColumnStack::cellSlopes(std::size_t j, const double *down, const double *up
     std::fill(slope.begin(), slope.end(), 0.0);
     for (std::size_t g = 0; g < n; ++g) {
         const double *l = row(logSlope_, g);
-        const double sum =
-            g >= J ? imagePointPairSum(l, x_.data(), row(reflectedSlope_, J * n + g), y_.data(), first, end)
-                   : imagePointSum(l, x_.data(), first, end);
+        const double sum = g >= stackLayer
+                               ? imagePointPairSum(l, x_.data(), row(reflectedSlope_, stackLayer * n + g),
+                                                   y_.data(), first, end)
+                               : imagePointSum(l, x_.data(), first, end);
         slope[active_[g]] = sum - takenOutSlope(j, active_[g]) * weighted;
     }
 }
