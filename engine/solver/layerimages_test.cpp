@@ -56,6 +56,22 @@ double layeredGroundQuadrature(const std::function<double(double)> &f, double b,
     return sum;
 }
 
+// Cell c's weight's change with the conductivity of cell `beside` of its column, from its slopes by the
+// reflections of the faces that cell bounds: q = (upper - lower) / (upper + lower) of the conductivities.
+double slopeByCell(const ColumnImageWeights &weights, const std::vector<LayerInterface> &faces,
+                   std::size_t beside, std::size_t c) {
+    double slope = 0;
+    for (std::size_t n = 0; n < faces.size(); ++n) {
+        const LayerInterface &e = faces[n];
+        const double sum = e.upper + e.lower;
+        if (e.k - 1 == beside)
+            slope += weights.slope(n, c) * 2 * e.lower / (sum * sum);
+        else if (e.k == beside)
+            slope -= weights.slope(n, c) * 2 * e.upper / (sum * sum);
+    }
+    return slope;
+}
+
 } // namespace
 
 TEST(LayerImages, UnderOneInterfaceEachCellIsWeightedByItsTwoLayerImageSeries) {
@@ -130,15 +146,7 @@ TEST(LayerImages, TheSlopesAreTheDerivativeOfTheWeights) {
                         value[side].push_back(moved.factor(c));
                 }
                 for (std::size_t c = 0; c < cz; ++c) {
-                    double slope = 0;
-                    for (std::size_t n = 0; n < faces.size(); ++n) {
-                        const LayerInterface &e = faces[n];
-                        const double sum = e.upper + e.lower;
-                        if (e.k - 1 == beside)
-                            slope += weights.slope(n, c) * 2 * e.lower / (sum * sum);
-                        else if (e.k == beside)
-                            slope -= weights.slope(n, c) * 2 * e.upper / (sum * sum);
-                    }
+                    const double slope = slopeByCell(weights, faces, beside, c);
                     const double difference = (value[1][c] - value[0][c]) / (2 * step);
                     EXPECT_NEAR(slope, difference, 1e-6 * (std::fabs(difference) + 1 / sigma))
                         << "cell " << c << ", changed cell " << beside;
@@ -275,15 +283,7 @@ TEST(LayerImages, InARoughColumnTheSlopesAreTheDerivativeOfTheWeights) {
                         difference[c] += factor * moved.factor(c) / (12 * step);
                 }
                 for (std::size_t c = 0; c < cz; ++c) {
-                    double slope = 0;
-                    for (std::size_t n = 0; n < faces.size(); ++n) {
-                        const LayerInterface &e = faces[n];
-                        const double sum = e.upper + e.lower;
-                        if (e.k - 1 == beside)
-                            slope += weights.slope(n, c) * 2 * e.lower / (sum * sum);
-                        else if (e.k == beside)
-                            slope -= weights.slope(n, c) * 2 * e.upper / (sum * sum);
-                    }
+                    const double slope = slopeByCell(weights, faces, beside, c);
                     EXPECT_NEAR(slope, difference[c], 1e-9 * (std::fabs(difference[c]) + 1 / sigma))
                         << "column " << i << ", cell " << c << ", changed cell " << beside;
                 }

@@ -61,6 +61,22 @@ protected:
     }
     void TearDown() override { engineSettings() = EngineSettings(); }
 
+    // Metre cells under a foreground 6 m by 4 m and 4 m deep to `top`, with pads of 2 and 4 m on every side
+    // but the top.
+    static void setMetreCells(double top) {
+        EngineSettings &s = engineSettings();
+        s.dimGridX = s.dimGridY = s.dimGridZ = DoubleVector{1};
+        s.foregroundXMin = 0;
+        s.foregroundXMax = DoubleVector{6};
+        s.foregroundYMin = -2;
+        s.foregroundYMax = DoubleVector{2};
+        s.foregroundZMin = -4;
+        s.foregroundZMax = DoubleVector{top};
+        s.depthOfInvestigation = DoubleVector{4};
+        s.padsXMin = s.padsXMax = s.padsYMin = s.padsYMax = s.padsZMin = IndexVector{2, 4};
+        s.padsZMax = IndexVector{0};
+    }
+
     bool run(std::string *console = nullptr) {
         testing::internal::CaptureStdout();
         const bool ok = generateMesh(job_, topography_, electrodes_, mesh_);
@@ -301,16 +317,7 @@ TEST_F(GenerateMeshTest, ACellTheGroundBendsFlatIsNamedAndNothingHeldChanges) {
     // has a flat tetrahedron. The electrodes lie half a metre above the ground, and the foreground top
     // is half a metre high: a mesh that was built would put both on the ground.
     EngineSettings &s = engineSettings();
-    s.dimGridX = s.dimGridY = s.dimGridZ = DoubleVector{1};
-    s.foregroundXMin = 0;
-    s.foregroundXMax = DoubleVector{6};
-    s.foregroundYMin = -2;
-    s.foregroundYMax = DoubleVector{2};
-    s.foregroundZMin = -4;
-    s.foregroundZMax = DoubleVector{0.5};
-    s.depthOfInvestigation = DoubleVector{4};
-    s.padsXMin = s.padsXMax = s.padsYMin = s.padsYMax = s.padsZMin = IndexVector{2, 4};
-    s.padsZMax = IndexVector{0};
+    setMetreCells(0.5);
     for (double x : {0, 2, 4, 6})
         addElectrode(electrodes_, x, 0, 0.5, 0.5);
     ASSERT_TRUE(run());
@@ -382,16 +389,7 @@ TEST_F(GenerateMeshTest, AFoldInThePadsIsEasedAndAFoldInTheForegroundIsNamed) {
     const auto settle = [&](int spikeX, double height) {
         SetUp();
         EngineSettings &s = engineSettings();
-        s.dimGridX = s.dimGridY = s.dimGridZ = DoubleVector{1};
-        s.foregroundXMin = 0;
-        s.foregroundXMax = DoubleVector{6};
-        s.foregroundYMin = -2;
-        s.foregroundYMax = DoubleVector{2};
-        s.foregroundZMin = -4;
-        s.foregroundZMax = DoubleVector{0};
-        s.depthOfInvestigation = DoubleVector{4};
-        s.padsXMin = s.padsXMax = s.padsYMin = s.padsYMax = s.padsZMin = IndexVector{2, 4};
-        s.padsZMax = IndexVector{0};
+        setMetreCells(0);
         s.flatGrid = false;
         s.flatZBottom = false;
         s.updateZSurfaceElectrodes = true;
