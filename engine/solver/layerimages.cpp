@@ -1068,16 +1068,23 @@ void ColumnImageWeights::mergedSlopes(std::size_t m) {
             s.depthSlope[f * cz + k] = s.full.ratio(layer) * fifth * sum;
         }
     }
-    for (std::size_t g = 0; g < m; ++g)
-        for (std::size_t k = 0; k < cz; ++k) {
-            double slope = 0;
-            for (std::size_t f = 0; f < m; ++f) {
-                slope += s.valueSlope[f * cz + k] * s.reflectionByQ[f * m + g];
-                if (s.moved[f] != 0)
-                    slope += s.depthSlope[f * cz + k] * s.depthByQ[f * m + g];
+    // slope_ (zero on entry) by the chain through each face's reflection and depth, face after face as the
+    // sums run; most faces' reflections and depths move with few of the q, so the zero links are skipped.
+    for (std::size_t f = 0; f < m; ++f) {
+        const double *value = &s.valueSlope[f * cz],
+                     *depth = s.moved[f] != 0 ? &s.depthSlope[f * cz] : nullptr;
+        for (std::size_t g = 0; g < m; ++g) {
+            const double byQ = s.reflectionByQ[f * m + g], byDepth = depth ? s.depthByQ[f * m + g] : 0.0;
+            if (byQ == 0 && byDepth == 0)
+                continue;
+            double *slope = &slope_[g * cz];
+            for (std::size_t k = 0; k < cz; ++k) {
+                slope[k] += value[k] * byQ;
+                if (depth)
+                    slope[k] += depth[k] * byDepth;
             }
-            slope_[g * cz + k] = slope;
         }
+    }
 }
 
 void ColumnImageWeights::stackWeights(const std::vector<LayerInterface> &faces, bool slopes) {
