@@ -50,9 +50,7 @@ bool enclosesVolume(const CellCorners &cell) {
     return true;
 }
 
-namespace {
-
-CellCorners meshCell(const Mesh &mesh, std::size_t c) {
+CellCorners meshCellCorners(const Mesh &mesh, std::size_t c, bool patternA) {
     CellCorners cell;
     for (unsigned b = 0; b < 8; ++b) {
         const auto node = static_cast<std::size_t>(mesh.cellCorners(b, c));
@@ -60,8 +58,14 @@ CellCorners meshCell(const Mesh &mesh, std::size_t c) {
         cell.y[b] = mesh.nodes(1, node);
         cell.z[b] = mesh.nodes(2, node);
     }
-    cell.patternA = mesh.nodeParity[static_cast<std::size_t>(mesh.cellCorners(0, c))] == 1;
+    cell.patternA = patternA;
     return cell;
+}
+
+namespace {
+
+CellCorners meshCell(const Mesh &mesh, std::size_t c) {
+    return meshCellCorners(mesh, c, mesh.nodeParity[static_cast<std::size_t>(mesh.cellCorners(0, c))] == 1);
 }
 
 } // namespace

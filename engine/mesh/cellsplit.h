@@ -28,6 +28,9 @@ struct CellCorners {
 // steps, -1 where it has a negative one: the turn that enclosesVolume asks of it.
 double tetrahedronTurn(bool patternA, std::size_t t);
 
+// The corners of cell c (column of cellCorners) as the mesh holds them, split by pattern A or B.
+CellCorners meshCellCorners(const Mesh &mesh, std::size_t c, bool patternA);
+
 // True when each of the five tetrahedra of a cell of a top-first lattice (x rising with the first
 // axis, y with the second, z falling with the third) encloses a volume turned as in a cell of unit
 // steps: false for a flat tetrahedron (a repeated node, say), one turned inside out (a node moved

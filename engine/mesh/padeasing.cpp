@@ -41,17 +41,7 @@ struct EasingLattice {
         return static_cast<std::size_t>(mesh.cellCorners(b, cell));
     }
 
-    CellCorners corners(std::size_t cell) const {
-        CellCorners c;
-        for (unsigned b = 0; b < 8; ++b) {
-            const std::size_t node = corner(cell, b);
-            c.x[b] = mesh.nodes(0, node);
-            c.y[b] = mesh.nodes(1, node);
-            c.z[b] = mesh.nodes(2, node);
-        }
-        c.patternA = patternA(cell);
-        return c;
-    }
+    CellCorners corners(std::size_t cell) const { return meshCellCorners(mesh, cell, patternA(cell)); }
 
     // The same cell on flat ground: its upper face at the z level above it, its lower face at the one below.
     CellCorners flatCorners(std::size_t cell) const {
