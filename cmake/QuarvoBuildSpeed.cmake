@@ -22,7 +22,6 @@ set(QUARVO_UNITY_ALONE
     # local to its own file.
     engine/config/writer.cpp
     engine/core/monitor_test.cpp
-    engine/inversion/innercg.cpp
     engine/mesh/surfaces_test.cpp
     engine/mesh/commands/viewerfile.cpp
     engine/mesh/commands/viewerfile_test.cpp

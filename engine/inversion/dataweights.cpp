@@ -5,6 +5,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/messages.h"
 #include "engine/core/wstring.h"
+#include "engine/inversion/lognumbers.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ double robustReweight(const DoubleVector &w0, const DoubleVector &computed, cons
         after += e * weights[i];
     }
     const double f = before / (after + 1e-20);
-    logMessage(WString("  ") + formatDouble(f, "15", "f"));
+    logMessage(WString("  ") + fixed15(f));
     factors.append(f);
     for (std::size_t i = 0; i < n; ++i) {
         weights[i] = f * weights[i];

@@ -8,6 +8,7 @@
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
 #include "engine/inversion/innercg.h"
+#include "engine/inversion/lognumbers.h"
 #include "engine/inversion/roughness.h"
 #include "engine/inversion/transforms.h"
 #include "engine/solver/jacobian.h"
@@ -15,11 +16,6 @@
 namespace {
 
 const char *const kNoData = "Error: No data, can not run the inversion";
-
-// A real number as the inversion's lines write it: fixed notation, six decimals, at least 15 wide.
-WString fixed15(double value) {
-    return formatDouble(value, WString("15"), WString("f"));
-}
 
 WString plainReal(double value) {
     return formatDouble(value, WString(), WString("f"));

@@ -7,6 +7,7 @@
 #include "engine/core/messages.h"
 #include "engine/core/wstring.h"
 #include "engine/inversion/dataweights.h"
+#include "engine/inversion/lognumbers.h"
 #include "engine/inversion/roughness.h"
 #include "engine/solver/cg.h"
 
@@ -20,10 +21,6 @@ struct CellRange {
             visit(i);
     }
 };
-
-WString fixed15(double value) {
-    return formatDouble(value, "15", "f");
-}
 
 // The LOG row and the coded IPT row of iteration k (from 1).
 void logIterationRow(std::uint64_t k, double rel, const DoubleVector &x) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/numeric.h"
+#include "engine/sequence/coordinatekey.h"
 
 namespace {
 
@@ -96,26 +95,6 @@ bool readConversionTable(DoubleMatrix &table, const FilePath &path) {
 }
 
 namespace {
-
-struct CoordinateKey {
-    double x, y, z;
-    bool operator==(const CoordinateKey &o) const {
-        return std::memcmp(this, &o, sizeof(CoordinateKey)) == 0;
-    }
-};
-
-struct CoordinateHash {
-    std::size_t operator()(const CoordinateKey &k) const {
-        std::uint64_t h = 1469598103934665603ull;
-        for (double v : {k.x, k.y, k.z}) {
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
-            h ^= h >> 29;
-        }
-        return static_cast<std::size_t>(h);
-    }
-};
 
 bool withinTolerance(double a, double b) {
     return std::fabs(a - b) < kMatchTolerance;

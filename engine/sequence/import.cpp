@@ -16,6 +16,7 @@
 #include "engine/core/messages.h"
 #include "engine/core/survey.h"
 #include "engine/sequence/conversion.h"
+#include "engine/sequence/coordinatekey.h"
 #include "engine/sequence/geometry.h"
 #include "engine/sequence/lineorder.h"
 
@@ -171,23 +172,6 @@ ReadResult readRecords(const FilePath &path, ReadFile &file) {
     }
     return ReadResult::Read;
 }
-
-struct CoordinateKey {
-    double x, y, z;
-    bool operator==(const CoordinateKey &o) const { return x == o.x && y == o.y && z == o.z; }
-};
-
-struct CoordinateHash {
-    std::size_t operator()(const CoordinateKey &k) const {
-        std::uint64_t h = 1469598103934665603ull;
-        for (double v : {k.x, k.y, k.z}) {
-            v += 0.0; // -0 and +0 are one coordinate
-            h = (h ^ std::bit_cast<std::uint64_t>(v)) * 1099511628211ull;
-            h ^= h >> 29;
-        }
-        return static_cast<std::size_t>(h);
-    }
-};
 
 // The distinct positions of the read electrodes in order of first occurrence, with the remote flag of
 // the first electrode there, and the distinct position of every read electrode.

@@ -268,6 +268,25 @@ TEST_F(Import, SharedPositionsMergeAndBothRemoteMarkersCount) {
     EXPECT_EQ(dataset_.count, 2u);
 }
 
+// An instrument may store a position on an axis as -0: it is the electrode at 0, with the table and
+// without.
+TEST_F(Import, AnElectrodeAtMinusZeroIsTheOneAtZero) {
+    BinRecord signedZeros = lineRecord(-0.0f, 1, 2, 3);
+    signedZeros.y = {0.0f, -0.0f, -0.0f, 0.0f};
+    writeBytes(binPath_, binFileBytes({signedZeros, lineRecord(0, 1, 2, 3)}));
+    writeTable("1 0 0 0 10 0 0\r\n2 1 0 0 11 0 0\r\n3 2 0 0 12 0 0\r\n4 3 0 0 13 0 0\r\n");
+    for (bool withTable : {false, true}) {
+        SCOPED_TRACE(withTable);
+        electrodes_.clear();
+        dataset_.clear();
+        ASSERT_TRUE(run(options(2, withTable)));
+        EXPECT_EQ(electrodes_.count, 4u);
+        ASSERT_EQ(dataset_.count, 2u);
+        for (std::size_t pole = 0; pole < 4; ++pole)
+            EXPECT_EQ(dataset_.quadrupoles(pole, 0), dataset_.quadrupoles(pole, 1)) << pole;
+    }
+}
+
 TEST_F(Import, FillModeCopiesValuesByPositionFromLevel2) {
     for (int q = 0; q < 2; ++q)
         dataset_.addQuadrupole(q, q + 1, q + 2, q + 3, 11.0, 1, 9, 9, 9, 9, 9);

@@ -76,10 +76,11 @@ concept IterationMonitor = std::predicate<F &, std::uint64_t>;
 
 // The forward solve's rule: the root mean square of the residual over `count` entries, checked
 // against `tolerance`, at most `maxIterations` iterations. The start value 1000 x tolerance lets the
-// first iteration run whenever the tolerance is above 0.
+// first iteration run whenever the tolerance is above 0. Its user sets both from its options (the
+// forward solve from forwardoptions.h); until then the rule allows no iteration.
 struct RmsResidualRule {
-    double tolerance = 1e-7;
-    std::uint64_t maxIterations = 400;
+    double tolerance = 0;
+    std::uint64_t maxIterations = 0;
     double count = 1;
 
     double startResidual() const { return 1000 * tolerance; }

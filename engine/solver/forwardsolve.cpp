@@ -88,8 +88,8 @@ struct SolveContext {
     const DoubleVector *pairWeight = nullptr;
     const IndexVector *pairSecond = nullptr, *electrodeNode = nullptr, *pairStart = nullptr,
                       *pairLength = nullptr;
-    double omega = 1.6;
-    RmsResidualRule rule;
+    double omega = 0;     // the options' SSOR factor
+    RmsResidualRule rule; // the options' stopping rule, over the band's real nodes
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
     const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
@@ -633,8 +633,7 @@ bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conduct
     workspace.readingFieldsCurrent = false;
     workspace.layerReadingsCurrent = false;
     workspace.pointSourceFields = false; // every field has its closed-form source
-    workspace.fieldOptions = {options.ssorOmega, options.tolerance,  options.maxIterations,
-                              options.coreCount, options.blockWidth, options.layerImages};
+    workspace.fieldOptions = options;
     return workspace.fieldConductivity.assign(conductivity);
 }
 
@@ -676,14 +675,7 @@ bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
     if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
         return true;
     workspace.layerReadingsCurrent = false; // they read these fields
-    const SolverWorkspace::FieldOptions &o = workspace.fieldOptions;
-    ForwardSolveOptions options;
-    options.ssorOmega = o.omega;
-    options.tolerance = o.tolerance;
-    options.maxIterations = o.maxIterations;
-    options.coreCount = o.coreCount;
-    options.blockWidth = o.blockWidth;
-    options.layerImages = o.layerImages;
+    const ForwardSolveOptions options = workspace.fieldOptions;
     // Each reading field starts from the one of the model before when there is one (an inversion's),
     // else from the electrode's field of this model, which holds the far field already.
     const std::size_t count = problem.electrodes.count,

@@ -16,6 +16,7 @@
 #include "engine/core/survey.h"
 #include "engine/mesh/mesh.h"
 #include "engine/solver/band.h"
+#include "engine/solver/forwardoptions.h"
 #include "engine/solver/problem.h"
 #include "engine/solver/workerpool.h"
 #include "engine/solver/workspace.h"
@@ -23,17 +24,6 @@
 // True when there is one conductivity per cell, each a finite number above 0; otherwise ERR
 // "Error: Bad Parameter" and a line naming the first bad cell (counted from 1).
 bool checkConductivities(const DoubleVector &conductivity, std::size_t cellCount);
-
-// What the forward solve takes from the settings (the defaults are theirs).
-struct ForwardSolveOptions {
-    double ssorOmega = 1.6;           // forw_ssor_omega
-    double tolerance = 1e-7;          // forw_tolerance; must be a finite number above 0
-    std::int64_t maxIterations = 400; // forw_max_iterations; none at all when 0 or below
-    std::int64_t coreCount = 1;  // pc_num_core: worker threads without an explicit limit (1 when below 1)
-    std::int64_t blockWidth = 0; // electrodes per pass over the band (up to 16); 0: forwardBlockWidth chooses
-    // The residual of a layered ground's images in the closed-form right-hand sides (layerimages.h).
-    bool layerImages = true;
-};
 
 // Electrodes solved together in one pass over the band matrix. Each electrode's arithmetic, iteration
 // count and potentials are the same for every width: the width only changes the speed.

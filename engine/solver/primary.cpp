@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/solver/band.h"
+#include "engine/solver/nodelattice.h"
 
 GroundPlane groundPlane(const Mesh &mesh) {
     GroundPlane plane;

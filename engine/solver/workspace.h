@@ -6,6 +6,7 @@
 
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
+#include "engine/solver/forwardoptions.h"
 
 // Where the electrodes sit on the mesh and the order of the current electrodes; the forward solver
 // gives every member its content (locate.h says what each pair list holds).
@@ -53,11 +54,9 @@ public:
     bool layerReadingsCurrent = false;
     DoubleVector layerReadings;
     DoubleVector layerQuadrupoleReadings; // the same summed over each quadrupole's weighted pairs
-    struct FieldOptions {
-        double omega = 1.6, tolerance = 1e-7;
-        std::int64_t maxIterations = 400, coreCount = 1, blockWidth = 0;
-        bool layerImages = true; // the fields' right-hand sides had a layered ground's images
-    } fieldOptions;
+    // The options the fields were solved with; layerImages: their right-hand sides had a layered ground's
+    // images.
+    ForwardSolveOptions fieldOptions;
 };
 
 // Per-cell roughness weights of the inversion, one element per model cell.

@@ -71,4 +71,13 @@ TEST(ForwardCommand, BuildsTheMeshWhenThereIsNone) {
     globalWorkspace().clear();
 }
 
+// The solver keeps defaults of its own (for a solve that no settings set up): they are the settings'.
+TEST(ForwardCommand, TheSolveDefaultsAreTheSettingsDefaults) {
+    const ForwardSolveOptions own, fromSettings = forwardOptions(EngineSettings()).solve;
+    EXPECT_EQ(own.ssorOmega, fromSettings.ssorOmega);
+    EXPECT_EQ(own.tolerance, fromSettings.tolerance);
+    EXPECT_EQ(own.maxIterations, fromSettings.maxIterations);
+    EXPECT_EQ(own.coreCount, fromSettings.coreCount);
+}
+
 } // namespace
