@@ -23,13 +23,35 @@ bool isNumber(std::string text) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// The tested value of criterion `index` (list order) for one quadrupole.
-double valueOf(const Quadrupole &q, std::size_t index) {
-    const double values[] = {q.v, q.i, q.vi, q.k, q.rho, q.ip};
-    if (index == 12)
-        return q.q;
-    const double v = values[index / 2];
-    return index % 2 == 1 ? std::fabs(v) : v;
+// A criterion of the panel: its entry, the quadrupole's value it tests and whether it tests that value's
+// size.
+struct FilterCriterion {
+    const char *entry;
+    double Quadrupole::*value;
+    bool absolute;
+};
+
+// In the panel's list order.
+constexpr FilterCriterion kFilterCriteria[] = {
+    {"V", &Quadrupole::v, false},     {"abs(V)", &Quadrupole::v, true},
+    {"I", &Quadrupole::i, false},     {"abs(I)", &Quadrupole::i, true},
+    {"V/I", &Quadrupole::vi, false},  {"abs(V/I)", &Quadrupole::vi, true},
+    {"K", &Quadrupole::k, false},     {"abs(K)", &Quadrupole::k, true},
+    {"Rho", &Quadrupole::rho, false}, {"abs(Rho)", &Quadrupole::rho, true},
+    {"IP", &Quadrupole::ip, false},   {"abs(IP)", &Quadrupole::ip, true},
+    {"q", &Quadrupole::q, false}};
+
+// The criterion whose entry reads `text` exactly, or none.
+const FilterCriterion *criterionNamed(const std::string &text) {
+    for (const FilterCriterion &criterion : kFilterCriteria)
+        if (text == criterion.entry)
+            return &criterion;
+    return nullptr;
+}
+
+double testedValue(const Quadrupole &q, const FilterCriterion &criterion) {
+    const double v = q.*criterion.value;
+    return criterion.absolute ? std::fabs(v) : v;
 }
 
 bool usesPole(const Quadrupole &q, int cable, int electrode) {
@@ -42,9 +64,12 @@ bool usesPole(const Quadrupole &q, int cable, int electrode) {
 } // namespace
 
 const std::vector<std::string> &criteria() {
-    static const std::vector<std::string> kList{"V",        "abs(V)",  "I",      "abs(I)", "V/I",
-                                                "abs(V/I)", "K",       "abs(K)", "Rho",    "abs(Rho)",
-                                                "IP",       "abs(IP)", "q"};
+    static const std::vector<std::string> kList = [] {
+        std::vector<std::string> entries;
+        for (const FilterCriterion &criterion : kFilterCriteria)
+            entries.push_back(criterion.entry);
+        return entries;
+    }();
     return kList;
 }
 
@@ -58,8 +83,8 @@ long skippedCount(const ConverterDataset &data) {
 FilterResult applyFilter(ConverterDataset &data, const FilterChoice &choice) {
     FilterResult result;
     std::vector<std::size_t> selected;
-    if (choice.byElectrode) {
-        if (choice.electrodeText == "Electrode" || choice.cableIndex == 0)
+    if (choice.mode == FilterMode::ByElectrode) {
+        if (choice.electrodeText == "Electrode" || choice.cableIndex == kCableHeadingEntry)
             return {FilterOutcome::ResetPanel, {}, 0};
         int electrode = 0;
         if (choice.electrodeText != "All") {
@@ -69,24 +94,21 @@ FilterResult applyFilter(ConverterDataset &data, const FilterChoice &choice) {
                 return {FilterOutcome::Refused, "Invalid electrode number!", 0};
             }
         }
-        if (choice.cableIndex > 0)
+        if (choice.cableIndex > kCableHeadingEntry)
             for (std::size_t q = 0; q < data.quads.size(); ++q)
                 if (usesPole(data.quads[q], choice.cableIndex, electrode))
                     selected.push_back(q);
     } else {
         if (choice.value.empty())
             return {FilterOutcome::ResetPanel, {}, 0};
-        const auto &list = criteria();
-        std::size_t index = 0;
-        while (index < list.size() && list[index] != choice.criterion)
-            ++index;
-        if (index == list.size())
+        const FilterCriterion *criterion = criterionNamed(choice.criterion);
+        if (!criterion)
             return {FilterOutcome::Refused, "Invalid filtering criterion: " + choice.criterion, 0};
         if (!isNumber(choice.value))
             return {FilterOutcome::Refused, "Invalid threshold value: " + choice.value, 0};
         const double t = readNumber(choice.value);
         for (std::size_t q = 0; q < data.quads.size(); ++q) {
-            const double v = valueOf(data.quads[q], index);
+            const double v = testedValue(data.quads[q], *criterion);
             if ((choice.op == ">" && v > t) || (choice.op == "=" && v == t) || (choice.op == "<" && v < t))
                 selected.push_back(q);
         }

@@ -9,11 +9,19 @@
 
 namespace conv::review {
 
+// The panel's two options: "Elect." and "Meas.".
+enum class FilterMode { ByElectrode, ByMeasurement };
+
+// The cable box lists "cable" and then every cable in cable-number order, so the position of a chosen entry
+// past the first is its cable number.
+inline constexpr int kCableHeadingEntry = 0; // "cable"
+inline constexpr int kNoCableEntry = -1;     // the box's text was typed rather than chosen
+
 struct FilterChoice {
-    bool byElectrode = true;   // "Elect." selected, else "Meas."
-    std::string cableText;     // the cable box's text
-    int cableIndex = -1;       // its selected entry: the cable number, 0 "cable", -1 none
-    std::string electrodeText; // the electrode box's text
+    FilterMode mode = FilterMode::ByElectrode;
+    std::string cableText;          // the cable box's text
+    int cableIndex = kNoCableEntry; // its chosen entry's position
+    std::string electrodeText;      // the electrode box's text
     std::string criterion = "V";
     std::string op = ">";
     std::string value;

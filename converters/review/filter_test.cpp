@@ -3,6 +3,9 @@
 #include "converters/review/fixture_test.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <tuple>
+#include <utility>
 
 using namespace conv;
 using namespace conv::review;
@@ -33,10 +36,10 @@ std::vector<int> skipped(const ConverterDataset &data) {
 }
 
 FilterChoice byElectrode(int cable, const char *electrode) {
-    return {true, "x", cable, electrode, "V", ">", ""};
+    return {FilterMode::ByElectrode, "x", cable, electrode, "V", ">", ""};
 }
 FilterChoice byValue(const char *criterion, const char *op, const char *value) {
-    return {false, "Cable", -1, "Electrode", criterion, op, value};
+    return {FilterMode::ByMeasurement, "Cable", kNoCableEntry, "Electrode", criterion, op, value};
 }
 
 } // namespace
@@ -49,7 +52,7 @@ TEST(DataFilter, ByElectrodeOrWholeCable) {
     r = applyFilter(data, byElectrode(2, "all"));
     EXPECT_EQ(skipped(data), (std::vector<int>{6, 7}));
     EXPECT_EQ(r.removed, 2);
-    for (FilterChoice c : {byElectrode(0, "all"), byElectrode(2, "Electrode")}) {
+    for (FilterChoice c : {byElectrode(kCableHeadingEntry, "all"), byElectrode(2, "Electrode")}) {
         EXPECT_EQ(applyFilter(data, c).outcome, FilterOutcome::ResetPanel);
         EXPECT_EQ(skippedCount(data), 2);
     }
@@ -72,6 +75,25 @@ TEST(DataFilter, ByMeasurementComparesTheChosenValue) {
     data.quads[0].vi = 0.1000000001;
     applyFilter(data, byValue("V/I", "=", "0.1"));
     EXPECT_EQ(skippedCount(data), 0);
+}
+
+// Every entry of the list tests its own value: each of the quadrupole's values is distinct, so an entry that
+// read another value, or its sign where it should read its size, would match nothing.
+TEST(DataFilter, EveryCriterionTestsItsOwnValue) {
+    const std::pair<const char *, const char *> entries[] = {
+        {"V", "-11"},       {"abs(V)", "11"},  {"I", "-12"},     {"abs(I)", "12"}, {"V/I", "-13"},
+        {"abs(V/I)", "13"}, {"K", "-14"},      {"abs(K)", "14"}, {"Rho", "-15"},   {"abs(Rho)", "15"},
+        {"IP", "-16"},      {"abs(IP)", "16"}, {"q", "-17"}};
+    ASSERT_EQ(criteria().size(), std::size(entries));
+    for (std::size_t e = 0; e < std::size(entries); ++e) {
+        EXPECT_EQ(criteria()[e], entries[e].first) << "the panel's list order";
+        ConverterDataset data = eight();
+        Quadrupole &q = data.quads[4];
+        std::tie(q.v, q.i, q.vi, q.k, q.rho, q.ip, q.q) = std::tuple(-11, -12, -13, -14, -15, -16, -17);
+        EXPECT_EQ(applyFilter(data, byValue(entries[e].first, "=", entries[e].second)).outcome,
+                  FilterOutcome::Done);
+        EXPECT_EQ(skipped(data), std::vector<int>{q.id}) << entries[e].first;
+    }
 }
 
 TEST(DataFilter, RefusesAnUnknownCriterionOrANonNumericThreshold) {

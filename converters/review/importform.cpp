@@ -34,17 +34,22 @@ void applyStgOption(StgImport selected, StgControls &controls) {
         controls.snakeChecked = true;
 }
 
-NumberingStart numberingStart(int selected) {
+NumberingStart numberingStart(NumberingOption selected) {
     switch (selected) {
-    case 0:
+    case NumberingOption::Xmin:
         return NumberingStart::XMin;
-    case 1:
+    case NumberingOption::Xmax:
         return NumberingStart::XMax;
-    case 2:
+    case NumberingOption::Ymin:
         return NumberingStart::YMin;
-    default:
-        return NumberingStart::YMax;
+    case NumberingOption::Ymax:
+    case NumberingOption::None:
+        break;
     }
+    // The start is read as an axis and then an end: x only when "Xmin" or "Xmax" is checked, else y; the
+    // smallest end only when "Xmin" or "Ymin" is. With no option checked the numbering therefore starts at
+    // the largest y, as with "Ymax".
+    return NumberingStart::YMax;
 }
 
 AbemImportOptions abemOptions(AbemImport option, NumberingStart start, bool snakeChecked, bool takeOutChecked,

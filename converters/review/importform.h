@@ -6,6 +6,7 @@
 #include "converters/core/import.h"
 #include "converters/core/report.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,15 @@ struct StgControls {
 // None (no option selected) leaves every control as it was; an option other than Grid3D checks Snake.
 void applyStgOption(StgImport selected, StgControls &controls);
 
-// numbering option index (0 Xmin, 1 Xmax, 2 Ymin, 3 Ymax, -1 none); YMax also for none.
-NumberingStart numberingStart(int selected);
+// The window's numbering options ("Xmin", "Xmax", "Ymin ", "Ymax"), in the order the window shows them
+// (kNumberingOptions); None when none of them is checked, which the window's group, starting at "Xmin",
+// never leaves.
+enum class NumberingOption { Xmin, Xmax, Ymin, Ymax, None };
+inline constexpr std::array<NumberingOption, 4> kNumberingOptions{
+    NumberingOption::Xmin, NumberingOption::Xmax, NumberingOption::Ymin, NumberingOption::Ymax};
+
+// The start an append hands on for the checked numbering option; None starts from Ymax, as "Ymax" does.
+NumberingStart numberingStart(NumberingOption selected);
 
 AbemImportOptions abemOptions(AbemImport option, NumberingStart start, bool snakeChecked, bool takeOutChecked,
                               const std::string &coordinatesFile);

@@ -46,8 +46,9 @@ TEST(ImportOptions, StgOptionEnablesItsControlsAndChecksSnakeOutside3D) {
 }
 
 TEST(ImportOptions, AppendHandsTheSelectedValues) {
-    EXPECT_EQ((std::array{numberingStart(0), numberingStart(1), numberingStart(2), numberingStart(3),
-                          numberingStart(-1)}),
+    EXPECT_EQ((std::array{numberingStart(NumberingOption::Xmin), numberingStart(NumberingOption::Xmax),
+                          numberingStart(NumberingOption::Ymin), numberingStart(NumberingOption::Ymax),
+                          numberingStart(NumberingOption::None)}),
               (std::array{NumberingStart::XMin, NumberingStart::XMax, NumberingStart::YMin,
                           NumberingStart::YMax, NumberingStart::YMax}));
     AbemImportOptions a = abemOptions(AbemImport::HeaderSpacing, NumberingStart::XMax, true, true, "c.txt");

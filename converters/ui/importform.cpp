@@ -482,11 +482,11 @@ StgImport ImportForm::selectedStgOption() const {
     return StgImport::None;
 }
 
-int ImportForm::selectedNumbering() const {
-    for (int i = 0; i < 4; ++i)
+NumberingOption ImportForm::selectedNumbering() const {
+    for (std::size_t i = 0; i < kNumberingOptions.size(); ++i)
         if (numberingOptions_[i]->isChecked())
-            return i;
-    return -1;
+            return kNumberingOptions[i];
+    return NumberingOption::None;
 }
 
 void ImportForm::showNotice(const Notice &notice) {

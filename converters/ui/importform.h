@@ -67,7 +67,7 @@ private:
     void buildNumbering();
     AbemImport selectedAbemOption() const;
     StgImport selectedStgOption() const;
-    int selectedNumbering() const;
+    review::NumberingOption selectedNumbering() const;
     bool takeChosen(review::FileKind kind, const std::string &path);
     void showNotice(const Notice &notice);
     void fail(const std::string &message);
@@ -92,7 +92,7 @@ private:
     std::vector<std::pair<QRadioButton *, AbemImport>> abemOptions_;
     std::vector<std::pair<QRadioButton *, StgImport>> stgOptions_;
     QRadioButton *headerSpacingOption_ = nullptr;
-    QRadioButton *numberingOptions_[4] = {};
+    QRadioButton *numberingOptions_[review::kNumberingOptions.size()] = {};
     QGroupBox *numberingFrame_ = nullptr;
     QLabel *numberingLabel_ = nullptr;
     quarvo::GridView *flxFiles_ = nullptr;

@@ -406,7 +406,7 @@ void ReviewForm::resetPanel() {
 void ReviewForm::removeData() {
     quarvo::BusyCursor busy;
     FilterChoice choice;
-    choice.byElectrode = electrodeOption0_->isChecked();
+    choice.mode = electrodeOption0_->isChecked() ? FilterMode::ByElectrode : FilterMode::ByMeasurement;
     choice.cableText = cmbCab_->currentText().toStdString();
     choice.cableIndex = chosenIndex(cmbCab_);
     choice.electrodeText = cmbEl_->currentText().toStdString();

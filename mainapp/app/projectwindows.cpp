@@ -29,9 +29,5 @@ shell::ProjectWindows makeProjectWindows(shell::ProjectSession &session) {
     // Quality control: windows.reciprocals, windows.crossCable, and the quality-control side of the import
     // window's current schedule, which works on the window's table state.
     qcui::addQualityControlWindows(session, windows);
-
-    // 3D pseudo-plot
-
-    (void)session;
     return windows;
 }

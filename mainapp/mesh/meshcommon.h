@@ -91,7 +91,6 @@ inline void clearIPModel(ProjectData &project) {
     project.elemIp.redim(1);
 }
 
-// How the mesh commands reach the user: the message and input boxes, and the progress box.
 // How Make Mesh ended. The preview's build (preview.h) answers all but Declined; the command (meshwork.h)
 // asks its questions first and shows the messages below before it answers.
 enum class MakeMeshOutcome {
@@ -102,6 +101,7 @@ enum class MakeMeshOutcome {
     SettingsFailed,     // items 50 or 53 hold no number: logged, the mesh is built, not present
 };
 
+// How the mesh commands reach the user: the message and input boxes, and the progress box.
 struct MeshChannel {
     quarvo::Prompt *prompt = nullptr;
     std::function<void(const std::string &)> progress; // appendToLog

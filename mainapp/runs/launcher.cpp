@@ -89,8 +89,8 @@ CommandOutcome runEngine(Project &project, const std::string &folder, RunMode mo
 
     if (places.starter == nullptr)
         return fail("No way to start programs.");
-    if (!shell::startEngineRun(files.script, modeWord(mode), places.programFolder, *places.starter,
-                               project.logBox, kSource))
+    if (!shell::startEngineRun(files.script, mode, places.programFolder, *places.starter, project.logBox,
+                               kSource))
         return CommandOutcome::Failed;
     return CommandOutcome::Done;
 }

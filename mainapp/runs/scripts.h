@@ -12,8 +12,8 @@
 
 namespace runs {
 
-// The run modes and the batch manager's mode word of each are those the batch manager reads.
-using handoff::modeWord;
+// The run modes are those the batch manager reads; a mode becomes its word only on the manager's command
+// line (shell::startEngineRun).
 using handoff::RunMode;
 
 // The files of a run (named in platform/handoff/handoff.h), each joined to the run folder with one '/';

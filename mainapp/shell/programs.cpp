@@ -166,7 +166,7 @@ std::string conversionReport(const std::string &dataPath, const std::string &out
     return dataPath + " not converted: " + errors + "\r\n";
 }
 
-bool startEngineRun(const std::string &scriptPath, const std::string &mode, const std::string &programFolder,
+bool startEngineRun(const std::string &scriptPath, handoff::RunMode mode, const std::string &programFolder,
                     ProgramStarter &starter, ErrorLog *log, const std::string &source) {
     auto fail = [&](const std::string &description) {
         if (log)
@@ -178,7 +178,7 @@ bool startEngineRun(const std::string &scriptPath, const std::string &mode, cons
     const std::string manager = findSuiteProgram("VRKmanager", programFolder);
     if (manager.empty())
         return fail("VRKmanager not found beside Quarvo64.");
-    if (!starter.start(manager, {"QuarvoVRK64", scriptPath, mode}, programFolder))
+    if (!starter.start(manager, {"QuarvoVRK64", scriptPath, handoff::modeWord(mode)}, programFolder))
         return fail(manager + " cannot be started.");
     return true;
 }

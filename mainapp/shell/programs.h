@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mainapp/project/errorlog.h"
+#include "platform/handoff/handoff.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/settings/inistore.h"
@@ -60,10 +61,10 @@ std::string conversionReport(const std::string &dataPath, const std::string &out
                              const std::string &engineOutput, bool outputWritten);
 
 // Hands an engine run to the batch manager: VRKmanager (beside the program) is started in the program's
-// folder with the engine's name, the script's path and the mode word ("INV", "FWM" or "SENS"). Refused with
-// the reason logged under `source` when the script's path cannot go on a command line or the manager is
-// missing.
-bool startEngineRun(const std::string &scriptPath, const std::string &mode, const std::string &programFolder,
+// folder with the engine's name, the script's path and the mode's word ("INV", "FWM" or "SENS"). Refused
+// with the reason logged under `source` when the script's path cannot go on a command line or the manager
+// is missing.
+bool startEngineRun(const std::string &scriptPath, handoff::RunMode mode, const std::string &programFolder,
                     ProgramStarter &starter, ErrorLog *log, const std::string &source);
 
 // The folder search for a program: depth first from each root in order; a folder holding the file ends the

@@ -130,12 +130,14 @@ TEST(EngineRun, HandsTheScriptToTheBatchManager) {
     Recorder starter;
     MemoryErrorLog log;
     const std::string bin = (dir.root / "bin").string();
-    ASSERT_TRUE(startEngineRun("/p/run.ERTprj/SensScript.txt", "SENS", bin, starter, &log, "funRunEngine"));
+    ASSERT_TRUE(startEngineRun("/p/run.ERTprj/SensScript.txt", handoff::RunMode::Sensitivity, bin, starter,
+                               &log, "funRunEngine"));
     EXPECT_EQ(starter.starts[0].program, manager);
     EXPECT_EQ(starter.starts[0].args,
               (std::vector<std::string>{"QuarvoVRK64", "/p/run.ERTprj/SensScript.txt", "SENS"}));
     EXPECT_EQ(starter.starts[0].folder, bin);
-    EXPECT_FALSE(startEngineRun("/p/a\nb/x.txt", "INV", bin, starter, &log, "funRunEngine"));
+    EXPECT_FALSE(
+        startEngineRun("/p/a\nb/x.txt", handoff::RunMode::Inversion, bin, starter, &log, "funRunEngine"));
     EXPECT_EQ(starter.starts.size(), 1u);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].source, "funRunEngine");

@@ -38,15 +38,6 @@ TEST(Banner, FourLinesWithVersionWithoutLeadingZeros) {
     EXPECT_EQ(aboutCaption(), "About Quarvo64");
 }
 
-TEST(QuadMenu, ColumnsDecideTheEntries) {
-    EXPECT_EQ(quadMenuState(14, false), QuadMenuState{});
-    EXPECT_EQ(quadMenuState(10, true), QuadMenuState{});
-    EXPECT_EQ(quadMenuState(14, true), (QuadMenuState{true, true, true}));
-    for (int column : {0, 8, 17})
-        EXPECT_EQ(quadMenuState(column, true), (QuadMenuState{true, false, false})) << column;
-    EXPECT_EQ(quadMenuState(9, true), (QuadMenuState{true, true, false}));
-}
-
 TEST(Layout, NarrowScreensUseTheClassicAreaWideOnesTheWindow) {
     const FormLayout narrow = formLayout(800, 700, 500);
     EXPECT_EQ(narrow.workspace, (Rect{0, 0, 716, 768 - 108}));

@@ -72,12 +72,6 @@ MenuLink menuLink(const std::string &entry, bool dataInversion) {
     return {entry, 0, false};
 }
 
-QuadMenuState quadMenuState(int column, bool severalRows) {
-    if (!severalRows || column == 10)
-        return {};
-    return {true, column >= 9 && column != 17, column == 14};
-}
-
 std::string aboutCaption() {
     return std::string("About ") + kAppTitle;
 }
@@ -85,12 +79,6 @@ std::string aboutCaption() {
 std::string aboutTitle(int major, int minor, int revision) {
     return std::string(kAppTitle) + " - " + std::to_string(major) + "." + std::to_string(minor) + "." +
            std::to_string(revision) + "\r\n64-bit processing numerical core";
-}
-
-std::vector<std::string> backColorWindows(bool dataInversion) {
-    if (dataInversion)
-        return {"Explorer", "InvWork", "Reciprocals", "Form_XCableMaps", "MeshWork", "ImportSyscal"};
-    return {"Explorer", "ForwardWork", "MeshWork", "ImportSyscal"};
 }
 
 FormLayout formLayout(int screenWidth, int areaWidth, int areaHeight) {

@@ -30,18 +30,6 @@ struct MenuLink {
 };
 MenuLink menuLink(const std::string &entry, bool dataInversion);
 
-// The quadrupole table's context menu at a click: shown only for a selection of more than one row and
-// never for the reciprocal column (10); the absolute-value sorts and the statistics only for the value
-// columns (9 and up, but not the skip column 17); "Set apparent resistivities to positive" only for the
-// apparent resistivity column (14).
-struct QuadMenuState {
-    bool show = false;
-    bool absoluteAndStatistics = false;
-    bool setPositiveVisible = false;
-    bool operator==(const QuadMenuState &) const = default;
-};
-QuadMenuState quadMenuState(int column, bool severalRows);
-
 // About box.
 std::string aboutCaption();
 std::string aboutTitle(int major, int minor, int revision);
@@ -60,8 +48,6 @@ inline std::string consoleInversionMissing(const std::string &dataPath) {
 // Workspace background colours (0x00BBGGRR, or 0x80000000 plus a system colour index).
 inline constexpr unsigned kButtonFaceColor = 0x8000000Fu;
 inline constexpr unsigned kWhiteColor = 0xFFFFFFu;
-// The windows that take the workspace colour, in the order they are coloured.
-std::vector<std::string> backColorWindows(bool dataInversion);
 
 // Placing a workspace beside the Explorer window (sizes in pixels): the workspace takes 7/10 of the width
 // from the top left; the Explorer window the rest less a margin. Screens of 800 pixels and narrower use a

@@ -109,11 +109,22 @@ void expectTextsWhole(QWidget &root) {
     }
 }
 
+// The current schedule as the field-data window holds it: the quadrupole table with its controller, and the
+// controls of the removal and save panels placed in the window.
+struct ScheduleStandIn : QWidget {
+    explicit ScheduleStandIn(std::shared_ptr<qcui::QcContext> context) {
+        auto *table = new quarvo::GridView(context->form.quadGrid, this);
+        auto *controller = new qcui::QuadTableController(std::move(context), table);
+        controller->removalControls()->setParent(this);
+        controller->saveControls()->setParent(this);
+    }
+};
+
 } // namespace
 
-TEST(QuadTablePanel, RemovalUndoAndSaveThroughTheControls) {
+TEST(QuadTableController, RemovalUndoAndSaveThroughTheControls) {
     Session s(cableSurvey());
-    qcui::QuadTablePanel panel(s.context);
+    ScheduleStandIn panel(s.context);
     EXPECT_EQ(s.context->form.quadGrid.rows(), 6); // the data load filled the table
     // The load also set the background resistivity: the lower median of the apparent resistivities.
     std::vector<double> rho;
@@ -144,7 +155,7 @@ TEST(QuadTablePanel, RemovalUndoAndSaveThroughTheControls) {
 
 TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
     Session s(cableSurvey());
-    qcui::QuadTablePanel panel(s.context);
+    ScheduleStandIn panel(s.context);
     qcui::ReciprocalsWindow window(s.context);
     child<QPushButton>(window, "cmdSave")->click(); // before a check: refused
     ASSERT_FALSE(s.prompt.shown().empty());
@@ -168,7 +179,7 @@ TEST(ReciprocalsWindow, AtALargeFontTheTableAndTheStatisticsShowWhole) {
     if (shell::ranAtALargeFont())
         return;
     Session s(cableSurvey());
-    qcui::QuadTablePanel panel(s.context);
+    ScheduleStandIn panel(s.context);
     qcui::ReciprocalsWindow window(s.context);
     window.resize(1016, 766);
     window.show();
@@ -197,7 +208,7 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
                {1, 1, 1, 2, 1, 3, 1, 6, 3},
                {1, 2, 1, 3, 1, 4, 1, 5, 4},
                {1, 2, 1, 3, 1, 4, 1, 6, 50}});
-    qcui::QuadTablePanel panel(s.context);
+    ScheduleStandIn panel(s.context);
     s.context->plotStatistics(9, &panel);
     QPointer<qcui::HistogramWindow> first = s.context->histogram;
     ASSERT_TRUE(first);
@@ -228,7 +239,7 @@ TEST(HistogramWindow, AtALargeFontEveryBoxShowsItsTextWhole) {
                {1, 1, 1, 2, 1, 3, 1, 6, 98.575},
                {1, 2, 1, 3, 1, 4, 1, 5, 110.549},
                {1, 2, 1, 3, 1, 4, 1, 6, 486.899}});
-    qcui::QuadTablePanel panel(s.context);
+    ScheduleStandIn panel(s.context);
     s.context->plotStatistics(9, &panel);
     ASSERT_TRUE(s.context->histogram);
     qcui::HistogramWindow &window = *s.context->histogram;
@@ -262,7 +273,7 @@ TEST(HistogramWindow, OpensOverTheWorkspaceAreaAndReopensWhereItWasLeft) {
     Session s({{1, 1, 1, 2, 1, 3, 1, 4, 1}, {1, 1, 1, 2, 1, 3, 1, 5, 2}, {1, 2, 1, 3, 1, 4, 1, 5, 4}});
     MainWindowStandIn host;
     s.context->host = &host;
-    qcui::QuadTablePanel panel(s.context);
+    ScheduleStandIn panel(s.context);
     s.context->plotStatistics(9, &panel);
     ASSERT_TRUE(s.context->histogram);
     // It opened at (0, 0), over the main window's menu and toolbar.

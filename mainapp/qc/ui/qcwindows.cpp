@@ -3,57 +3,12 @@
 #include "mainapp/qc/ui/crosscablewindow.h"
 #include "mainapp/qc/ui/quadtablepanel.h"
 #include "mainapp/qc/ui/reciprocalswindow.h"
-#include "mainapp/qc/ui/windowsupport.h"
 
-#include <QCloseEvent>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace qcui {
 
 namespace {
-
-class FieldDataWindow : public QWidget {
-public:
-    explicit FieldDataWindow(std::shared_ptr<QcContext> context) : context_(std::move(context)) {
-        setObjectName("ImportSyscal");
-        setWindowTitle("Import Field Data");
-        resize(1000, 640);
-        auto *layout = new QVBoxLayout(this);
-        panel = new QuadTablePanel(context_, this);
-        layout->addWidget(panel);
-    }
-    QuadTablePanel *panel = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override { closeThroughProject(*context_, event); }
-
-private:
-    std::shared_ptr<QcContext> context_;
-};
-
-class FieldDataWorkspace : public shell::ImportWorkspace {
-public:
-    explicit FieldDataWorkspace(std::shared_ptr<QcContext> context)
-        : context_(context), window_(new FieldDataWindow(context)) {}
-    QWidget *window() override { return window_; }
-    void attach(shell::WorkspaceHost *host) override { context_->host = host; }
-    void selectQuadrupoleView() override { window_->panel->showQuadrupoles(true); }
-    void select3dView() override { window_->panel->showQuadrupoles(true); }
-    void selectElectrodeView() override { window_->panel->showQuadrupoles(false); }
-    void showSensitivity() override { window_->panel->showQuadrupoles(true); }
-    bool offersQuadOperations() const override { return true; }
-    int quadColumn() const override { return window_->panel->controller().currentColumn(); }
-    void sortMeasurements(int column, bool increasing, bool absolute) override {
-        window_->panel->controller().sortMeasurements(column, increasing, absolute);
-    }
-    void plotStatistics(int column) override { window_->panel->controller().plotStatistics(column); }
-    void setToPositive() override { window_->panel->controller().setToPositive(); }
-
-private:
-    std::shared_ptr<QcContext> context_;
-    FieldDataWindow *window_; // owned by the main window's workspace area
-};
 
 // The import window's workspace with the quadrupole menu's commands added (when the window offered its
 // table).
@@ -104,10 +59,8 @@ void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWind
     auto context = contextFor(session, surface ? &surface->tableState() : nullptr);
     windows.reciprocals = new ReciprocalsWindow(context);
     windows.crossCable = new CrossCableWindow(context);
-    if (!windows.import) {
-        windows.import = std::make_unique<FieldDataWorkspace>(context);
+    if (!windows.import)
         return;
-    }
     QuadTableController *controller = nullptr;
     if (surface) {
         controller = new QuadTableController(context, surface->quadrupoleTable());
@@ -117,10 +70,6 @@ void addQualityControlWindows(shell::ProjectSession &session, shell::ProjectWind
     }
     windows.import =
         std::make_unique<QuadOperationsWorkspace>(std::move(windows.import), context, controller);
-}
-
-QuadTablePanel *makeQuadTablePanel(shell::ProjectSession &session, QWidget *parent) {
-    return new QuadTablePanel(contextFor(session), parent);
 }
 
 } // namespace qcui

@@ -12,14 +12,12 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qcui {
@@ -257,106 +255,6 @@ void QuadTableController::readPanel() {
             panel.mode = static_cast<qc::RemovalMode>(i);
 }
 
-QuadTablePanel::QuadTablePanel(std::shared_ptr<QcContext> context, QWidget *parent)
-    : QWidget(parent), context_(std::move(context)) {
-    setObjectName("frmView");
-    auto &form = context_->form;
-    auto *outer = new QHBoxLayout(this);
-    auto *tables = new QVBoxLayout;
-    auto *ipRow = new QHBoxLayout;
-    ipLabel_ = new QLabel("Select IP window to display:", this);
-    ipLabel_->setObjectName("lblIPWind");
-    ipBox_ = new QComboBox(this);
-    ipBox_->setObjectName("cmbIP");
-    ipBox_->setEditable(true);
-    ipRow->addWidget(ipLabel_);
-    ipRow->addWidget(ipBox_);
-    ipRow->addStretch();
-    tables->addLayout(ipRow);
-    auto *tableRow = new QHBoxLayout;
-    quadView_ = new quarvo::GridView(form.quadGrid, this);
-    quadView_->setObjectName("flxgrdQuad");
-    scroll_ = new QScrollBar(Qt::Vertical, this);
-    scroll_->setObjectName("VScrQuad");
-    scroll_->setRange(1, 1);
-    tableRow->addWidget(quadView_, 1);
-    tableRow->addWidget(scroll_);
-    elecView_ = new quarvo::GridView(form.elecGrid, this);
-    elecView_->setObjectName("flxgrdElec");
-    elecView_->setLook([this](int row, int col) {
-        quarvo::GridView::Look look;
-        look.background = background(context_->form.electrodeShade(row, col));
-        look.alignment = col >= 3 && col <= 6 && row > 0 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignCenter;
-        return look;
-    });
-    elecView_->hide();
-    tableRow->addWidget(elecView_, 1);
-    tables->addLayout(tableRow, 1);
-    outer->addLayout(tables, 1);
-
-    panels_ = new QWidget(this);
-    panels_->setFixedWidth(360);
-    auto *panelLayout = new QVBoxLayout(panels_);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    controller_ = new QuadTableController(context_, quadView_);
-    // Each group box keeps 16 pixels at its top for its title.
-    const auto panel = [this, panelLayout](const char *title, const char *name, QWidget *controls) {
-        auto *box = new QGroupBox(title, panels_);
-        box->setObjectName(name);
-        auto *inside = new QVBoxLayout(box);
-        inside->setContentsMargins(0, 16, 0, 0);
-        inside->setSpacing(0);
-        inside->addWidget(controls);
-        panelLayout->addWidget(box);
-    };
-    panel("REMOVE BAD DATA POINTS", "frmCoordinates", controller_->removalControls());
-    panel("SAVE DATA", "frmModify", controller_->saveControls());
-    panelLayout->addStretch();
-    outer->addWidget(panels_);
-
-    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (updating_)
-            return;
-        context_->form.setScrollPosition(value);
-        refresh();
-    });
-    connect(ipBox_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
-        context_->form.ipText = ipBox_->currentText().toStdString();
-        context_->form.buildPage();
-        refresh();
-    });
-    listener_ = context_->onTableChanged([this] { refresh(); });
-    refresh();
-}
-
-QuadTablePanel::~QuadTablePanel() {
-    context_->removeListener(listener_);
-}
-
-void QuadTablePanel::refresh() {
-    auto &form = context_->form;
-    updating_ = true;
-    scroll_->setRange(1, std::max(1, form.scrollMax));
-    scroll_->setValue(form.scrollPos);
-    scroll_->setPageStep(qc::kPageRows);
-    updating_ = false;
-    if (ipBox_->count() != static_cast<int>(form.ipList.size()))
-        setItems(ipBox_, form.ipList, form.ipText);
-    controller_->refresh();
-    elecView_->refresh();
-}
-
-void QuadTablePanel::showQuadrupoles(bool quadrupoles) {
-    quadView_->setVisible(quadrupoles);
-    scroll_->setVisible(quadrupoles);
-    ipBox_->setVisible(quadrupoles);
-    ipLabel_->setVisible(quadrupoles);
-    panels_->setVisible(quadrupoles);
-    elecView_->setVisible(!quadrupoles);
-    if (quadrupoles)
-        controller_->quadrupoleViewShown();
-}
-
 void QuadTableController::headerClicked() {
     auto &form = context_->form;
     auto &grid = form.quadGrid;
@@ -370,26 +268,10 @@ void QuadTableController::headerClicked() {
     const qc::HeaderMenu state = form.headerMenu();
     if (!state.opens)
         return;
-    std::unique_ptr<QMenu> local;
-    shell::QuadOperationsMenu entries;
-    if (context_->host) {
-        entries = context_->host->quadOperationsMenu();
-    } else {
-        local = std::make_unique<QMenu>();
-        entries.menu = local.get();
-        QMenu *sorting = local->addMenu("Sort Data");
-        const auto entry = [](QMenu *menu, const char *name, const char *text) {
-            QAction *a = menu->addAction(text);
-            a->setObjectName(name);
-            return a;
-        };
-        entries.increasing = entry(sorting, "mnuIncreasing", "Increasing ");
-        entries.decreasing = entry(sorting, "mnuDecreasing", "Decreasing");
-        entries.absoluteIncreasing = entry(sorting, "mnuAbsIncreasing", "Absolute values increasing");
-        entries.absoluteDecreasing = entry(sorting, "mnuAbsDecreasing", "Absolute values decreasing");
-        entries.statistics = entry(local.get(), "mnuStatistics", "Statistics and Filtering");
-        entries.setPositive = entry(local.get(), "mnuSetPositive", "Set apparent resistivities to positive");
-    }
+    // The main window's quadrupole menu opens here and runs its entries itself, through the workspace.
+    if (!context_->host)
+        return;
+    const shell::QuadOperationsMenu &entries = context_->host->quadOperationsMenu();
     for (QAction *a : {entries.increasing, entries.decreasing})
         a->setEnabled(state.plainSorts);
     for (QAction *a : {entries.absoluteIncreasing, entries.absoluteDecreasing})
@@ -397,28 +279,7 @@ void QuadTableController::headerClicked() {
     entries.statistics->setEnabled(state.statistics);
     entries.setPositive->setVisible(state.setPositive);
     entries.setPositive->setEnabled(true);
-    QAction *chosen = entries.menu->exec(QCursor::pos());
-    // The main window's menu runs its entries itself; a menu of our own is run here.
-    if (!chosen || !local)
-        return;
-    const int column = currentColumn();
-    if (chosen == entries.increasing)
-        sortMeasurements(column, /*increase=*/true, /*absolute=*/false);
-    else if (chosen == entries.decreasing)
-        sortMeasurements(column, /*increase=*/false, /*absolute=*/false);
-    else if (chosen == entries.absoluteIncreasing)
-        sortMeasurements(column, /*increase=*/true, /*absolute=*/true);
-    else if (chosen == entries.absoluteDecreasing)
-        sortMeasurements(column, /*increase=*/false, /*absolute=*/true);
-    else if (chosen == entries.statistics)
-        plotStatistics(column);
-    else if (chosen == entries.setPositive &&
-             context_->session.prompt().askYesNo("This command will force the apparent resistivities to "
-                                                 "positive values by changing the signs of "
-                                                 "measured potentials. Do you want to continue?",
-                                                 "Set Apparent resistivities to positive",
-                                                 quarvo::PromptIcon::Exclamation))
-        setToPositive();
+    entries.menu->exec(QCursor::pos());
 }
 
 int QuadTableController::currentColumn() const {

@@ -1,8 +1,7 @@
 // The quality-control side of the field-data window's current schedule: the quadrupole table's header menu,
 // its double-click on a skip cell and its cell colours, the panel "REMOVE BAD DATA POINTS" and the panel
 // "SAVE DATA". QuadTableController attaches them to a table and makes the controls of both panels, which
-// the field-data window places in its own panels; QuadTablePanel is a current schedule of its own (table,
-// scroll bar, IP list and both panels) for a program without that window.
+// the field-data window places in its own panels.
 #pragma once
 
 #include "mainapp/qc/ui/context.h"
@@ -17,7 +16,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QScrollBar;
 
 namespace quarvo {
 class GridView;
@@ -67,32 +65,6 @@ private:
     QLineEdit *valueBox_ = nullptr;
     QCheckBox *removeBox_ = nullptr, *includeBox_ = nullptr;
     QLabel *totalLabel_ = nullptr, *percentLabel_ = nullptr;
-};
-
-class QuadTablePanel : public QWidget {
-    Q_OBJECT
-public:
-    QuadTablePanel(std::shared_ptr<QcContext> context, QWidget *parent = nullptr);
-    ~QuadTablePanel() override;
-
-    // With `quadrupoles` the quadrupole table and its panels; otherwise the electrode table alone.
-    void showQuadrupoles(bool quadrupoles);
-    QuadTableController &controller() const { return *controller_; }
-    quarvo::GridView *quadView() const { return quadView_; }
-
-private:
-    void refresh();
-
-    std::shared_ptr<QcContext> context_;
-    int listener_ = 0;
-    bool updating_ = false;
-    quarvo::GridView *quadView_ = nullptr;
-    quarvo::GridView *elecView_ = nullptr;
-    QScrollBar *scroll_ = nullptr;
-    QComboBox *ipBox_ = nullptr;
-    QLabel *ipLabel_ = nullptr;
-    QWidget *panels_ = nullptr;
-    QuadTableController *controller_ = nullptr;
 };
 
 // Colours of the quadrupole table's cells from the form's shades.
