@@ -212,7 +212,8 @@ QWidget *WorkspacePanels::inversionRow() {
     connect(input->addCommand("cmdViewData", "View field data", "lblViewData", "View Data Set"),
             &QToolButton::clicked, this, [this] {
                 // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
-                const auto item = session_.tree().linkIndex("Data Set", 1);
+                const auto item =
+                    session_.tree().itemFor(shell::TreeAction::DataSetTable, shell::TreeItemChoice::DataFile);
                 if (item && form_.treeClick)
                     form_.treeClick(*item);
             });
