@@ -69,20 +69,22 @@ int itemOfDescription(const Project &project, const std::string &description) {
     return -1;
 }
 
-const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace) {
-    static const std::vector<std::string> kForward = {
-        "cmdInputTop",   "lblInputTop",   "frmForward",   "frmPrintResults", "lblRunForward",
-        "chkIPFw",       "cmdRunForward", "lblViewModel", "cmdViewMesh",     "cmdPrintScheduleandData",
-        "chkIncludeCfg", "lblSaveSched",  "lblNoise",     "lblConstant",     "lblPercent",
-        "txtConstant",   "txtPercent"};
-    // chkIPInv follows only when the data hold IP.
-    static const std::vector<std::string> kInversion = {
-        "cmdInputTop",  "lblInputTop",     "cmdViewData",
-        "lblViewData",  "cmdRunInverse",   "lblRunInv",
-        "frmInversion", "frmPrintResults", "cmdPrintScheduleandData",
-        "lblSaveSched", "chkIncludeCfg",   "chkXYZ",
-        "cmdPrintMesh", "lblPrintModel",   "cmdViewMesh",
-        "lblViewMesh"};
+const std::vector<WorkspaceControl> &controlsEnabledByDataLoad(Workspace workspace) {
+    using C = WorkspaceControl;
+    static const std::vector<WorkspaceControl> kForward = {C::LoadTopography,  C::LoadTopographyLabel,
+                                                           C::ForwardPanel,    C::SavePanel,
+                                                           C::RunForwardLabel, C::ModelIp,
+                                                           C::RunForward,      C::ViewModelLabel,
+                                                           C::ViewModel,       C::SaveData,
+                                                           C::IncludeConfig,   C::SaveDataLabel,
+                                                           C::NoiseLabel,      C::ConstantLabel,
+                                                           C::PercentLabel,    C::Constant,
+                                                           C::Percent};
+    static const std::vector<WorkspaceControl> kInversion = {
+        C::LoadTopography, C::LoadTopographyLabel, C::ViewData,       C::ViewDataLabel,
+        C::RunInversion,   C::RunInversionLabel,   C::InversionPanel, C::SavePanel,
+        C::SaveData,       C::SaveDataLabel,       C::IncludeConfig,  C::AddXyz,
+        C::SaveModel,      C::SaveModelLabel,      C::ViewModel,      C::ViewModelLabel};
     return workspace == Workspace::Forward ? kForward : kInversion;
 }
 

@@ -14,6 +14,7 @@
 #include "mainapp/shell/session.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,42 @@ int itemOfDescription(const Project &project, const std::string &description);
 
 enum class Workspace { Forward, Inversion };
 
-// The workspace's controls that stay disabled until a data set is loaded.
-const std::vector<std::string> &controlsEnabledByDataLoad(Workspace workspace = Workspace::Forward);
+// The controls of the two workspaces that wait for a data set: the commands with their link labels, the
+// panels that hold them and the boxes beside them. The form holds the widget of each control its workspace
+// has.
+enum class WorkspaceControl {
+    LoadTopography,
+    LoadTopographyLabel,
+    ViewData,
+    ViewDataLabel,
+    ForwardPanel,
+    RunForward,
+    RunForwardLabel,
+    ModelIp,
+    InversionPanel,
+    RunInversion,
+    RunInversionLabel,
+    ViewModel,
+    ViewModelLabel,
+    SavePanel,
+    SaveData,
+    SaveDataLabel,
+    IncludeConfig,
+    NoiseLabel,
+    ConstantLabel,
+    Constant,
+    PercentLabel,
+    Percent,
+    AddXyz,
+    SaveModel,
+    SaveModelLabel,
+};
+inline constexpr std::size_t kWorkspaceControls = 25;
+static_assert(static_cast<std::size_t>(WorkspaceControl::SaveModelLabel) + 1 == kWorkspaceControls);
+
+// The workspace's controls that stay disabled until a data set is loaded. The inversion workspace's IP box
+// is not among them: it follows whether the data hold IP.
+const std::vector<WorkspaceControl> &controlsEnabledByDataLoad(Workspace workspace = Workspace::Forward);
 
 // The number of IP windows to merge from the answer to the merge question: its leading number rounded half
 // to even, the window count when that is above the count or below 0; nothing for an empty answer.

@@ -130,14 +130,17 @@ std::optional<TreeAction> ProjectTree::click(std::size_t index, int messagesAnsw
     return click.action;
 }
 
-std::optional<std::size_t> ProjectTree::linkIndex(const std::string &text, int shift) const {
+std::optional<std::size_t> ProjectTree::itemFor(TreeAction action, TreeItemChoice choice) const {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].text != text)
-            continue;
-        const long target = static_cast<long>(i) + shift;
-        if (target < 0 || target >= static_cast<long>(items_.size()))
-            return std::nullopt;
-        return static_cast<std::size_t>(target);
+        if (choice == TreeItemChoice::DataFile) {
+            if (items_[i].text != "Data Set")
+                continue;
+            if (i + 1 >= items_.size())
+                return std::nullopt;
+            return i + 1;
+        }
+        if (treeItemClick(items_[i].text, items_[i].parentKey).action == action)
+            return i;
     }
     return std::nullopt;
 }

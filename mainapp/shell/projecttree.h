@@ -40,6 +40,9 @@ enum class TreeAction {
     DIWorkspace,
 };
 
+// Which of the items that do an action a menu entry or a workspace command means.
+enum class TreeItemChoice { FirstWithAction, DataFile };
+
 // The branch key of a branch text, empty for other items.
 std::string branchKey(const std::string &text);
 // The parent key of an item when the tree is rebuilt from texts alone: the branch of its table row; an
@@ -64,9 +67,11 @@ public:
     // duplicated-electrode question holds Yes; otherwise the bold marking follows the click and the
     // item's action is returned.
     std::optional<TreeAction> click(std::size_t index, int messagesAnswer = 0);
-    // A menu's tree item: the index of the first item with exactly the text, moved by the shift; nothing
-    // when there is no such item.
-    std::optional<std::size_t> linkIndex(const std::string &text, int shift) const;
+    // The item that a menu entry or a workspace command clicks: the first item whose click does the action,
+    // or (`DataFile`, for the data set's table) the data set's own item, which loading puts after "Data Set";
+    // nothing when the tree has no such item.
+    std::optional<std::size_t> itemFor(TreeAction action,
+                                       TreeItemChoice choice = TreeItemChoice::FirstWithAction) const;
 
     void clear() { items_.clear(); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,20 +13,30 @@
 using namespace shell;
 
 TEST(EnableState, EachGroupFollowsTheProjectState) {
+    using C = SwitchedControl;
     struct Case {
-        const char *control;
+        SwitchedControl control;
         bool none, open, data;
     };
-    for (const Case &c : {Case{"cmdInversion", true, false, false}, Case{"mnuSurvey", true, false, false},
-                          Case{"cmdCloseProject", false, true, true}, Case{"mnuExplorer", false, true, true},
-                          Case{"mnuOther", false, true, true}, Case{"mnuDQC", false, false, true},
-                          Case{"mnuXYZImport", false, false, true}, Case{"mnuImportData", true, true, true},
-                          Case{"cmdHelp", true, true, true}}) {
-        EXPECT_EQ(isEnabled(c.control, ShellState::NoProject), c.none) << c.control;
-        EXPECT_EQ(isEnabled(c.control, ShellState::ProjectOpen), c.open) << c.control;
-        EXPECT_EQ(isEnabled(c.control, ShellState::DataLoaded), c.data) << c.control;
+    for (const Case &c :
+         {Case{C::InversionButton, true, false, false}, Case{C::SurveyMenu, true, false, false},
+          Case{C::CloseProjectButton, false, true, true}, Case{C::ExplorerMenu, false, true, true},
+          Case{C::OtherBackground, false, true, true}, Case{C::Electrodes, false, false, true},
+          Case{C::DataQualityControl, false, false, true}, Case{C::ImportXYZ, false, false, true}}) {
+        const int id = static_cast<int>(c.control);
+        EXPECT_EQ(isEnabled(c.control, ShellState::NoProject), c.none) << id;
+        EXPECT_EQ(isEnabled(c.control, ShellState::ProjectOpen), c.open) << id;
+        EXPECT_EQ(isEnabled(c.control, ShellState::DataLoaded), c.data) << id;
     }
+    // Four create a project, seven need one, eleven need its data set.
+    const auto enabledIn = [](ShellState state) {
+        return std::count_if(switchedControls().begin(), switchedControls().end(),
+                             [state](SwitchedControl c) { return isEnabled(c, state); });
+    };
     EXPECT_EQ(switchedControls().size(), 4u + 7u + 11u);
+    EXPECT_EQ(enabledIn(ShellState::NoProject), 4);
+    EXPECT_EQ(enabledIn(ShellState::ProjectOpen), 7);
+    EXPECT_EQ(enabledIn(ShellState::DataLoaded), 7 + 11);
 }
 
 TEST(Banner, FourLinesWithVersionWithoutLeadingZeros) {
@@ -158,14 +169,53 @@ TEST(ProjectTree, ClicksFollowGreyBoldAndDataSetRules) {
     EXPECT_EQ(tree.click(7), TreeAction::MakeMesh);
     EXPECT_EQ(tree.click(20), TreeAction::SAWorkspace);
     EXPECT_TRUE(texts(tree, [](const TreeItem &i) { return i.bold; }).empty());
+}
 
-    // menu links: Data Set > Electrodes takes the item after "Data Set" in an inversion project
-    const MenuLink electrodes = menuLink("Electrodes", true);
-    EXPECT_EQ(tree.linkIndex(electrodes.text, electrodes.shift), 22u);
-    EXPECT_EQ(menuLink("Electrodes", false).shift, 0);
-    EXPECT_EQ(menuLink("Data Quality Control", false).text, "Data Set");
-    EXPECT_EQ(menuLink("Import Field Data", true).text, "Import field data");
-    EXPECT_FALSE(ProjectTree::initial("Survey Design").linkIndex("Import field data", 0));
+TEST(MenuLinks, EachEntryClicksItsTreeItem) {
+    ProjectTree inversion = ProjectTree::initial("Data Inversion");
+    inversion.dataSetLoaded("line1.data");
+    ProjectTree survey = ProjectTree::initial("Survey Design");
+    survey.dataSetLoaded("line1.data");
+    const auto itemText = [](const ProjectTree &tree, MenuEntry entry, bool dataInversion) {
+        const MenuLink link = menuLink(entry, dataInversion);
+        const auto index = tree.itemFor(link.action, link.item);
+        return index ? tree.items()[*index].text : std::string("(none)");
+    };
+    using E = MenuEntry;
+    struct Case {
+        MenuEntry entry;
+        const char *inversionItem, *surveyItem;
+        bool showExplorer;
+    };
+    // An inversion project's tables open from its data file's item, which follows "Data Set".
+    for (const Case &c :
+         {Case{E::Electrodes, "line1.data", "Data Set", true},
+          Case{E::Quadrupoles, "line1.data", "Data Set", true},
+          Case{E::DataQualityControl, "Pseudo Plots", "Data Set", true},
+          Case{E::MakeMesh, "Make Mesh", "Make Mesh", true},
+          Case{E::MakeModel, "Make Resistivity/IP Model", "Make Resistivity/IP Model", true},
+          Case{E::ExportMeshRho, "Export Mesh and Resistivity Model", "Export Mesh and Resistivity Model",
+               false},
+          Case{E::ExportMeshIP, "Export Mesh and IP Model", "Export Mesh and IP Model", false},
+          Case{E::ImportMesh, "Import Mesh and Model", "Import Mesh and Model", false},
+          Case{E::LoadRhoModel, "Load Resistivity Model", "Load Resistivity Model", false},
+          Case{E::LoadIPModel, "Load IP Model", "Load IP Model", false},
+          Case{E::ImportXYZ, "Import Resistivity/IP Model from XYZ File",
+               "Import Resistivity/IP Model from XYZ File", false},
+          Case{E::ImportFieldData, "Import field data", "(none)", false}}) {
+        SCOPED_TRACE(c.inversionItem);
+        EXPECT_EQ(itemText(inversion, c.entry, true), c.inversionItem);
+        EXPECT_EQ(itemText(survey, c.entry, false), c.surveyItem);
+        EXPECT_EQ(menuLink(c.entry, true).showExplorer, c.showExplorer);
+        EXPECT_EQ(menuLink(c.entry, false).showExplorer, c.showExplorer);
+    }
+    // Before a data set is loaded, and after an instrument import, there is no data file's item.
+    EXPECT_EQ(itemText(ProjectTree::initial("Data Inversion"), E::Electrodes, true), "(none)");
+    EXPECT_EQ(itemText(ProjectTree::initial("Survey Design"), E::Quadrupoles, false), "(none)");
+    ProjectTree imported = ProjectTree::initial("Data Inversion");
+    imported.openEveryItem();
+    EXPECT_EQ(itemText(imported, E::DataQualityControl, true), "Pseudo Plots");
+    EXPECT_EQ(itemText(imported, E::Quadrupoles, true), "(none)");
 }
 
 TEST(ProjectTree, ImportEnablesOnlyTheQualityControlItems) {

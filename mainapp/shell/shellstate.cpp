@@ -1,49 +1,65 @@
 #include "mainapp/shell/shellstate.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace shell {
 namespace {
 
-const std::vector<std::string> &createControls() {
-    static const std::vector<std::string> kControls{"cmdInversion", "cmdSurvey", "mnuInversion", "mnuSurvey"};
-    return kControls;
-}
-const std::vector<std::string> &projectControls() {
-    static const std::vector<std::string> kControls{
-        "cmdCloseProject", "mnuClose", "cmdViewExplorer", "mnuExplorer", "mnuWhite", "mnuGrey", "mnuOther"};
-    return kControls;
-}
-const std::vector<std::string> &dataControls() {
-    static const std::vector<std::string> kControls{"mnuElectrodes",   "mnuQuadrupoles", "mnuDQC",
-                                                    "mnuMakeMesh",     "mnuMakeResIP",   "mnuExportMeshRho",
-                                                    "mnuExportMeshIP", "mnuImportMesh",  "mnuLoadResistivity",
-                                                    "mnuLoadIP",       "mnuXYZImport"};
-    return kControls;
-}
-bool contains(const std::vector<std::string> &list, const std::string &name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
+enum class NeedOf { NoProject, Project, DataSet };
+
+NeedOf needOf(SwitchedControl control) {
+    using C = SwitchedControl;
+    switch (control) {
+    case C::InversionButton:
+    case C::SurveyButton:
+    case C::InversionMenu:
+    case C::SurveyMenu:
+        return NeedOf::NoProject;
+    case C::CloseProjectButton:
+    case C::CloseProjectMenu:
+    case C::ExplorerButton:
+    case C::ExplorerMenu:
+    case C::WhiteBackground:
+    case C::GreyBackground:
+    case C::OtherBackground:
+        return NeedOf::Project;
+    case C::Electrodes:
+    case C::Quadrupoles:
+    case C::DataQualityControl:
+    case C::MakeMesh:
+    case C::MakeModel:
+    case C::ExportMeshRho:
+    case C::ExportMeshIP:
+    case C::ImportMesh:
+    case C::LoadRhoModel:
+    case C::LoadIPModel:
+    case C::ImportXYZ:
+        break;
+    }
+    return NeedOf::DataSet;
 }
 
 } // namespace
 
-bool isEnabled(const std::string &control, ShellState state) {
-    if (contains(createControls(), control))
+bool isEnabled(SwitchedControl control, ShellState state) {
+    switch (needOf(control)) {
+    case NeedOf::NoProject:
         return state == ShellState::NoProject;
-    if (contains(projectControls(), control))
+    case NeedOf::Project:
         return state != ShellState::NoProject;
-    if (contains(dataControls(), control))
-        return state == ShellState::DataLoaded;
-    return true;
+    case NeedOf::DataSet:
+        break;
+    }
+    return state == ShellState::DataLoaded;
 }
 
-const std::vector<std::string> &switchedControls() {
-    static const std::vector<std::string> kAll = [] {
-        std::vector<std::string> v = createControls();
-        v.insert(v.end(), projectControls().begin(), projectControls().end());
-        v.insert(v.end(), dataControls().begin(), dataControls().end());
-        return v;
+const std::array<SwitchedControl, kSwitchedControls> &switchedControls() {
+    static_assert(static_cast<std::size_t>(SwitchedControl::ImportXYZ) + 1 == kSwitchedControls);
+    static const std::array<SwitchedControl, kSwitchedControls> kAll = [] {
+        std::array<SwitchedControl, kSwitchedControls> all{};
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<SwitchedControl>(i);
+        return all;
     }();
     return kAll;
 }
@@ -60,16 +76,35 @@ std::string projectBanner(const std::string &kind, int major, int minor, int rev
     return out;
 }
 
-MenuLink menuLink(const std::string &entry, bool dataInversion) {
-    if (entry == "Electrodes" || entry == "Quadrupoles")
-        return {"Data Set", dataInversion ? 1 : 0, true};
-    if (entry == "Data Quality Control")
-        return {dataInversion ? "Pseudo Plots" : "Data Set", 0, true};
-    if (entry == "Make Mesh" || entry == "Make Resistivity/IP Model")
-        return {entry, 0, true};
-    if (entry == "Import Field Data")
-        return {"Import field data", 0, false};
-    return {entry, 0, false};
+MenuLink menuLink(MenuEntry entry, bool dataInversion) {
+    constexpr auto kFirst = TreeItemChoice::FirstWithAction;
+    switch (entry) {
+    case MenuEntry::Electrodes:
+    case MenuEntry::Quadrupoles:
+        // An inversion project's tables open from its data file's item, a survey's from "Data Set".
+        return {TreeAction::DataSetTable, dataInversion ? TreeItemChoice::DataFile : kFirst, true};
+    case MenuEntry::DataQualityControl:
+        return {dataInversion ? TreeAction::PseudoPlots : TreeAction::DataSetTable, kFirst, true};
+    case MenuEntry::MakeMesh:
+        return {TreeAction::MakeMesh, kFirst, true};
+    case MenuEntry::MakeModel:
+        return {TreeAction::MakeModel, kFirst, true};
+    case MenuEntry::ExportMeshRho:
+        return {TreeAction::ExportMeshRho, kFirst, false};
+    case MenuEntry::ExportMeshIP:
+        return {TreeAction::ExportMeshIP, kFirst, false};
+    case MenuEntry::ImportMesh:
+        return {TreeAction::ImportMesh, kFirst, false};
+    case MenuEntry::LoadRhoModel:
+        return {TreeAction::LoadRhoModel, kFirst, false};
+    case MenuEntry::LoadIPModel:
+        return {TreeAction::LoadIPModel, kFirst, false};
+    case MenuEntry::ImportXYZ:
+        return {TreeAction::ImportXYZ, kFirst, false};
+    case MenuEntry::ImportFieldData:
+        return {TreeAction::ImportWorkspace, kFirst, false};
+    }
+    return {};
 }
 
 std::string aboutCaption() {

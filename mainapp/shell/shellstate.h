@@ -3,6 +3,10 @@
 // items, and the texts of the about box.
 #pragma once
 
+#include "mainapp/shell/projecttree.h"
+
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,23 +16,70 @@ inline constexpr const char *kAppTitle = "Quarvo64";
 
 enum class ShellState { NoProject, ProjectOpen, DataLoaded };
 
-// Whether the control (named as the main window names it: "cmdInversion", "mnuClose", "mnuMakeMesh", ...)
-// is enabled in the state. Controls outside the four switched groups are always enabled.
-bool isEnabled(const std::string &control, ShellState state);
-// Every control that changes with the state, in menu order.
-const std::vector<std::string> &switchedControls();
+// The toolbar buttons and menu entries whose enabled state changes with the project's state, in menu order:
+// the four that create a project, the seven that need an open project, and the eleven that need a data set.
+// The main window holds the control of each; every other control of it is always enabled.
+enum class SwitchedControl {
+    InversionButton,
+    SurveyButton,
+    InversionMenu,
+    SurveyMenu,
+    CloseProjectButton,
+    CloseProjectMenu,
+    ExplorerButton,
+    ExplorerMenu,
+    WhiteBackground,
+    GreyBackground,
+    OtherBackground,
+    Electrodes,
+    Quadrupoles,
+    DataQualityControl,
+    MakeMesh,
+    MakeModel,
+    ExportMeshRho,
+    ExportMeshIP,
+    ImportMesh,
+    LoadRhoModel,
+    LoadIPModel,
+    ImportXYZ,
+};
+inline constexpr std::size_t kSwitchedControls = 22;
+
+// Whether the control is enabled in the state.
+bool isEnabled(SwitchedControl control, ShellState state);
+// Every switched control, in menu order.
+const std::array<SwitchedControl, kSwitchedControls> &switchedControls();
 
 // The four banner lines written into a new project's progress box, each ended by CR LF (the last by two).
 std::string projectBanner(const std::string &kind, int major, int minor, int revision);
 
-// A menu entry that selects a tree item: the item's text and the shift from it, and whether the Explorer
-// window is shown first. An entry with an empty text selects nothing in this kind of project.
-struct MenuLink {
-    std::string text;
-    int shift = 0;
-    bool showExplorer = false;
+// The menu entries that do a project tree item's work: the DataSet menu, the Mesh menu and "Import Field
+// Data".
+enum class MenuEntry {
+    Electrodes,
+    Quadrupoles,
+    DataQualityControl,
+    MakeMesh,
+    MakeModel,
+    ExportMeshRho,
+    ExportMeshIP,
+    ImportMesh,
+    LoadRhoModel,
+    LoadIPModel,
+    ImportXYZ,
+    ImportFieldData,
 };
-MenuLink menuLink(const std::string &entry, bool dataInversion);
+
+// What a menu entry does in this kind of project: the click of the tree item whose action it names (the
+// item is chosen as `item` says), after showing the Explorer window when `showExplorer`. An entry whose
+// item the tree lacks selects nothing.
+struct MenuLink {
+    TreeAction action = TreeAction::None;
+    TreeItemChoice item = TreeItemChoice::FirstWithAction;
+    bool showExplorer = false;
+    bool operator==(const MenuLink &) const = default;
+};
+MenuLink menuLink(MenuEntry entry, bool dataInversion);
 
 // About box.
 std::string aboutCaption();

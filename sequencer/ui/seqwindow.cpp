@@ -580,6 +580,7 @@ QWidget *SequencerWindow::buildBoreholeFrame() {
             combo->setCurrentText(qtText(d.borehole.groupText));
         }
     });
+    groupList_ = combo;
     combo->installEventFilter(this);
     g->addWidget(button(f, "MPSAddcmd", "Add", "", [this] { run([this] { designer_->addGroup(); }); }), 8, 2);
     g->addWidget(label(f, "List of groups:"), 9, 0);
@@ -853,7 +854,7 @@ void SequencerWindow::layPicture() {
 
 bool SequencerWindow::eventFilter(QObject *watched, QEvent *event) {
     // Delete in the group list removes the shown group.
-    if (watched->objectName() == "MBScombo" && event->type() == QEvent::KeyPress &&
+    if (watched == groupList_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
         run([this] { designer_->deleteGroup(); });
         return true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QListWidget;
 class QScrollArea;
 class QStackedWidget;
@@ -69,6 +70,8 @@ private:
     QListWidget *quadList_ = nullptr, *electrodeList_ = nullptr;
     QListWidget *quadHeader_ = nullptr, *electrodeHeader_ = nullptr; // their fixed header lines
     QWidget *gridTable_ = nullptr;
+    // The borehole page's list of groups, whose Delete key removes the shown group.
+    QComboBox *groupList_ = nullptr;
     QLabel *readout_ = nullptr;
     std::vector<std::function<void()>> refreshers_;
     int shownQuadrupoleLines_ = -1;

@@ -109,8 +109,9 @@ TEST(ImportWindow, TheCloseBoxAsksTheQuitQuestionAndTheWorkspaceOpensAgain) {
                workspace->isVisible();
     };
     const std::function<void()> openers[] = {
-        [&] { main.linkMenu("Import Field Data"); }, [&] { main.linkMenu("Quadrupoles"); },
-        [&] { main.nodeClick(*main.tree().linkIndex("Import field data", 0)); }};
+        [&] { main.linkMenu(shell::MenuEntry::ImportFieldData); },
+        [&] { main.linkMenu(shell::MenuEntry::Quadrupoles); },
+        [&] { main.nodeClick(*main.tree().itemFor(shell::TreeAction::ImportWorkspace)); }};
     f.session.instrumentImportMerged(); // as after an import: the quality-control items open the workspace
     int opener = 0;
     for (const auto &open : openers) {

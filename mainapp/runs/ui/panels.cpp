@@ -27,6 +27,7 @@ Panel::Panel(const QString &objectName, const QString &header, const QColor &col
         QString("QLabel { background-color: %1; color: white; font-weight: bold; padding: 2px; }")
             .arg(colour.name()));
     layout->addWidget(title);
+    header_ = title;
     auto *rule = new QFrame(this);
     rule->setFixedHeight(2);
     rule->setStyleSheet(QString("background-color: %1;").arg(colour.name()));
@@ -39,6 +40,11 @@ Panel::Panel(const QString &objectName, const QString &header, const QColor &col
 
 QToolButton *Panel::addCommand(const QString &button, const QString &tooltip, const QString &label,
                                const QString &text) {
+    return addCommandRow(button, tooltip, label, text).button;
+}
+
+Panel::CommandRow Panel::addCommandRow(const QString &button, const QString &tooltip, const QString &label,
+                                       const QString &text) {
     auto *row = new QHBoxLayout;
     auto *b = new QToolButton(this);
     b->setObjectName(button);
@@ -51,7 +57,7 @@ QToolButton *Panel::addCommand(const QString &button, const QString &tooltip, co
     row->addWidget(b);
     row->addWidget(l, 1);
     body_->addLayout(row);
-    return b;
+    return {b, l};
 }
 
 } // namespace runs

@@ -21,12 +21,21 @@ public:
     Panel(const QString &objectName, const QString &header, const QColor &colour, QWidget *parent = nullptr);
     QVBoxLayout *body() const { return body_; }
     QColor colour() const { return colour_; }
+    QWidget *header() const { return header_; }
     // Adds a command row: the picture button (object name `button`, tooltip) and the link label (object
     // name `label`, text). Returns the button; the label's click runs it.
     QToolButton *addCommand(const QString &button, const QString &tooltip, const QString &label,
                             const QString &text);
+    // The same, returning the label too.
+    struct CommandRow {
+        QToolButton *button = nullptr;
+        QWidget *label = nullptr;
+    };
+    CommandRow addCommandRow(const QString &button, const QString &tooltip, const QString &label,
+                             const QString &text);
 
 private:
+    QWidget *header_;
     QVBoxLayout *body_;
     QColor colour_;
 };

@@ -47,6 +47,29 @@ struct Fixture : SessionFixture {
     std::string label(const char *name) { return child<QLabel>(name)->text().toStdString(); }
 };
 
+// Every control that waits for the data set is held by the panels and is off until the load; the panels
+// that hold them stay on, their contents off.
+void expectHeldAndOff(const runs::WorkspacePanels &panels, runs::Workspace workspace) {
+    using C = runs::WorkspaceControl;
+    for (const C c : runs::controlsEnabledByDataLoad(workspace)) {
+        QWidget *w = panels.control(c);
+        ASSERT_NE(w, nullptr) << static_cast<int>(c);
+        if (c != C::ForwardPanel && c != C::InversionPanel && c != C::SavePanel) {
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        }
+    }
+}
+
+// After the load every control of the list is on, found both by its name and through the panels.
+void expectOn(Fixture &f, const runs::WorkspacePanels &panels, runs::Workspace workspace,
+              std::initializer_list<const char *> names) {
+    EXPECT_EQ(names.size(), runs::controlsEnabledByDataLoad(workspace).size());
+    for (const char *name : names)
+        EXPECT_TRUE(f.child(name)->isEnabled()) << name;
+    for (const runs::WorkspaceControl c : runs::controlsEnabledByDataLoad(workspace))
+        EXPECT_TRUE(panels.control(c)->isEnabled()) << panels.control(c)->objectName().toStdString();
+}
+
 } // namespace
 
 TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFollowsTheSettings) {
@@ -64,6 +87,7 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
     EXPECT_TRUE(f.child("cmdInputSchedFile")->isEnabled());
     EXPECT_EQ(f.child<QLineEdit>("txtConstant")->text(), "0");
     EXPECT_EQ(f.label("lblN").rfind("Total Nodes: ", 0), 0u);
+    expectHeldAndOff(*workspace, runs::Workspace::Forward);
 
     // A data file through the label: the workspace comes alive and a second load is refused.
     const fs::path data = f.dir / "survey.data";
@@ -72,8 +96,10 @@ TEST(ForwardWorkspace, PanelsAreDisabledUntilADataSetIsLoadedAndTheMeshSummaryFo
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
     f.child<QToolButton>("cmdInputSchedFile")->click();
     EXPECT_TRUE(workspace->commands().dataLoaded());
-    for (const auto &name : runs::controlsEnabledByDataLoad())
-        EXPECT_TRUE(f.child(name.c_str())->isEnabled()) << name;
+    expectOn(f, *workspace, runs::Workspace::Forward,
+             {"cmdInputTop", "lblInputTop", "frmForward", "frmPrintResults", "lblRunForward", "chkIPFw",
+              "cmdRunForward", "lblViewModel", "cmdViewMesh", "cmdPrintScheduleandData", "chkIncludeCfg",
+              "lblSaveSched", "lblNoise", "lblConstant", "lblPercent", "txtConstant", "txtPercent"});
     f.child<QToolButton>("cmdInputSchedFile")->click();
     EXPECT_EQ(f.prompt.shown().back().text, "Close this Project to load a new schedule file!");
 
@@ -125,7 +151,7 @@ TEST(InversionWorkspacePanels, AnEditedSettingStaysInViewAndSelected) {
 
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     Fixture f(kDataInversionProject);
-    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    auto *workspace = new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
     EXPECT_EQ(f.form->windowTitle().toStdString(), "Inversion workspace");
     for (const char *name : {"frmInversion", "cmdRunInverse", "chkIPInv", "cmdPrintMesh", "chkXYZ",
                              "cmdViewData", "lblViewMesh", "lblPrintModel"})
@@ -133,15 +159,21 @@ TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     for (const char *name : {"cmdRunInverse", "chkIPInv", "cmdPrintMesh", "cmdViewData", "cmdViewMesh"})
         EXPECT_FALSE(f.child(name)->isEnabled()) << name;
     EXPECT_EQ(f.child<QListWidget>("lstConfig")->item(8)->text(), "Globals");
+    expectHeldAndOff(*workspace, runs::Workspace::Inversion);
+    f.child<QCheckBox>("chkXYZ")->setChecked(true);
 
     const fs::path data = f.dir / "survey.data";
     std::ofstream(data, std::ios::binary) << surveyText();
     f.dialog.answer(data.string());
     f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
     f.child<QToolButton>("cmdInputSchedFile")->click();
-    for (const auto &name : runs::controlsEnabledByDataLoad(runs::Workspace::Inversion))
-        EXPECT_TRUE(f.child(name.c_str())->isEnabled()) << name;
+    expectOn(f, *workspace, runs::Workspace::Inversion,
+             {"cmdInputTop", "lblInputTop", "cmdViewData", "lblViewData", "cmdRunInverse", "lblRunInv",
+              "frmInversion", "frmPrintResults", "cmdPrintScheduleandData", "lblSaveSched", "chkIncludeCfg",
+              "chkXYZ", "cmdPrintMesh", "lblPrintModel", "cmdViewMesh", "lblViewMesh"});
     EXPECT_TRUE(f.child("chkIPInv")->isEnabled()) << "the survey holds IP data";
+    EXPECT_FALSE(f.child<QCheckBox>("chkXYZ")->isChecked()) << "a load clears the XYZ box";
+    EXPECT_EQ(workspace->control(runs::WorkspaceControl::NoiseLabel), nullptr) << "the forward workspace's";
 }
 
 // A command that rewrites the settings while the item list highlights a group: writing them moves the grid's

@@ -59,8 +59,22 @@ WorkspacePanels::~WorkspacePanels() {
         session_.unsubscribe(subscription_);
 }
 
-QWidget *WorkspacePanels::find(const QString &name) const {
-    return form_.findChild<QWidget *>(name);
+QWidget *WorkspacePanels::control(WorkspaceControl control) const {
+    return controls_[static_cast<std::size_t>(control)];
+}
+
+void WorkspacePanels::hold(WorkspaceControl control, QWidget *widget) {
+    controls_[static_cast<std::size_t>(control)] = widget;
+}
+
+void WorkspacePanels::holdCommand(WorkspaceControl button, WorkspaceControl label,
+                                  const Panel::CommandRow &row, Enabled enabled) {
+    hold(button, row.button);
+    hold(label, row.label);
+    if (enabled == Enabled::AfterDataLoad) {
+        row.button->setEnabled(false);
+        row.label->setEnabled(false);
+    }
 }
 
 Panel *WorkspacePanels::configurationPanel() {
@@ -97,11 +111,11 @@ Panel *WorkspacePanels::configurationPanel() {
 Panel *WorkspacePanels::meshPanel() {
     auto *param = new Panel("frmParam", "MESH PARAMETERS", kOrange);
     if (commands_.workspace() == Workspace::Inversion) {
-        connect(
-            param->addCommand("cmdViewMesh", "View mesh and model", "lblViewMesh", "View Background Model"),
-            &QToolButton::clicked, this, [this] { commands_.viewModel(); });
-        for (const char *name : {"cmdViewMesh", "lblViewMesh"})
-            param->findChild<QWidget *>(name)->setEnabled(false);
+        const auto view = param->addCommandRow("cmdViewMesh", "View mesh and model", "lblViewMesh",
+                                               "View Background Model");
+        connect(view.button, &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+        holdCommand(WorkspaceControl::ViewModel, WorkspaceControl::ViewModelLabel, view,
+                    Enabled::AfterDataLoad);
     }
     auto label = [param](const QString &name, const QString &text) {
         auto *l = new QLabel(text, param);
@@ -123,7 +137,7 @@ namespace {
 // Until a data set is loaded a panel's commands stay off; its header stays readable.
 void disablePanel(Panel *panel) {
     for (QWidget *child : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (!child->objectName().endsWith("Header"))
+        if (child != panel->header())
             child->setEnabled(false);
 }
 
@@ -137,41 +151,50 @@ QWidget *WorkspacePanels::forwardRow() {
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes and quadrupoles", "lblInputSched",
                               "Input Schedule"),
             &QToolButton::clicked, this, [this] { commands_.loadData(); });
-    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points",
-                              "lblInputTop", "Load Topography"),
-            &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
-    for (const char *name : {"cmdInputTop", "lblInputTop"})
-        input->findChild<QWidget *>(name)->setEnabled(false);
+    const auto topography = input->addCommandRow(
+        "cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop", "Load Topography");
+    connect(topography.button, &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
+    holdCommand(WorkspaceControl::LoadTopography, WorkspaceControl::LoadTopographyLabel, topography,
+                Enabled::AfterDataLoad);
     rowLayout->addWidget(input, 10);
 
     auto *forward = new Panel("frmForward", "FORWARD MODELING", kDarkRed, row);
-    connect(forward->addCommand("cmdRunForward", "Perform Forward modeling for selected quadrupoles",
-                                "lblRunForward", "Run Forward Solver"),
-            &QToolButton::clicked, this, [this] {
-                commands_.runForward();
-                showChosenGroupLater(); // writing the run's input reads every setting
-            });
+    hold(WorkspaceControl::ForwardPanel, forward);
+    const auto run =
+        forward->addCommandRow("cmdRunForward", "Perform Forward modeling for selected quadrupoles",
+                               "lblRunForward", "Run Forward Solver");
+    connect(run.button, &QToolButton::clicked, this, [this] {
+        commands_.runForward();
+        showChosenGroupLater(); // writing the run's input reads every setting
+    });
+    holdCommand(WorkspaceControl::RunForward, WorkspaceControl::RunForwardLabel, run);
     ipBox_ = new QCheckBox("Model IP data", forward);
     ipBox_->setObjectName("chkIPFw");
     ipBox_->setChecked(session_.ipSwitch().ticked());
     forward->body()->addWidget(ipBox_);
+    hold(WorkspaceControl::ModelIp, ipBox_);
     connect(ipBox_, &QCheckBox::toggled, this,
             [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
-    connect(forward->addCommand("cmdViewMesh", "View current mesh and resistivity model", "lblViewModel",
-                                "View Model"),
-            &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+    const auto view = forward->addCommandRow("cmdViewMesh", "View current mesh and resistivity model",
+                                             "lblViewModel", "View Model");
+    connect(view.button, &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+    holdCommand(WorkspaceControl::ViewModel, WorkspaceControl::ViewModelLabel, view);
     disablePanel(forward);
     rowLayout->addWidget(forward, 16);
 
     auto *save = new Panel("frmPrintResults", "SAVE LOADED DATA", kNavy, row);
-    connect(save->addCommand("cmdPrintScheduleandData", "Save a Schedule file", "lblSaveSched", "Save Data"),
-            &QToolButton::clicked, this, [this] {
-                commands_.saveData({includeConfig_->isChecked(), constant_->text().toStdString(),
-                                    percent_->text().toStdString()});
-            });
+    hold(WorkspaceControl::SavePanel, save);
+    const auto saveData =
+        save->addCommandRow("cmdPrintScheduleandData", "Save a Schedule file", "lblSaveSched", "Save Data");
+    connect(saveData.button, &QToolButton::clicked, this, [this] {
+        commands_.saveData(
+            {includeConfig_->isChecked(), constant_->text().toStdString(), percent_->text().toStdString()});
+    });
+    holdCommand(WorkspaceControl::SaveData, WorkspaceControl::SaveDataLabel, saveData);
     includeConfig_ = new QCheckBox("Include config.", save);
     includeConfig_->setObjectName("chkIncludeCfg");
     save->body()->addWidget(includeConfig_);
+    hold(WorkspaceControl::IncludeConfig, includeConfig_);
     auto *noiseLabel = new QLabel("Add V/I Noise", save);
     noiseLabel->setObjectName("lblNoise");
     save->body()->addWidget(noiseLabel);
@@ -194,6 +217,11 @@ QWidget *WorkspacePanels::forwardRow() {
     noise->addWidget(percentLabel, 1, 0);
     noise->addWidget(percent_, 1, 1);
     save->body()->addLayout(noise);
+    hold(WorkspaceControl::NoiseLabel, noiseLabel);
+    hold(WorkspaceControl::ConstantLabel, constantLabel);
+    hold(WorkspaceControl::Constant, constant_);
+    hold(WorkspaceControl::PercentLabel, percentLabel);
+    hold(WorkspaceControl::Percent, percent_);
     disablePanel(save);
     for (QWidget *w : std::initializer_list<QWidget *>{constantLabel, percentLabel, constant_, percent_})
         w->setEnabled(false);
@@ -209,26 +237,33 @@ QWidget *WorkspacePanels::inversionRow() {
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data",
                               "lblInputSched", "Load Data file"),
             &QToolButton::clicked, this, [this] { commands_.loadData(); });
-    connect(input->addCommand("cmdViewData", "View field data", "lblViewData", "View Data Set"),
-            &QToolButton::clicked, this, [this] {
-                // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
-                const auto item = session_.tree().linkIndex("Data Set", 1);
-                if (item && form_.treeClick)
-                    form_.treeClick(*item);
-            });
-    connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points",
-                              "lblInputTop", "Load Topography"),
-            &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
-    for (const char *name : {"cmdViewData", "lblViewData", "cmdInputTop", "lblInputTop"})
-        input->findChild<QWidget *>(name)->setEnabled(false);
+    const auto viewData =
+        input->addCommandRow("cmdViewData", "View field data", "lblViewData", "View Data Set");
+    connect(viewData.button, &QToolButton::clicked, this, [this] {
+        // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
+        const auto item =
+            session_.tree().itemFor(shell::TreeAction::DataSetTable, shell::TreeItemChoice::DataFile);
+        if (item && form_.treeClick)
+            form_.treeClick(*item);
+    });
+    holdCommand(WorkspaceControl::ViewData, WorkspaceControl::ViewDataLabel, viewData,
+                Enabled::AfterDataLoad);
+    const auto topography = input->addCommandRow(
+        "cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop", "Load Topography");
+    connect(topography.button, &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
+    holdCommand(WorkspaceControl::LoadTopography, WorkspaceControl::LoadTopographyLabel, topography,
+                Enabled::AfterDataLoad);
     rowLayout->addWidget(input, 10);
 
     auto *inversion = new Panel("frmInversion", "INVERSION", kDarkRed, row);
-    connect(inversion->addCommand("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion"),
-            &QToolButton::clicked, this, [this] {
-                commands_.runInversion(ipBox_->isChecked());
-                showChosenGroupLater(); // writing the run's input reads every setting
-            });
+    hold(WorkspaceControl::InversionPanel, inversion);
+    const auto run =
+        inversion->addCommandRow("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion");
+    connect(run.button, &QToolButton::clicked, this, [this] {
+        commands_.runInversion(ipBox_->isChecked());
+        showChosenGroupLater(); // writing the run's input reads every setting
+    });
+    holdCommand(WorkspaceControl::RunInversion, WorkspaceControl::RunInversionLabel, run);
     ipBox_ = new QCheckBox("IP Inversion", inversion);
     ipBox_->setObjectName("chkIPInv");
     ipBox_->setLayoutDirection(Qt::RightToLeft);
@@ -240,33 +275,38 @@ QWidget *WorkspacePanels::inversionRow() {
     rowLayout->addWidget(inversion, 10);
 
     auto *save = new Panel("frmPrintResults", "SAVE QUARVO FILES", kNavy, row);
-    auto *saveData = save->addCommand("cmdPrintScheduleandData", "Save a data file", "lblSaveSched",
-                                      "Save Loaded Data Set");
-    connect(saveData, &QToolButton::clicked, this, [this] {
+    hold(WorkspaceControl::SavePanel, save);
+    const auto saveData = save->addCommandRow("cmdPrintScheduleandData", "Save a data file", "lblSaveSched",
+                                              "Save Loaded Data Set");
+    connect(saveData.button, &QToolButton::clicked, this, [this] {
         commands_.saveData({includeConfig_->isChecked(), "0", "0"});
     });
+    holdCommand(WorkspaceControl::SaveData, WorkspaceControl::SaveDataLabel, saveData);
     includeConfig_ = new QCheckBox("Include config.", save);
     includeConfig_->setObjectName("chkIncludeCfg");
     includeConfig_->setToolTip("If checked, configuration parameters will be included in the data file");
     save->body()->addWidget(includeConfig_);
-    connect(save->addCommand("cmdPrintMesh", "Save vwer file", "lblPrintModel", "Save Background Model"),
-            &QToolButton::clicked, this, [this] { commands_.saveModel(); });
-    auto *xyz = new QCheckBox("Add XYZ file", save);
-    xyz->setObjectName("chkXYZ");
-    save->body()->addWidget(xyz);
+    hold(WorkspaceControl::IncludeConfig, includeConfig_);
+    const auto saveModel =
+        save->addCommandRow("cmdPrintMesh", "Save vwer file", "lblPrintModel", "Save Background Model");
+    connect(saveModel.button, &QToolButton::clicked, this, [this] { commands_.saveModel(); });
+    holdCommand(WorkspaceControl::SaveModel, WorkspaceControl::SaveModelLabel, saveModel);
+    addXyz_ = new QCheckBox("Add XYZ file", save);
+    addXyz_->setObjectName("chkXYZ");
+    save->body()->addWidget(addXyz_);
+    hold(WorkspaceControl::AddXyz, addXyz_);
     disablePanel(save);
     rowLayout->addWidget(save, 16);
     return row;
 }
 
 void WorkspacePanels::afterDataLoad() {
-    for (const auto &name : controlsEnabledByDataLoad(commands_.workspace()))
-        if (QWidget *w = find(QString::fromStdString(name)))
+    for (const WorkspaceControl c : controlsEnabledByDataLoad(commands_.workspace()))
+        if (QWidget *w = control(c))
             w->setEnabled(true);
     if (commands_.workspace() == Workspace::Inversion) {
         ipBox_->setEnabled(session_.project().hasDataIp);
-        if (auto *xyz = form_.findChild<QCheckBox *>("chkXYZ"))
-            xyz->setChecked(false);
+        addXyz_->setChecked(false);
     }
     refreshMeshSummary();
     // Once the load has finished (its other listeners write settings after this one), the table goes back to

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "mainapp/runs/forwardwork.h"
+#include "mainapp/runs/ui/panels.h"
 
 #include <QObject>
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -20,8 +22,6 @@ class WorkForm;
 
 namespace runs {
 
-class Panel;
-
 class WorkspacePanels : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ public:
     ~WorkspacePanels() override;
 
     WorkspaceCommands &commands() { return commands_; }
+    // The widget of a control of this workspace, or null for one of the other workspace.
+    QWidget *control(WorkspaceControl control) const;
     // Fills the five labels of "MESH PARAMETERS" from the mesh summary.
     void refreshMeshSummary();
 
@@ -46,7 +48,12 @@ private:
     // The same for the list's group once the current command and its listeners are done.
     void showChosenGroupLater();
     void editCurrentSetting();
-    QWidget *find(const QString &name) const;
+    void hold(WorkspaceControl control, QWidget *widget);
+    // Holds a command's button and link label. Those of a panel that disablePanel() turns off wait with it;
+    // those of a panel that stays on (data input, mesh parameters) are turned off here.
+    enum class Enabled { WithPanel, AfterDataLoad };
+    void holdCommand(WorkspaceControl button, WorkspaceControl label, const Panel::CommandRow &row,
+                     Enabled enabled = Enabled::WithPanel);
 
     shell::ProjectSession &session_;
     shell::WorkForm &form_;
@@ -57,6 +64,8 @@ private:
     QListWidget *list_ = nullptr;
     QCheckBox *ipBox_ = nullptr;
     QCheckBox *includeConfig_ = nullptr;
+    QCheckBox *addXyz_ = nullptr;
+    std::array<QWidget *, kWorkspaceControls> controls_{};
     QLineEdit *constant_ = nullptr, *percent_ = nullptr;
     QLabel *nodes_ = nullptr, *blocks_ = nullptr, *blocksX_ = nullptr, *blocksY_ = nullptr,
            *blocksZ_ = nullptr;

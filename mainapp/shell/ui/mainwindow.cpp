@@ -136,10 +136,18 @@ void MainWindow::sessionChanged(SessionEvent event) {
 QAction *MainWindow::addControl(QMenu *menu, const QString &name, const QString &caption) {
     auto *action = menu ? menu->addAction(caption) : new QAction(caption, this);
     action->setObjectName(name);
-    const auto &switched = switchedControls();
-    if (std::find(switched.begin(), switched.end(), name.toStdString()) != switched.end())
-        switched_.push_back(action);
     return action;
+}
+
+QAction *MainWindow::addControl(QMenu *menu, const QString &name, const QString &caption,
+                                SwitchedControl control) {
+    QAction *action = addControl(menu, name, caption);
+    switched_[static_cast<std::size_t>(control)] = action;
+    return action;
+}
+
+QAction *MainWindow::switchedControl(SwitchedControl control) const {
+    return switched_[static_cast<std::size_t>(control)];
 }
 
 void MainWindow::buildToolbar() {
@@ -148,21 +156,24 @@ void MainWindow::buildToolbar() {
     bar->setMovable(false);
     struct Button {
         const char *name, *text, *tip;
+        std::optional<SwitchedControl> switched = std::nullopt;
     };
     const auto button = [this, bar](const Button &b) {
-        QAction *a = addControl(nullptr, b.name, b.text);
+        QAction *a = b.switched ? addControl(nullptr, b.name, b.text, *b.switched)
+                                : addControl(nullptr, b.name, b.text);
         a->setToolTip(b.tip);
         bar->addAction(a);
         return a;
     };
-    connect(button({"cmdInversion", "Inv", "Data Inversion"}), &QAction::triggered, this,
-            [this] { newProject("Data Inversion"); });
-    connect(button({"cmdSurvey", "Svy", "Survey Design"}), &QAction::triggered, this,
-            [this] { newProject("Survey Design"); });
-    connect(button({"cmdCloseProject", "Close", "Close Current Project"}), &QAction::triggered, this,
-            [this] { closeProject(); });
-    connect(button({"cmdViewExplorer", "Expl", "View Explorer Window"}), &QAction::triggered, this,
-            &MainWindow::viewExplorer);
+    connect(button({"cmdInversion", "Inv", "Data Inversion", SwitchedControl::InversionButton}),
+            &QAction::triggered, this, [this] { newProject("Data Inversion"); });
+    connect(button({"cmdSurvey", "Svy", "Survey Design", SwitchedControl::SurveyButton}), &QAction::triggered,
+            this, [this] { newProject("Survey Design"); });
+    connect(
+        button({"cmdCloseProject", "Close", "Close Current Project", SwitchedControl::CloseProjectButton}),
+        &QAction::triggered, this, [this] { closeProject(); });
+    connect(button({"cmdViewExplorer", "Expl", "View Explorer Window", SwitchedControl::ExplorerButton}),
+            &QAction::triggered, this, &MainWindow::viewExplorer);
     connect(button({"cmdGraphicalViewer", "3D", "Quarvo 3D Viewer"}), &QAction::triggered, this, [this] {
         quarvo::BusyCursor busy;
         startProgram("QuarvoViewer.exe");
@@ -178,10 +189,10 @@ void MainWindow::buildToolbar() {
 void MainWindow::buildMenus() {
     QMenu *file = menuBar()->addMenu("&File");
     QMenu *fresh = file->addMenu("&New Project");
-    connect(addControl(fresh, "mnuSurvey", "Survey Design"), &QAction::triggered, this,
-            [this] { newProject("Survey Design"); });
-    connect(addControl(fresh, "mnuInversion", "Data Inversion"), &QAction::triggered, this,
-            [this] { newProject("Data Inversion"); });
+    connect(addControl(fresh, "mnuSurvey", "Survey Design", SwitchedControl::SurveyMenu), &QAction::triggered,
+            this, [this] { newProject("Survey Design"); });
+    connect(addControl(fresh, "mnuInversion", "Data Inversion", SwitchedControl::InversionMenu),
+            &QAction::triggered, this, [this] { newProject("Data Inversion"); });
     connect(addControl(fresh, "mnuConsoleInv", "Run Console Inversion"), &QAction::triggered, this, [this] {
         session_.dialog().title = "Load data file";
         session_.dialog().filter = "Data file (*.data)|*.data";
@@ -194,39 +205,54 @@ void MainWindow::buildMenus() {
             consoleInversionMissing(*chosen), kAppTitle,
             quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Information});
     });
-    connect(addControl(file, "mnuClose", "&Close Project"), &QAction::triggered, this,
-            [this] { closeProject(); });
+    connect(addControl(file, "mnuClose", "&Close Project", SwitchedControl::CloseProjectMenu),
+            &QAction::triggered, this, [this] { closeProject(); });
     file->addSeparator();
     connect(addControl(file, "mnuImportData", "Import Field Data"), &QAction::triggered, this, [this] {
         if (!session_.isOpen())
             newProject("Data Inversion");
-        linkMenu("Import Field Data");
+        linkMenu(MenuEntry::ImportFieldData);
     });
     file->addSeparator();
     connect(addControl(file, "mnuQuit", "&Quit"), &QAction::triggered, qApp,
             [] { QCoreApplication::exit(0); });
 
     QMenu *view = menuBar()->addMenu("&View");
-    connect(addControl(view, "mnuExplorer", "Explorer Window"), &QAction::triggered, this,
-            &MainWindow::viewExplorer);
+    connect(addControl(view, "mnuExplorer", "Explorer Window", SwitchedControl::ExplorerMenu),
+            &QAction::triggered, this, &MainWindow::viewExplorer);
 
+    // The DataSet and Mesh menus do the work of tree items; each entry is switched by the state.
+    struct LinkedEntry {
+        const char *name, *caption;
+        SwitchedControl control;
+        MenuEntry entry;
+    };
+    const auto linked = [this](QMenu *menu, const LinkedEntry &e) {
+        connect(addControl(menu, e.name, e.caption, e.control), &QAction::triggered, this,
+                [this, entry = e.entry] { linkMenu(entry); });
+    };
+    using C = SwitchedControl;
+    using E = MenuEntry;
     QMenu *data = menuBar()->addMenu("&DataSet");
-    for (const auto &[name, caption] :
-         {std::pair{"mnuElectrodes", "Electrodes"}, std::pair{"mnuQuadrupoles", "Quadrupoles"},
-          std::pair{"mnuDQC", "Data Quality Control"}})
-        connect(addControl(data, name, caption), &QAction::triggered, this,
-                [this, entry = std::string(caption)] { linkMenu(entry); });
+    for (const LinkedEntry &e :
+         {LinkedEntry{"mnuElectrodes", "Electrodes", C::Electrodes, E::Electrodes},
+          LinkedEntry{"mnuQuadrupoles", "Quadrupoles", C::Quadrupoles, E::Quadrupoles},
+          LinkedEntry{"mnuDQC", "Data Quality Control", C::DataQualityControl, E::DataQualityControl}})
+        linked(data, e);
 
     QMenu *mesh = menuBar()->addMenu("&Mesh");
-    for (const auto &[name, caption] :
-         {std::pair{"mnuMakeMesh", "Make Mesh"}, std::pair{"mnuMakeResIP", "Make Resistivity/IP Model"},
-          std::pair{"mnuExportMeshRho", "Export Mesh and Resistivity Model"},
-          std::pair{"mnuExportMeshIP", "Export Mesh and IP Model"},
-          std::pair{"mnuImportMesh", "Import Mesh and Model"},
-          std::pair{"mnuLoadResistivity", "Load Resistivity Model"}, std::pair{"mnuLoadIP", "Load IP Model"},
-          std::pair{"mnuXYZImport", "Import Resistivity/IP Model from XYZ File"}})
-        connect(addControl(mesh, name, caption), &QAction::triggered, this,
-                [this, entry = std::string(caption)] { linkMenu(entry); });
+    for (const LinkedEntry &e :
+         {LinkedEntry{"mnuMakeMesh", "Make Mesh", C::MakeMesh, E::MakeMesh},
+          LinkedEntry{"mnuMakeResIP", "Make Resistivity/IP Model", C::MakeModel, E::MakeModel},
+          LinkedEntry{"mnuExportMeshRho", "Export Mesh and Resistivity Model", C::ExportMeshRho,
+                      E::ExportMeshRho},
+          LinkedEntry{"mnuExportMeshIP", "Export Mesh and IP Model", C::ExportMeshIP, E::ExportMeshIP},
+          LinkedEntry{"mnuImportMesh", "Import Mesh and Model", C::ImportMesh, E::ImportMesh},
+          LinkedEntry{"mnuLoadResistivity", "Load Resistivity Model", C::LoadRhoModel, E::LoadRhoModel},
+          LinkedEntry{"mnuLoadIP", "Load IP Model", C::LoadIPModel, E::LoadIPModel},
+          LinkedEntry{"mnuXYZImport", "Import Resistivity/IP Model from XYZ File", C::ImportXYZ,
+                      E::ImportXYZ}})
+        linked(mesh, e);
 
     QMenu *tools = menuBar()->addMenu("&Tools");
     connect(addControl(tools, "mnuSequencer", "Quarvo Sequencer"), &QAction::triggered, this,
@@ -251,12 +277,12 @@ void MainWindow::buildMenus() {
     connect(addControl(options, "mnuConfig", "User-defined default configuration"), &QAction::triggered, this,
             [this] { setPathMode(int(PathMode::Configuration)); });
     QMenu *colour = options->addMenu("Set Background color");
-    connect(addControl(colour, "mnuWhite", "White"), &QAction::triggered, this,
-            [this] { setPanelBackColor(kWhiteColor); });
-    connect(addControl(colour, "mnuGrey", "Grey"), &QAction::triggered, this,
+    connect(addControl(colour, "mnuWhite", "White", SwitchedControl::WhiteBackground), &QAction::triggered,
+            this, [this] { setPanelBackColor(kWhiteColor); });
+    connect(addControl(colour, "mnuGrey", "Grey", SwitchedControl::GreyBackground), &QAction::triggered, this,
             [this] { setPanelBackColor(kButtonFaceColor); });
-    connect(addControl(colour, "mnuOther", "Other"), &QAction::triggered, this,
-            &MainWindow::chooseOtherColor);
+    connect(addControl(colour, "mnuOther", "Other", SwitchedControl::OtherBackground), &QAction::triggered,
+            this, &MainWindow::chooseOtherColor);
 
     // Never in the menu bar: the quadrupole table shows it as its context menu. The entries act on the
     // table's current column through the import workspace, and stay disabled while no workspace offers them.
@@ -306,8 +332,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::applyState() {
-    for (QAction *a : switched_)
-        a->setEnabled(shell::isEnabled(a->objectName().toStdString(), session_.state()));
+    for (const SwitchedControl control : switchedControls())
+        switchedControl(control)->setEnabled(shell::isEnabled(control, session_.state()));
     const bool quadOperations = windows_.import && windows_.import->offersQuadOperations();
     for (QAction *a :
          {quadOperations_.increasing, quadOperations_.decreasing, quadOperations_.absoluteIncreasing,
@@ -542,27 +568,27 @@ void MainWindow::runTreeAction(TreeAction action) {
         place(shown);
 }
 
-void MainWindow::linkMenu(const std::string &entry) {
+void MainWindow::linkMenu(MenuEntry entry) {
     if (!session_.isOpen())
         return;
     const MenuLink link = menuLink(entry, session_.isDataInversion());
     if (link.showExplorer)
         viewExplorer();
-    const auto index = tree().linkIndex(link.text, link.shift);
+    const auto index = tree().itemFor(link.action, link.item);
     if (index)
         nodeClick(*index);
     if (!windows_.import)
         return;
     // An instrument import's data set has no tree item of its own: its table views open the import
     // workspace directly.
-    if (!index && (entry == "Quadrupoles" || entry == "Electrodes")) {
+    if (!index && (entry == MenuEntry::Quadrupoles || entry == MenuEntry::Electrodes)) {
         runTreeAction(TreeAction::ImportWorkspace);
-        if (entry == "Quadrupoles")
+        if (entry == MenuEntry::Quadrupoles)
             windows_.import->selectQuadrupoleView();
     }
-    if (entry == "Electrodes")
+    if (entry == MenuEntry::Electrodes)
         windows_.import->selectElectrodeView();
-    else if (entry == "Data Quality Control" && !session_.isDataInversion())
+    else if (entry == MenuEntry::DataQualityControl && !session_.isDataInversion())
         windows_.import->select3dView();
 }
 
@@ -689,10 +715,14 @@ void MainWindow::help() {
     const std::string file =
         (QDir(QString::fromStdString(session_.services().programFolder)).filePath("QuarvoHelp.html"))
             .toStdString();
-    if (!s_.openHelp || !s_.openHelp(file))
-        session_.prompt().message(
-            quarvo::helpNotFound(QString::fromStdString(file)), std::string(kAppTitle) + " - Warning",
-            quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
+    if (s_.openHelp && s_.openHelp(file))
+        return;
+    // Appended rather than added: g++ 12 at -O2 warns of a false overflow in the sum here.
+    std::string caption(kAppTitle);
+    caption += " - Warning";
+    session_.prompt().message(
+        quarvo::helpNotFound(QString::fromStdString(file)), caption,
+        quarvo::PromptStyle{quarvo::PromptButtons::Ok, quarvo::PromptIcon::Exclamation});
 }
 
 void MainWindow::showAbout() {

@@ -10,6 +10,7 @@
 #include "mainapp/shell/ui/workspaces.h"
 
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,7 +74,9 @@ public:
     void dataSetLoaded(const std::string &fileName);
     // The project tree's click handling and the menu entries that select tree items.
     void nodeClick(std::size_t index);
-    void linkMenu(const std::string &entry);
+    void linkMenu(MenuEntry entry);
+    // The toolbar button or menu entry that the state switches.
+    QAction *switchedControl(SwitchedControl control) const;
     // Tools, programs and help.
     void convert(bool fullMesh);
     void runScript();
@@ -98,6 +101,8 @@ protected:
 
 private:
     QAction *addControl(QMenu *menu, const QString &name, const QString &caption);
+    // A control whose enabled state follows the session's state.
+    QAction *addControl(QMenu *menu, const QString &name, const QString &caption, SwitchedControl control);
     void buildMenus();
     void buildToolbar();
     // The enabled state of the switched controls follows the session's state.
@@ -117,8 +122,8 @@ private:
     Services s_;
     int subscription_ = 0;
     QMdiArea *area_ = nullptr;
-    // The controls whose enabled state follows the session's state (by their object names' rules).
-    std::vector<QAction *> switched_;
+    // The controls whose enabled state follows the session's state, by their place in switchedControls().
+    std::array<QAction *, kSwitchedControls> switched_{};
     QAction *sequencerButton_ = nullptr;
     WorkForm *work_ = nullptr;
     QMdiSubWindow *workSub_ = nullptr;

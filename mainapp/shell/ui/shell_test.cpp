@@ -166,10 +166,9 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
     Fixture f;
     EXPECT_EQ(f.window->windowTitle(), "Quarvo64");
     EXPECT_TRUE(f.window->area()->subWindowList().isEmpty());
-    for (const auto &name : switchedControls())
-        EXPECT_EQ(control(*f.window, QString::fromStdString(name))->isEnabled(),
-                  isEnabled(name, ShellState::NoProject))
-            << name;
+    for (const SwitchedControl c : switchedControls())
+        EXPECT_EQ(f.window->switchedControl(c)->isEnabled(), isEnabled(c, ShellState::NoProject))
+            << f.window->switchedControl(c)->objectName().toStdString();
 
     struct Case {
         const char *kind;
@@ -214,6 +213,34 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
         EXPECT_TRUE(f.window->area()->subWindowList().isEmpty());
         EXPECT_TRUE(f.enabled("cmdSurvey") && !f.enabled("cmdCloseProject"));
     }
+}
+
+TEST(MainWindow, HoldsEachSwitchedControlAndLeavesTheOthersOn) {
+    Fixture f;
+    // The buttons and entries that the state switches, in menu order.
+    const char *const names[] = {
+        "cmdInversion", "cmdSurvey",        "mnuInversion",    "mnuSurvey",     "cmdCloseProject",
+        "mnuClose",     "cmdViewExplorer",  "mnuExplorer",     "mnuWhite",      "mnuGrey",
+        "mnuOther",     "mnuElectrodes",    "mnuQuadrupoles",  "mnuDQC",        "mnuMakeMesh",
+        "mnuMakeResIP", "mnuExportMeshRho", "mnuExportMeshIP", "mnuImportMesh", "mnuLoadResistivity",
+        "mnuLoadIP",    "mnuXYZImport"};
+    ASSERT_EQ(std::size(names), switchedControls().size());
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(f.window->switchedControl(switchedControls()[i]), control(*f.window, names[i])) << names[i];
+    const auto check = [&](ShellState state) {
+        SCOPED_TRACE(static_cast<int>(state));
+        ASSERT_EQ(f.window->state(), state);
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            EXPECT_EQ(f.enabled(names[i]), isEnabled(switchedControls()[i], state)) << names[i];
+        for (const char *always : {"mnuImportData", "mnuConsoleInv", "cmdHelp", "cmdGraphicalViewer",
+                                   "cmdSequencer", "mnuQuit", "mnuConvert", "MnuSetViewer", "mnuAbout"})
+            EXPECT_TRUE(f.enabled(always)) << always;
+    };
+    check(ShellState::NoProject);
+    f.window->newProject("Survey Design");
+    check(ShellState::ProjectOpen);
+    f.window->dataSetLoaded("line1.data");
+    check(ShellState::DataLoaded);
 }
 
 TEST(MainWindow, ClosingProjectWindowsAndTheProgram) {
