@@ -43,8 +43,10 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
           Case{"#data_res_col= &H10", "No numeric value specified for #data_res_col setting.", true},
           Case{"#data_i_curr_col= 16abc", "No numeric value specified for #data_i_curr_col setting.", true},
           Case{"#data_skip_col= 0.5", "Only whole values allowed for #data_skip_col setting.", true},
-          Case{"#data_ip_wind_col= 11 1d1", "No numeric value specified for #data_ip_wind_col setting.", true},
-          Case{"#data_ip_wind_col= 11 12.5", "Only whole values allowed for #data_ip_wind_col setting.", true},
+          Case{"#data_ip_wind_col= 11 1d1", "No numeric value specified for #data_ip_wind_col setting.",
+               true},
+          Case{"#data_ip_wind_col= 11 12.5", "Only whole values allowed for #data_ip_wind_col setting.",
+               true},
           Case{"#data_ip_scale= -1000", "Only positive values allowed for #data_ip_scale setting.", true},
           Case{"#data_ip_scale= 1e3", nullptr}}) {
         TestForm f;

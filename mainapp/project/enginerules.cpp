@@ -20,7 +20,8 @@ EngineVerdict engineReadingOfWords(std::string_view key, const std::vector<std::
         return {};
     EngineVerdict verdict;
     verdict.whole = keyrules::isIntegerRule(*rule);
-    const std::size_t read = keyrules::isListRule(*rule) ? words.size() : std::min<std::size_t>(words.size(), 1);
+    const std::size_t read =
+        keyrules::isListRule(*rule) ? words.size() : std::min<std::size_t>(words.size(), 1);
     std::vector<double> numbers;
     for (std::size_t i = 0; i < read; ++i) {
         // The main program reads a word by its leading number; the engine only a decimal word, and that one

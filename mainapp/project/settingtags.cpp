@@ -167,7 +167,8 @@ std::vector<std::string_view> tokenWords(const TagLine &line, int first, int las
 
 void TagLine::refuseAtLine(const char *prefix) const {
     refuse(prefix);
-    const bool within = !text.empty() && line.data() >= text.data() && line.data() <= text.data() + text.size();
+    const bool within =
+        !text.empty() && line.data() >= text.data() && line.data() <= text.data() + text.size();
     if (!within)
         return warn("Line: " + std::string(line));
     const auto before = text.substr(0, static_cast<std::size_t>(line.data() - text.data()));
