@@ -19,7 +19,6 @@ EngineVerdict engineReadingOfWords(std::string_view key, const std::vector<std::
     if (!rule)
         return {};
     EngineVerdict verdict;
-    verdict.whole = keyrules::isIntegerRule(*rule);
     const std::size_t read =
         keyrules::isListRule(*rule) ? words.size() : std::min<std::size_t>(words.size(), 1);
     std::vector<double> numbers;

@@ -18,9 +18,8 @@ enum class EngineReading {
 
 struct EngineVerdict {
     EngineReading reading = EngineReading::Alike;
-    const char *engineRefusal = nullptr; // the engine's refusal text (followed by the key in its line), when
-                                         // Refused
-    bool whole = false;                  // the key's rule reads whole numbers
+    // The engine's refusal text (followed by the key in its line), when Refused.
+    const char *engineRefusal = nullptr;
 };
 
 // The verdict on the words of a key's value as the main program reads them (a scalar's first word is its

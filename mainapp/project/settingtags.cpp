@@ -1,5 +1,6 @@
 // The setting tags: each checks its values, forms the item's value text and writes it into the settings grid,
-// or raises one warning and changes nothing.
+// or raises one warning (followed by one naming the line, where the engine would read the value otherwise or
+// refuse it) and changes nothing.
 #include "mainapp/project/enginerules.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/tagline.h"
