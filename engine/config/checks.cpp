@@ -25,9 +25,6 @@ bool refuseMemory() {
 // 2 to the 63: the first value that a signed 64-bit integer cannot hold.
 constexpr double kIntegerLimit = 9223372036854775808.0;
 
-// An exponent of more digits is cut by the main program's number reader, which would read another number.
-constexpr std::size_t kMaxExponentDigits = 10;
-
 // A count, column, code or flag is a whole number: its word, read as a real so that no part of it is
 // dropped (4e2 is 400), must be finite, whole and within the 64-bit range.
 bool wholeValue(const WString &key, double x, std::int64_t &n) {
@@ -45,10 +42,6 @@ bool wholeValue(const WString &key, double x, std::int64_t &n) {
 // blanks, tabs, line ends and commas.
 bool isCountSeparator(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u',';
-}
-
-bool isDigitUnit(char16_t c) {
-    return c >= u'0' && c <= u'9';
 }
 
 // Hands each word of the value to take(word) in order; false as soon as take gives false.
@@ -149,30 +142,7 @@ bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Ru
 // "1d3", "&H10", "12abc", "4e" and "nan" are not of the form: the main program reads some of them as numbers
 // this reader would read otherwise, so they are no number here.
 bool isDecimalWord(std::u16string_view w) {
-    std::size_t i = 0;
-    if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < w.size() && isDigitUnit(w[i]))
-        ++i, ++digits;
-    if (i < w.size() && w[i] == u'.') {
-        ++i;
-        while (i < w.size() && isDigitUnit(w[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < w.size() && (w[i] == u'e' || w[i] == u'E')) {
-        ++i;
-        if (i < w.size() && (w[i] == u'+' || w[i] == u'-'))
-            ++i;
-        std::size_t exponentDigits = 0;
-        while (i < w.size() && isDigitUnit(w[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
-            return false;
-    }
-    return i == w.size();
+    return keyrules::isDecimalWord(w);
 }
 
 // Every cell of a large data block passes here: the word is read from a narrow copy on the stack.
@@ -290,6 +260,14 @@ bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVec
         return false;
     return copyChecked(
         key, parsed, out, [](double x) { return x > 0; }, checkmsg::kOnlyPositive);
+}
+
+bool parseDepthList(const WString &key, const WString &value, DoubleVector &out) {
+    DoubleVector parsed;
+    if (!parsePositiveNumberList(key, value, parsed))
+        return false;
+    return copyChecked(
+        key, parsed, out, [](double x) { return x <= keyrules::kMaxDepth; }, checkmsg::kDepthTooLarge);
 }
 
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {

@@ -20,27 +20,29 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/config/rules/keyrules.h"
 #include "engine/core/matrix.h"
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
-// Refusal texts; each ERR line is one of these followed directly by the key.
+// Refusal texts; each ERR line is one of these followed directly by the key. The texts of the value rules
+// are those of the rules that the main program checks by too.
 namespace checkmsg {
-inline const char *const kNoNumericValue = "Error: No numeric value specified for ";
-inline const char *const kWholeOnly = "Error: Only whole values allowed for ";
-inline const char *const kTooLarge = "Error: Value too large for ";
+inline const char *const kNoNumericValue = keyrules::kNoNumericValue;
+inline const char *const kWholeOnly = keyrules::kWholeOnly;
+inline const char *const kTooLarge = keyrules::kTooLarge;
 inline const char *const kOnlyPositive = msg::kOnlyPositive;
-inline const char *const kOnlyPositiveOrNull = "Error: Only positive or null values allowed for ";
-inline const char *const kRelaxationRange = "Error: Only >0 and <2 values allowed for ";
-inline const char *const kColumnRange = "Error: Only positive (or -1 if not used) values allowed for ";
-inline const char *const kYesNoRange = "Error: Only 1 and 2 values allowed for ";
-inline const char *const kUsedFlagRange = "Error: Only 1 and -1 values allowed for ";
-inline const char *const kFiveOrSix = "Error: Required 5 or 6 values for ";
-inline const char *const kBoundaryCodeRange = "Error: Only 0, 1 and 2 values allowed for ";
-inline const char *const kNoBoundaryCondition =
-    "Error: At least one of the first five values must be 0 or 1 (the potential is undetermined) for ";
+inline const char *const kOnlyPositiveOrNull = keyrules::kOnlyPositiveOrNull;
+inline const char *const kRelaxationRange = keyrules::kRelaxationRange;
+inline const char *const kColumnRange = keyrules::kColumnRange;
+inline const char *const kYesNoRange = keyrules::kYesNoRange;
+inline const char *const kUsedFlagRange = keyrules::kUsedFlagRange;
+inline const char *const kFiveOrSix = keyrules::kFiveOrSix;
+inline const char *const kBoundaryCodeRange = keyrules::kBoundaryCodeRange;
+inline const char *const kNoBoundaryCondition = keyrules::kNoBoundaryCondition;
+inline const char *const kDepthTooLarge = keyrules::kDepthTooLarge;
 inline const char *const kSevenOrEight = "Error: Required 7 or 8 values for ";
 inline const char *const kSevenOnly = "Error: Required 7 values for ";
 inline const char *const kBadLimits = "Error: Bad limits for ";
@@ -80,6 +82,8 @@ bool parseUsedFlag(const WString &key, const WString &value, bool &out);
 bool parseNumberList(const WString &key, const WString &value, DoubleVector &out);
 // Every element > 0.
 bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
+// As parsePositiveNumberList, and every element at most keyrules::kMaxDepth.
+bool parseDepthList(const WString &key, const WString &value, DoubleVector &out);
 // As parsePositiveNumberList, and at least one element ("No numeric value" when there is none).
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
 // Exactly 5 or 6 numbers.

@@ -136,7 +136,7 @@ std::vector<ConfigKey> buildKeyTable() {
     dialog(t.value("use_elec_in_topography", K::YesNoFlag, &S::useElecInTopography), kMesh);
     dialog(t.value("update_z_surface_electrodes", K::YesNoFlag, &S::updateZSurfaceElectrodes), kMesh);
     dialog(t.value("flat_z_bottom", K::YesNoFlag, &S::flatZBottom), kMesh);
-    dialog(t.value("depth_of_investigation", K::PositiveNumberList, &S::depthOfInvestigation), kMesh);
+    dialog(t.value("depth_of_investigation", K::DepthList, &S::depthOfInvestigation), kMesh);
     dialog(t.value("adapt_grid_to_electrodes", K::YesNoFlag, &S::adaptGridToElectrodes), kMesh);
 
     // The anomaly lists have keys of their own in the model dialog; the writer writes every
@@ -419,6 +419,8 @@ KeyLineResult storeKeyLine(const WString &key, const WString &value, KeyReading 
         return storeList(key, value, realList(), parseNumberList);
     case Kind::PositiveNumberList:
         return storeList(key, value, realList(), parsePositiveNumberList);
+    case Kind::DepthList:
+        return storeList(key, value, realList(), parseDepthList);
     case Kind::BackgroundList:
         return storeList(key, value, realList(), parseNonEmptyPositiveNumberList);
     case Kind::BoundsList:

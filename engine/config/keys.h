@@ -27,6 +27,7 @@ enum class KeyKind {
     SimpleInversion,
     NumberList,
     PositiveNumberList,
+    DepthList,      // positive numbers, none beyond keyrules::kMaxDepth
     BackgroundList, // positive numbers, at least one
     BoundsList,
     BoundaryCodes,

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "engine/config/reader.h"
+#include "engine/config/rules/keyrules.h"
 #include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "engine/testsupport/freshengine.h"
@@ -64,6 +67,7 @@ std::string sampleValue(const ConfigKey &row, std::size_t n) {
         return "-1";
     case KeyKind::NumberList:
     case KeyKind::PositiveNumberList:
+    case KeyKind::DepthList:
     case KeyKind::BackgroundList:
         return i + ".5\t" + std::to_string(n + 1) + ".5";
     case KeyKind::BoundsList:
@@ -375,4 +379,98 @@ TEST_F(KeyLines, PlaceholderKeysAreAcceptedAndUnknownKeysWriteNothing) {
     }
     EXPECT_TRUE(settings_.roughAnomaly.isEmpty());
     EXPECT_EQ(settings_.pcNumCore, 1);
+}
+
+namespace {
+
+// The shared rule that a key of the given kind is checked by; none for the kinds read otherwise.
+std::optional<keyrules::ValueRule> ruleOfKind(KeyKind kind) {
+    using R = keyrules::ValueRule;
+    switch (kind) {
+    case KeyKind::PositiveInteger:
+    case KeyKind::PositiveColumn:
+        return R::PositiveInteger;
+    case KeyKind::NonNegativeInteger:
+        return R::NonNegativeInteger;
+    case KeyKind::Column:
+        return R::Column;
+    case KeyKind::YesNoFlag:
+    case KeyKind::SimpleInversion:
+        return R::YesNoFlag;
+    case KeyKind::UsedFlag:
+        return R::UsedFlag;
+    case KeyKind::Number:
+        return R::Number;
+    case KeyKind::PositiveNumber:
+        return R::PositiveNumber;
+    case KeyKind::RelaxationFactor:
+        return R::RelaxationFactor;
+    case KeyKind::NumberList:
+        return R::NumberList;
+    case KeyKind::PositiveNumberList:
+        return R::PositiveNumberList;
+    case KeyKind::DepthList:
+        return R::DepthList;
+    case KeyKind::BackgroundList:
+        return R::NonEmptyPositiveNumberList;
+    case KeyKind::BoundsList:
+        return R::BoundsList;
+    case KeyKind::BoundaryCodes:
+        return R::BoundaryCodes;
+    case KeyKind::PositiveIntegerList:
+        return R::PositiveIntegerList;
+    case KeyKind::NonNegativeIntegerList:
+        return R::NonNegativeIntegerList;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The blank-separated decimal words of a value text, as numbers.
+std::vector<double> wordNumbers(const std::string &text) {
+    std::vector<double> numbers;
+    std::size_t i = 0;
+    while ((i = text.find_first_not_of(' ', i)) != std::string::npos) {
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        numbers.push_back(*keyrules::decimalWordValue(std::string_view(text).substr(i, end - i)));
+        i = end;
+    }
+    return numbers;
+}
+
+} // namespace
+
+// The main program refuses by the shared rules what this reader refuses: every key of a number rule names
+// that rule, and for each rule's edge values in decimal words the key table stores or refuses with the
+// rule's own text.
+TEST_F(KeyLines, EveryKeyIsCheckedByItsSharedRule) {
+    const char *values[] = {
+        "0",    "1",         "-1",        "2",           "1.5",           "-0.5", "1e7", "1.0001e7", "4e2",
+        "1e19", "2 2 2 2 2", "0 1 2 0 1", "1 1 1 1 1.5", "1 2 3 4 5 6 7", "",     "3 0", "1 2 3 4 5"};
+    for (const ConfigKey &row : configKeys()) {
+        const auto expected = ruleOfKind(row.kind);
+        EXPECT_EQ(keyrules::valueRuleOfKey(row.key), expected) << row.key;
+        if (!expected)
+            continue;
+        for (const char *value : values) {
+            SCOPED_TRACE(std::string(row.key) + "= " + value);
+            engineSettings() = EngineSettings{};
+            const char *refusal = keyrules::refusalOfNumbers(*expected, wordNumbers(value));
+            const KeyLineResult result = store(row.key, (std::string(" ") + value).c_str());
+            if (!refusal)
+                EXPECT_EQ(result, KeyLineResult::Stored) << console_;
+            else
+                EXPECT_NE(console_.find(std::string(refusal) + row.key), std::string::npos) << console_;
+        }
+    }
+}
+
+TEST_F(KeyLines, TheDepthOfInvestigationReachesNoFurtherThanAPosition) {
+    EXPECT_EQ(store("depth_of_investigation", " 5 10000000"), KeyLineResult::Stored);
+    EXPECT_EQ(settings_.depthOfInvestigation.count(), 2u);
+    EXPECT_EQ(store("depth_of_investigation", " 5 1e308"), KeyLineResult::Refused);
+    EXPECT_NE(console_.find("Error: Only depths up to 10000000 m allowed for depth_of_investigation"),
+              std::string::npos)
+        << console_;
+    EXPECT_EQ(settings_.depthOfInvestigation[1], 10000000.0);
 }

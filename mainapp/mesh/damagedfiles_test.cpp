@@ -85,11 +85,11 @@ TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     EXPECT_EQ(f.load(LoadKind::DataFile, "datafile-far-pads.data"), LoadResult::Loaded);
     // The reach is the pad times the cell size the file ends with: 3e6 cells of 5 m reach beyond, 2e7 cells
     // of 0.25 m do not. A pad of 1e308 is no count at all, which the tag's own reading refuses before any
-    // reach is worked out. A data file's settings are read twice (before and after the mesh defaults):
-    // each reading refuses them.
+    // reach is worked out. A data file's settings are read twice (before and after the mesh defaults), and
+    // each refusal is logged once.
     const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
                       yMin = "Only whole values allowed for #pads_y_min setting.";
-    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax, yMin, xMax}));
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax}));
     EXPECT_EQ(f.value(kPadsYMin), yBefore);
     EXPECT_EQ(f.value(kPadsXMax), xBefore);
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
@@ -118,7 +118,7 @@ TEST(DamagedFiles, PadsAreBoundedByTheNodeTheyReachFromTheForegroundsEdge) {
     const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
                       yMin = "Only whole values allowed for #pads_y_min setting.",
                       zMin = "Only pads reaching up to 10000000 m allowed for #pads_z_min setting.";
-    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax, zMin, yMin, xMax, zMin}));
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax, zMin}));
     EXPECT_EQ(f.value(kPadsZMin), zBefore);
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
     ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);

@@ -173,7 +173,7 @@ void readTagLine(Project &project, ErrorLog *log, const std::string &text, const
     const std::string_view lineText = std::string_view(text).substr(span.hash, span.lineEnd - span.hash);
     parser.addLine(lineText);
     parser.setIndex(1);
-    TagLine line{project, log, lineText, lowerText(parser.view())};
+    TagLine line{project, log, lineText, lowerText(parser.view()), text};
     const std::string &tag = line.tag;
 
     if (isInstrumentTag(tag)) {

@@ -23,11 +23,13 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
     struct Case {
         const char *line;
         const char *warning; // nullptr: accepted
+        bool placed = false; // the warning is followed by one naming the line
     };
+    // A column is a whole number, as the engine reads it: 3.9 is no column 3.
     for (const Case &c :
-         {Case{"#elec_x_col= 3.9", nullptr},
+         {Case{"#elec_x_col= 3.9", "Only whole values allowed for #elec_x_col setting.", true},
           Case{"#elec_x_col= 0", "Only positive values allowed for #elec_x_col setting."},
-          Case{"#elec_cable_col= -0.5", nullptr},
+          Case{"#elec_cable_col= -0.5", "Only whole values allowed for #elec_cable_col setting.", true},
           Case{"#elec_cable_col= -2",
                "Only positive (or -1 if not used) values allowed for #elec_cable_col setting."},
           Case{"#elec_no_cable= -1", nullptr},
@@ -36,20 +38,35 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
                "Only positive (or -1 if not used) values allowed for #data_ip_wind_col setting."},
           Case{"#data_appres= 1.5", "Only 1 and 2 values allowed for #data_appres setting."},
           Case{"#topo_z_col= -1", "Only positive values allowed for #topo_z_col setting."},
-          Case{"#DATA_APPRES= 2", nullptr}}) {
+          Case{"#DATA_APPRES= 2", nullptr},
+          // Columns and the IP scale as the engine reads them.
+          Case{"#data_res_col= &H10", "No numeric value specified for #data_res_col setting.", true},
+          Case{"#data_i_curr_col= 16abc", "No numeric value specified for #data_i_curr_col setting.", true},
+          Case{"#data_skip_col= 0.5", "Only whole values allowed for #data_skip_col setting.", true},
+          Case{"#data_ip_wind_col= 11 1d1", "No numeric value specified for #data_ip_wind_col setting.",
+               true},
+          Case{"#data_ip_wind_col= 11 12.5", "Only whole values allowed for #data_ip_wind_col setting.",
+               true},
+          Case{"#data_ip_scale= -1000", "Only positive values allowed for #data_ip_scale setting.", true},
+          Case{"#data_ip_scale= 1e3", nullptr}}) {
         TestForm f;
         ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), ConfigReadResult::Read) << c.line;
         Lines warnings; // the reconciliation's findings for the incomplete formats aside
         for (const auto &d : f.log.descriptions())
             if (!d.ends_with("Configuration table settings used."))
                 warnings.push_back(d);
-        EXPECT_EQ(warnings, c.warning ? Lines{c.warning} : Lines{}) << c.line;
+        Lines expected;
+        if (c.warning)
+            expected.push_back(c.warning);
+        if (c.placed)
+            expected.push_back(std::string("Line 1: ") + c.line);
+        EXPECT_EQ(warnings, expected) << c.line;
     }
 }
 
 TEST(ColumnFormatTags, CompleteFormatsAreTakenAndWrittenBack) {
     TestForm f;
-    ASSERT_EQ(f.load(std::string(elecTags) + "#elec_elev_col= 6.7\r\n" + dataTags +
+    ASSERT_EQ(f.load(std::string(elecTags) + "#elec_elev_col= 6\r\n" + dataTags +
                      "#data_ip_wind_col= 14, 15 16\r\n#data_ip_scale= 1\r\n#data_skip_col= 11\r\n"
                      "#topo_x_col= 2\r\n#topo_y_col= 3\r\n#topo_z_col= 1\r\n"),
               ConfigReadResult::Read);
@@ -102,8 +119,10 @@ TEST(ColumnFormatReconciliation, FindingsOfDuplicatesAndMissingScales) {
     for (const Case &c :
          {Case{"#data_id_col= 3\r\n",
                {"Duplicated input column for #data_id_col tag. Configuration table settings used."}},
+          // The engine divides by the scale: one of 0 is refused, and the table's is used.
           Case{"#data_ip_wind_col= 11\r\n#data_ip_scale= 0\r\n",
-               {"#data_ip_scale tag not found. Configuration table settings used."}},
+               {"Only positive values allowed for #data_ip_scale setting.", "Line 19: #data_ip_scale= 0",
+                "#data_ip_scale tag not found. Configuration table settings used."}},
           Case{"#data_i_curr_col= 3\r\n#topo_x_col= 1\r\n#topo_y_col= 1\r\n#topo_z_col= 4\r\n",
                {"Duplicated input column for #data_i_curr_col tag. Configuration table settings used.",
                 "Duplicated input column for #topo_y_col tag. Configuration table settings used."}}}) {

@@ -1,5 +1,6 @@
 #include "mainapp/project/editor.h"
 
+#include "mainapp/project/enginerules.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
@@ -52,8 +53,13 @@ struct NumericItem {
 constexpr const char *kOnlyPositiveValues = "Only positive values allowed!";
 // The refusal of a count or a list of counts that is no whole number: the engine cuts none.
 constexpr const char *kOnlyWholeValues = "Only whole values allowed!";
-// The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own.
+// The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own,
+// and of a word that the engine reads as no number or as another one.
 constexpr const char *kNotANumber = "Not a valid number!";
+constexpr const char *kDepthRefusal = "Only depths up to 10000000 m allowed!";
+static_assert(keyrules::kMaxDepth == 1e7, "the refusal of a far depth names the bound");
+constexpr const char *kColumnOrNoneRefusal =
+    "Not a valid column number: only positive (or -1 if not used) values allowed!";
 
 constexpr NumericItem kNumericItems[] = {
     {{3, 8, 9, 11, 16, 20, 22, 23, 24, 25},
@@ -118,6 +124,8 @@ public:
                 return EditResult::Ended;
         }
         std::string value = handle(current, answer);
+        if (!value.empty() && !answer.empty())
+            refuseWhatTheEngineReadsOtherwise(value, answer);
         if (!value.empty())
             write(value);
         g_.setCurrent(row_, 1);
@@ -158,6 +166,62 @@ private:
         return tok_.text();
     }
     double tokenNumber(int t) { return leadingNumber(token(t)); }
+
+    // The item's own refusal of a value that the engine refuses by its rule.
+    const char *ownRefusal() const {
+        if (const NumericItem *row = numericItem(k_))
+            return row->refusal;
+        if (k_ >= item::kIpCols && k_ <= item::kStdIpCols)
+            return kColumnOrNoneRefusal;
+        if (k_ == item::kBoundaryConds)
+            return "Only 0, 1 and 2 values allowed!";
+        return kOnlyPositiveValues;
+    }
+    void refuseByVerdict(const EngineVerdict &verdict) {
+        if (verdict.reading == EngineReading::Alike)
+            return;
+        const std::string_view refusal = verdict.engineRefusal ? verdict.engineRefusal : "";
+        if (verdict.reading == EngineReading::Unlike || refusal == keyrules::kNoNumericValue)
+            refuse(kNotANumber);
+        if (refusal == keyrules::kWholeOnly || refusal == keyrules::kTooLarge)
+            refuse(kOnlyWholeValues);
+        if (refusal == keyrules::kDepthTooLarge)
+            refuse(kDepthRefusal);
+        if (refusal == keyrules::kFiveOrSix)
+            refuse("Illegal number of arguments!");
+        if (refusal == keyrules::kNoBoundaryCondition)
+            refuse("At least one of the first five values must be 0 or 1!");
+        refuse(ownRefusal());
+    }
+    // The text about to be written goes into the engine's input under the item's key. Every word of the
+    // answer must be a number that the engine reads as the main program does, a scalar's answer one word, and
+    // the text written must be one that the engine takes by the key's rule.
+    void refuseWhatTheEngineReadsOtherwise(const std::string &text, const std::string &answer) {
+        const SettingsItem &it = settingsItem(k_);
+        if (!*it.key)
+            return;
+        const std::string_view key = std::string_view(it.key).substr(1);
+        const auto rule = keyrules::valueRuleOfKey(lowerText(key));
+        if (!rule && !*it.secondKey)
+            return;
+        tok_.addLine(answer);
+        for (int t = 1; t <= tok_.tokenCount(); ++t)
+            if (!numberReadAlike(tok_.token(t)))
+                refuse(kNotANumber);
+        const int answerWords = tok_.tokenCount();
+        tok_.addLine(text);
+        if (*it.secondKey) { // a cable and an electrode column
+            refuseByVerdict(engineReadingOfText(it.key, token(1)));
+            refuseByVerdict(engineReadingOfText(it.secondKey, token(2)));
+        } else if (k_ == item::kIpCols || k_ == item::kStdIpCols) { // one column per IP window
+            for (int t = 1; t <= tok_.tokenCount(); ++t)
+                refuseByVerdict(engineReadingOfText(it.key, tok_.token(t)));
+        } else {
+            refuseByVerdict(engineReadingOfText(it.key, text));
+            if (!keyrules::isListRule(*rule) && answerWords > 1)
+                refuse(kNotANumber);
+        }
+    }
 
     // The numbers of a list answer (lower-cased, default separators), each read whole as the configuration
     // reader reads the list, so that the two keep and refuse the same lists.
@@ -360,9 +424,12 @@ private:
             return {};
         }
         case item::kDepthOfInvestigation:
-            // The engine refuses a depth of 0 as it refuses a negative one.
+            // The engine refuses a depth of 0 as it refuses a negative one, and one that reaches further than
+            // a position may lie.
             if (!(number > 0))
                 refuse(positive);
+            if (number > keyrules::kMaxDepth)
+                refuse(kDepthRefusal);
             refuseFarHeldPads(numberText(number), limitsRefusal());
             if (strict(itemValue(item::kFlatBottom)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});
@@ -400,6 +467,13 @@ private:
     std::string anomaly(const std::string &answer) {
         tok_.addLine(answer);
         const bool res = k_ == item::kResAnomaly;
+        // The engine reads seven numbers, or eight with a radius, each as the main program reads it.
+        const int n = tok_.tokenCount();
+        if (n != 7 && !(res && n == 8))
+            refuse("Illegal number of arguments!");
+        for (int t = 1; t <= n; ++t)
+            if (!numberReadAlike(tok_.token(t)))
+                refuse(kNotANumber);
         for (int first : {1, 3, 5})
             if (tokenNumber(first + 1) < tokenNumber(first))
                 refuse(res ? "Bad definition of Resistivity anomaly bounds!"

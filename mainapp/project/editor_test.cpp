@@ -113,7 +113,7 @@ TEST(SettingsEditor, NumberListsSwitchesAndRanges) {
              Case{60, "0", nullptr, positive},
              Case{60, "0.02", "0.02", nullptr},
              Case{102, "0", nullptr, positive},
-             Case{18, "anything", "anything", nullptr},
+             Case{18, "anything", nullptr, "Not a valid number!"},
          }) {
         Edit f;
         const std::string before = f.value(c.k);
@@ -157,6 +157,11 @@ TEST(SettingsEditor, AnomalyRows) {
              Case{62, "0 1 0 1 -2 -1 -0.1", "Only positive values allowed for IP anomaly!"},
              Case{62, "0 1 0 1 -2 -1 0", nullptr},
              Case{62, "0 1 0 1 -1 -2 0", "Bad definition of IP anomaly bounds!"},
+             Case{58, "0 1 0 1 -2 -1 16abc", "Not a valid number!"},
+             Case{58, "0 1 0 1 -2 -1 &H10 1", "Not a valid number!"},
+             Case{62, "0 1 0 1 -2 -1 16abc", "Not a valid number!"},
+             Case{62, "0 1 0 1 -2 -1 1 2", "Illegal number of arguments!"},
+             Case{58, "0 1 0 1 -2 -1", "Illegal number of arguments!"},
          }) {
         Edit f;
         ASSERT_EQ(f.load(c.k == 58 ? "#res_anomaly= 0 1 0 1 -1 0 10\r\n" : "#ip_anomaly= 0 1 0 1 -1 0 1\r\n"),
@@ -169,7 +174,70 @@ TEST(SettingsEditor, AnomalyRows) {
     }
     Edit f;
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -1 0 10\r\n"), ConfigReadResult::Read);
-    EXPECT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), EditResult::Failed);
+    // A row whose word is no number to the engine ends with a box, as the other refusals do.
+    ASSERT_EQ(f.edit(58, "0 1 0 1 -2 -1 fifty 1"), EditResult::Ended);
+    EXPECT_EQ(f.refusal(), "Not a valid number!");
+    EXPECT_EQ(f.value(58), " 0 1 0 1 -1 0 10");
+}
+
+// What the editor writes goes into the engine's input: an answer is kept only when the engine reads each of
+// its words as the number the main program reads and takes it by the key's rule; anything else is refused
+// with a box and the value held stays.
+TEST(SettingsEditor, EveryAnswerKeptIsOneTheEngineReadsAlike) {
+    struct Case {
+        int k;
+        const char *answer;
+        const char *message; // nullptr: written as typed
+    };
+    const char *noNumber = "Not a valid number!";
+    const char *positive = "Only positive values allowed!";
+    const char *whole = "Only whole values allowed!";
+    const char *orNone = "Not a valid column number: only positive (or -1 if not used) values allowed!";
+    for (const Case &c : {
+             Case{102, "16abc", noNumber},
+             Case{102, "1d3", noNumber},
+             Case{102, "16;", noNumber},
+             Case{102, "4e00000000002", noNumber},
+             Case{44, "2 1d3", noNumber},
+             Case{44, "2 &H10", noNumber},
+             Case{44, "2 abc", noNumber},
+             Case{44, "2 \xb5", noNumber},
+             Case{44, "2 4 8", nullptr},
+             Case{72, "&H10 2e7", noNumber},
+             Case{72, "4 1", nullptr},
+             // The main program read these by their blanks-skipped leading number (1e-320, 5e6), the engine
+             // by their first word.
+             Case{67, "0 1e-320", positive},
+             Case{79, "0 0 0 5e6", positive},
+             Case{80, "0 1e-320", positive},
+             Case{81, "0 1e-320", "Only positive <1 values allowed!"},
+             Case{67, "1e-7 2", noNumber},
+             Case{67, "1e-7", nullptr},
+             Case{27, "-1000", positive},
+             Case{27, "0", positive},
+             Case{27, "1e3", nullptr},
+             Case{17, "0", orNone},
+             Case{17, "0.5", whole},
+             Case{17, "&H10", noNumber},
+             Case{17, "16abc", noNumber},
+             Case{17, "11 12", nullptr},
+             Case{18, "0", orNone},
+             Case{19, "0.5", whole},
+             Case{19, "-1", nullptr},
+             Case{20, "&H10", noNumber},
+             Case{21, "11 16abc", noNumber},
+             Case{12, "2 &H3", noNumber},
+             Case{65, "2 2 2 2 2", "At least one of the first five values must be 0 or 1!"},
+             Case{65, "1 1 1 1 1 1 1", "Illegal number of arguments!"},
+             Case{52, "1e308", "Only depths up to 10000000 m allowed!"},
+         }) {
+        SCOPED_TRACE(std::to_string(c.k) + ": " + c.answer);
+        Edit f;
+        const std::string before = f.value(c.k);
+        ASSERT_EQ(f.edit(c.k, c.answer), EditResult::Ended);
+        EXPECT_EQ(f.refusal(), c.message ? c.message : "");
+        EXPECT_EQ(f.value(c.k), c.message ? before : c.answer);
+    }
 }
 
 TEST(SettingsEditor, ModelTypesUnloadMeshTopographyAndModels) {

@@ -1,7 +1,10 @@
 // The main program and the engine meet through files: a project data file written by the main program loads
 // in the engine, and the data file the engine saves loads back in the main program.
+#include "mainapp/project/editor.h"
 #include "mainapp/project/enginerun_test.h"
 #include "mainapp/project/loading.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
 #include "mainapp/project/writers.h"
 #include "mainapp/testsupport/surveyfixture.h"
 #include "mainapp/testsupport/testform.h"
@@ -13,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 
 #ifdef QUARVO_ENGINE
 
@@ -116,6 +121,150 @@ TEST(EngineRoundTrip, TheEnginesRemotePoleIsRefusedNotMisread) {
     EXPECT_TRUE(b.errors()[0].starts_with("Invalid cable/electrode number detected for quadrupole."));
     EXPECT_EQ(b.errors()[1], "Error: data not loaded.");
     EXPECT_FALSE(b.project.dataLoaded);
+}
+
+namespace {
+
+// A value that one road of the main program takes for a setting: the configuration reader (a line of a
+// loaded text), the settings editor (an answer), or the grid as another form leaves it (written by the
+// solver configuration's writer as it stands).
+struct Fixture {
+    int item;
+    const char *value;
+    const char *before = ""; // lines the reader reads first, and the editor's form before its edit
+};
+
+enum class Road { Reader, Editor, Grid };
+
+const char *roadName(Road road) {
+    return road == Road::Reader ? "reader" : road == Road::Editor ? "editor" : "grid";
+}
+
+// Takes the fixture by the road; true when the main program refused it, naming the setting (a warning of
+// the reader or an error of the writer that names the key, or the editor's box).
+bool take(TestForm &f, Road road, const Fixture &c, quarvo::ScriptedPrompt &prompt) {
+    const std::string key = settingsItem(c.item).key;
+    auto keyNamed = [&] {
+        for (const std::string &d : f.log.descriptions())
+            if (lowerText(d).find(lowerText(key)) != std::string::npos)
+                return true;
+        return false;
+    };
+    if (*c.before)
+        f.load(crlf(c.before));
+    const std::size_t logged = f.log.entries().size();
+    switch (road) {
+    case Road::Reader:
+        f.load(crlf(key + "= " + c.value + "\n"));
+        return f.log.entries().size() > logged && keyNamed();
+    case Road::Editor: {
+        const std::string description = f.project.tables.itemDescription(c.item);
+        f.grid.setRow(f.row(description));
+        prompt.answer(c.value);
+        editSettingItem(f.project, description, prompt);
+        return prompt.shown().size() == 2;
+    }
+    case Road::Grid:
+        setSettingValue(f.project, c.item, c.value);
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+// Every file that the main program writes after its readers, its editor or another form took a value of the
+// fixtures loads in the engine, or the main program refused the value first, naming the setting: the
+// reader with a warning, the editor with a box, the writer with an error and no file for the engine.
+TEST(EngineRoundTrip, EveryConfigurationTheMainProgramWritesLoadsInTheEngine) {
+    const char *anomalyRow = "#res_anomaly= 0 1 0 1 -1 0 10\n#ip_anomaly= 0 1 0 1 -1 0 1\n";
+    const std::vector<Fixture> fixtures = {
+        {102, "16abc"},
+        {102, "1d3"},
+        {102, "16;"},
+        {102, "4e00000000002"},
+        {102, "4"},
+        {102, "0 0 0 5e6"},
+        {44, "2 1d3"},
+        {44, "2 &H10"},
+        {44, "2 abc"},
+        {44, "2 \xb5"},
+        {44, "2 4"},
+        {72, "&H10 2e7"},
+        {72, "4 1"},
+        {67, "0 1e-320"},
+        {67, "0 0 0 5e6"},
+        {67, "1e-7"},
+        {79, "0 1e-320"},
+        {79, "0 0 0 5e6"},
+        {80, "0 1e-320"},
+        {80, "0 0 0 5e6"},
+        {81, "0 1e-320"},
+        {81, "0 0 0 5e6"},
+        {81, "0.5"},
+        {27, "-1000"},
+        {27, "0"},
+        {27, "1000"},
+        {17, "0"},
+        {17, "0.5"},
+        {17, "&H10"},
+        {17, "16abc"},
+        {17, "11 12"},
+        {18, "0"},
+        {18, "0.5"},
+        {18, "&H10"},
+        {18, "16abc"},
+        {19, "0"},
+        {19, "0.5"},
+        {19, "&H10"},
+        {19, "16abc"},
+        {20, "0"},
+        {20, "0.5"},
+        {20, "&H10"},
+        {20, "16abc"},
+        {20, "12"},
+        {21, "0"},
+        {21, "0.5"},
+        {21, "&H10"},
+        {21, "16abc"},
+        {58, "0 1 0 1 -2 -1 16abc", anomalyRow},
+        {62, "0 1 0 1 -2 -1 16abc", anomalyRow},
+        {58, "0 1 0 1 -2 -1 50", anomalyRow},
+        {52, "1e308", "#flat_z_bottom= 2\n"},
+        {52, "5", "#flat_z_bottom= 2\n"},
+    };
+    const fs::path dir = scratch("settings");
+    int written = 0, loaded = 0, refusedFirst = 0, refusedByTheEngine = 0;
+    for (const Fixture &c : fixtures)
+        for (Road road : {Road::Reader, Road::Editor, Road::Grid}) {
+            SCOPED_TRACE(std::string(roadName(road)) + " " + settingsItem(c.item).key + "= " + c.value);
+            TestForm f;
+            quarvo::ScriptedPrompt prompt;
+            const bool refused = take(f, road, c, prompt);
+            const fs::path file = dir / "config.data";
+            fs::remove(file);
+            if (saveSolverConfig(f.project, file.string()) != WriteResult::Written) {
+                // The writer's refusal names the key; no run starts on the file.
+                ASSERT_FALSE(f.log.entries().empty());
+                EXPECT_NE(f.log.entries().back().description.find(settingsItem(c.item).key),
+                          std::string::npos)
+                    << f.log.entries().back().description;
+                ++refusedFirst;
+                continue;
+            }
+            ++written;
+            refusedFirst += refused ? 1 : 0;
+            if (runEngine(dir, "LOADCONFIGURATION config.data\r\n") == 0) {
+                ++loaded;
+                continue;
+            }
+            ++refusedByTheEngine;
+            std::ifstream out(dir / "engine.out");
+            ADD_FAILURE() << std::string(std::istreambuf_iterator<char>(out), {});
+        }
+    std::cout << "configurations written: " << written << ", loaded by the engine: " << loaded
+              << ", refused by the engine: " << refusedByTheEngine
+              << "; values refused by the main program first: " << refusedFirst << "\n";
 }
 
 #endif

@@ -88,22 +88,35 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
     case Rule::S:
         if (std::abs(v) != 1)
             return line.refuse("Only +/-1 values allowed for "), true;
+        if (line.refuseUnlessEngineReads(2, 2, "Only +/-1 values allowed for "))
+            return true;
         *field = truncToInt16(v);
         break;
     case Rule::C:
         if (!(v >= -1 && v != 0))
             return line.refuse("Only positive (or -1 if not used) values allowed for "), true;
+        if (line.refuseUnlessEngineReads(2, 2, "Only positive (or -1 if not used) values allowed for "))
+            return true;
         *field = truncToInt16(v);
         break;
     case Rule::P:
         if (!(v > 0))
             return line.refuse("Only positive values allowed for "), true;
+        if (line.refuseUnlessEngineReads(2, 2, "Only positive values allowed for "))
+            return true;
         *field = truncToInt16(v);
         break;
     case Rule::L: {
         if (!(v >= -1 && v != 0))
             return line.refuse("Only positive (or -1 if not used) values allowed for "), true;
         const int n = line.count();
+        // The engine reads the first column; the main program every one, each a whole number.
+        if (line.refuseUnlessEngineReads(2, 2, "Only positive (or -1 if not used) values allowed for ") ||
+            line.refuseUnlessNumbersReadAlike(3, n))
+            return true;
+        for (int t2 = 3; t2 <= n; ++t2)
+            if (!isWholeCount(line.value(t2)))
+                return line.refuseAtLine("Only whole values allowed for "), true;
         Array1<std::int16_t> list(n - 1);
         for (int t2 = 2; t2 <= n; ++t2)
             list(t2 - 1) = truncToInt16(line.value(t2));
@@ -113,9 +126,14 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
     case Rule::A:
         if (v != 1 && v != 2)
             return line.refuse("Only 1 and 2 values allowed for "), true;
+        if (line.refuseUnlessEngineReads(2, 2, "Only 1 and 2 values allowed for "))
+            return true;
         *field = static_cast<std::int16_t>(v);
         break;
     case Rule::F:
+        // The engine divides by the scale and refuses one of 0 or less.
+        if (line.refuseUnlessEngineReads(2, 2, "Only positive values allowed for "))
+            return true;
         data.ipScaleFactor = v;
         break;
     }

@@ -6,9 +6,12 @@
 #include "mainapp/project/geomfactor.h"
 #include "mainapp/project/preprocess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,29 @@ public:
 private:
     ErrorLog *next_;
     int entries_ = 0;
+};
+
+// The settings of a data file are read twice (again after the mesh defaults the data gave), and the second
+// reading finds what the first found: it forwards only what the first did not log.
+class SecondReadingLog : public ErrorLog {
+public:
+    explicit SecondReadingLog(ErrorLog *next) : next_(next) {}
+    void logError(std::int32_t number, const std::string &source, const std::string &description) override {
+        Entry entry{number, source, description};
+        if (second_ && std::find(first_.begin(), first_.end(), entry) != first_.end())
+            return;
+        if (!second_)
+            first_.push_back(std::move(entry));
+        if (next_)
+            next_->logError(number, source, description);
+    }
+    void startSecondReading() { second_ = true; }
+
+private:
+    using Entry = std::tuple<std::int32_t, std::string, std::string>;
+    ErrorLog *next_;
+    std::vector<Entry> first_;
+    bool second_ = false;
 };
 
 // The log a load writes to: the channel's, else the project's.
@@ -65,6 +91,7 @@ public:
                 p_.meshDefaults->setDefaultMeshSettings();
             if (ch_.beforeSettingsPass)
                 ch_.beforeSettingsPass();
+            tagLog_.startSecondReading();
             readTags();
         }
     }
@@ -94,13 +121,13 @@ private:
     // filled.
     void readTags() {
         const ConfigReadResult read = readProjectConfiguration(p_, text_, r_.elecPos, r_.dataPos, r_.topoPos,
-                                                               r_.elec, r_.data, r_.topo, r_.info, log_);
+                                                               r_.elec, r_.data, r_.topo, r_.info, &tagLog_);
         if (read == ConfigReadResult::NoTags)
             end("Error: No configuration tags found.");
         if (read != ConfigReadResult::Read)
             ended();
         checkMerge();
-        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo, log_) != FormatCheck::Valid)
+        if (checkInputFormats(p_, r_.elec, r_.data, r_.topo, &tagLog_) != FormatCheck::Valid)
             end("Error: invalid input format");
         checkMerge();
     }
@@ -178,6 +205,7 @@ private:
     const LoadChannel &ch_;
     CountingLog counter_;
     ErrorLog *log_;
+    SecondReadingLog tagLog_{log_}; // the readings of the settings and their formats
 };
 
 } // namespace

@@ -621,3 +621,19 @@ TEST(LoadingOrder, APartialLayoutKeepsTheSkipAndTypeColumnsItStates) {
     EXPECT_EQ(f.value(item::kSkipCol), "11");
     EXPECT_EQ(f.value(9), "6");
 }
+
+// A data file's settings are read a second time after the mesh defaults; what the first reading warned of is
+// logged once.
+TEST(LoadingOrder, ASettingWarningOfADataFileIsLoggedOnce) {
+    struct Derived : MeshDefaults {
+        void setDefaultMeshSettings() override {}
+    } derived;
+    Loaded f;
+    f.project.meshDefaults = &derived; // the data load reads the file's keys a second time
+    ASSERT_EQ(f.run(LoadKind::DataFile,
+                    defaultLayout(twoByFour, oneQuad, "", "#pc_num_core= 16abc\n#dim_grid_y= 0\n")),
+              LoadResult::Loaded);
+    EXPECT_EQ(f.log.descriptions(),
+              (Lines{"No numeric value specified for #pc_num_core setting.", "Line 20: #pc_num_core= 16abc",
+                     "Only positive values allowed for #dim_grid_y setting."}));
+}

@@ -1,9 +1,12 @@
 // The setting tags: each checks its values, forms the item's value text and writes it into the settings grid,
-// or raises one warning and changes nothing.
+// or raises one warning (followed by one naming the line, where the engine would read the value otherwise or
+// refuse it) and changes nothing.
+#include "mainapp/project/enginerules.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/tagline.h"
 #include "mainapp/project/vectors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -40,6 +43,8 @@ constexpr const char *kOnlyWhole = "Only whole values allowed for ";
 // The foreground's limits are positions: within the bound of the survey's coordinates (kMaxCoordinate).
 constexpr const char *kOnlyWithinBound = "Only values within +/-10000000 m allowed for ";
 static_assert(kMaxCoordinate == 1e7, "the refusal of a far foreground limit names the bound");
+constexpr const char *kOnlyDepthWithinBound = "Only depths up to 10000000 m allowed for ";
+static_assert(keyrules::kMaxDepth == 1e7, "the refusal of a far depth names the bound");
 
 // Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
 // (omega strictly inside 0..2, a background IP above 0, counts that are whole numbers above 0, noise
@@ -152,6 +157,57 @@ bool settingValueAccepted(int k, double value) {
 
 namespace {
 
+std::vector<std::string_view> tokenWords(const TagLine &line, int first, int last) {
+    std::vector<std::string_view> words;
+    for (int t = first; t <= last && t <= line.count(); ++t)
+        words.push_back(line.token(t));
+    return words;
+}
+
+} // namespace
+
+void TagLine::refuseAtLine(const char *prefix) const {
+    refuse(prefix);
+    const bool within =
+        !text.empty() && line.data() >= text.data() && line.data() <= text.data() + text.size();
+    if (!within)
+        return warn("Line: " + std::string(line));
+    const auto before = text.substr(0, static_cast<std::size_t>(line.data() - text.data()));
+    const auto number = std::count(before.begin(), before.end(), '\n') + 1;
+    warn("Line " + std::to_string(number) + ": " + std::string(line));
+}
+
+bool TagLine::refuseUnlessEngineReads(int first, int last, const char *ownPrefix) const {
+    const EngineVerdict verdict = engineReadingOfWords(tag, tokenWords(*this, first, last));
+    if (verdict.reading == EngineReading::Alike)
+        return false;
+    const std::string_view refusal = verdict.engineRefusal ? verdict.engineRefusal : "";
+    if (verdict.reading == EngineReading::Unlike || refusal == keyrules::kNoNumericValue)
+        refuseAtLine(kNoNumber);
+    else if (refusal == keyrules::kWholeOnly || refusal == keyrules::kTooLarge)
+        refuseAtLine(kOnlyWhole);
+    else if (refusal == keyrules::kDepthTooLarge)
+        refuseAtLine(kOnlyDepthWithinBound);
+    else if (refusal == keyrules::kFiveOrSix)
+        refuseAtLine("Invalid number of arguments ");
+    else if (refusal == keyrules::kNoBoundaryCondition)
+        refuseAtLine("At least one of the first five values must be 0 or 1 for ");
+    else
+        refuseAtLine(ownPrefix);
+    return true;
+}
+
+bool TagLine::refuseUnlessNumbersReadAlike(int first, int last) const {
+    for (std::string_view word : tokenWords(*this, first, last))
+        if (!numberReadAlike(word)) {
+            refuseAtLine(kNoNumber);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
 void modelIP(const TagLine &line, double v) {
     Project &p = line.project;
     IPCheckBox *box = p.isDataInversion() ? p.chkIPInv : p.chkIPFw;
@@ -230,6 +286,8 @@ void clearAnomalyRows(Project &p, int countItem, int rowItem) {
 void resAnomaly(const TagLine &line) {
     if (line.count() < 8)
         return line.refuse("Not enough arguments for ");
+    if (line.refuseUnlessNumbersReadAlike(2, line.count()))
+        return;
     std::string text;
     if (!anomalyLimits(line, text))
         return;
@@ -249,6 +307,8 @@ void resAnomaly(const TagLine &line) {
 void ipAnomaly(const TagLine &line) {
     if (line.count() < 8)
         return line.refuse("Not enough arguments for ");
+    if (line.refuseUnlessNumbersReadAlike(2, line.count()))
+        return;
     std::string text;
     if (!anomalyLimits(line, text))
         return;
@@ -270,7 +330,8 @@ void boundaryConds(const TagLine &line) {
         text += " ";
         text += line.token(t);
     }
-    setSettingValue(line.project, item::kBoundaryConds, text);
+    if (!line.refuseUnlessEngineReads(2, line.count(), "Only 0,1 and 2 values allowed for "))
+        setSettingValue(line.project, item::kBoundaryConds, text);
 }
 
 // Five values: -X +X -Y +Y and a depth; six: -X +X -Y +Y -Z +Z. More values are refused, since no reader of
@@ -291,13 +352,16 @@ void plotBounds(const TagLine &line) {
             text += line.token(second);
         }
     }
-    setSettingValue(line.project, item::kPlotBounds, text);
+    if (!line.refuseUnlessEngineReads(2, n, "Bad limits for "))
+        setSettingValue(line.project, item::kPlotBounds, text);
 }
 
 void simpleInversion(const TagLine &line) {
     const double v = line.value(2);
     if (v != 1 && v != 2)
         return line.refuse(kOnly1Or2);
+    if (line.refuseUnlessEngineReads(2, 2, kOnly1Or2))
+        return;
     setSettingValue(line.project, item::kRoughTrials, v == 1 ? "4 1 " : "4");
 }
 
@@ -493,6 +557,8 @@ bool handleSettingTag(const TagLine &line) {
             line.refuse(s.prefix);
             return true;
         }
+        if (line.refuseUnlessEngineReads(2, 2, s.prefix))
+            return true;
         std::string text;
         switch (s.stored) {
         case Stored::Token:
@@ -512,7 +578,7 @@ bool handleSettingTag(const TagLine &line) {
     }
     if (const auto pad = padTags().find(tag); pad != padTags().end()) {
         std::string text;
-        if (nonNegativeList(line, text))
+        if (nonNegativeList(line, text) && !line.refuseUnlessEngineReads(2, line.count(), kOnlyPositive))
             setSettingValue(line.project, pad->second, text);
         return true;
     }
@@ -547,7 +613,8 @@ bool handleSettingTag(const TagLine &line) {
             text += " ";
             text += line.token(t);
         }
-        setSettingValue(line.project, item::kRoughTrials, text);
+        if (!line.refuseUnlessEngineReads(2, line.count(), kOnlyPositive))
+            setSettingValue(line.project, item::kRoughTrials, text);
     }
     return true;
 }

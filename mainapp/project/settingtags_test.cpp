@@ -9,6 +9,7 @@ struct TagCase {
     int item;
     const char *stored;  // nullptr: the cell keeps its default
     const char *warning; // nullptr: no warning
+    bool placed = false; // the warning is followed by one naming the line
 };
 
 void PrintTo(const TagCase &c, std::ostream *os) {
@@ -28,6 +29,8 @@ TEST_P(SettingTagLine, StoresTheValueOrWarns) {
     std::vector<std::string> expected;
     if (c.warning)
         expected.push_back(c.warning);
+    if (c.placed)
+        expected.push_back(std::string("Line 1: ") + c.line);
     EXPECT_EQ(f.log.descriptions(), expected);
     for (const auto &e : f.log.entries()) {
         EXPECT_TRUE(e.warning());
@@ -42,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"#dim_grid_x= 0.250", 34, "0.250", nullptr},
         TagCase{"#DIM_GRID_Y= -1", 35, nullptr, "Only positive values allowed for #dim_grid_y setting."},
         TagCase{"#foreground_z_min= -5.0", 41, "-5.0", nullptr},
-        TagCase{"#foreground_x_max= abc", 38, "abc", nullptr},
+        // The engine reads no number in "abc", the main program a 0.
+        TagCase{"#foreground_x_max= abc", 38, nullptr,
+                "No numeric value specified for #foreground_x_max setting.", true},
         TagCase{"#foreground_Z_max= 1.5", 42, "1.5", nullptr},
         // The foreground's limits are positions, bounded as positions are.
         TagCase{"#foreground_y_min= 2e7", 39, nullptr,
@@ -161,6 +166,44 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"#layer_start", 34, nullptr, "No numeric value specified for TAG: #layer_start"},
         TagCase{"#elec_count= 12", 34, nullptr, nullptr},
         TagCase{"#dim_grid_x= 2 ! a comment would be cut before", 34, "2", nullptr}));
+
+// A value is kept only when the engine reads each of its words as the same number and takes it: a word that
+// the main program reads as a number and the engine as none or another (1d3, &H10, 16abc, 16;, an exponent
+// of eleven digits, a stray byte) is refused by its tag, and so is a value the engine refuses by its rule.
+INSTANTIATE_TEST_SUITE_P(
+    EngineReadings, SettingTagLine,
+    ::testing::Values(
+        TagCase{"#pc_num_core= 16abc", 102, nullptr, "No numeric value specified for #pc_num_core setting.",
+                true},
+        TagCase{"#pc_num_core= 1d3", 102, nullptr, "No numeric value specified for #pc_num_core setting.",
+                true},
+        TagCase{"#pc_num_core= 16;", 102, nullptr, "No numeric value specified for #pc_num_core setting.",
+                true},
+        TagCase{"#pc_num_core= 4e00000000002", 102, nullptr,
+                "No numeric value specified for #pc_num_core setting.", true},
+        TagCase{"#pc_num_core= 4e2", 102, "4e2", nullptr},
+        TagCase{"#pads_x_min= 2 1d3", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
+                true},
+        TagCase{"#pads_x_min= 2 &H10", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
+                true},
+        TagCase{"#pads_x_min= 2 abc", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
+                true},
+        TagCase{"#pads_x_min= 2 \xb5", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
+                true},
+        TagCase{"#rough_trials_iter= &H10 2e7", 72, nullptr,
+                "No numeric value specified for #rough_trials_iter setting.", true},
+        TagCase{"#forw_tolerance= 1d-7", 67, nullptr,
+                "No numeric value specified for #forw_tolerance setting.", true},
+        TagCase{"#boundary_conds= 2 2 2 2 2", 65, nullptr,
+                "At least one of the first five values must be 0 or 1 for #boundary_conds setting.", true},
+        TagCase{"#boundary_conds= 1 1 1 1 1 1 1", 65, nullptr,
+                "Invalid number of arguments #boundary_conds setting.", true},
+        TagCase{"#res_anomaly= 0 1 0 1 -2 -1 &H10", 57, "0",
+                "No numeric value specified for #res_anomaly setting.", true},
+        // A depth reaches no further than a position may lie from 0.
+        TagCase{"#depth_of_investigation= 1e308", 52, nullptr,
+                "Only depths up to 10000000 m allowed for #depth_of_investigation setting.", true},
+        TagCase{"#depth_of_investigation= 1e7", 52, "1e7", nullptr}));
 
 TEST(SettingTags, AnomalyRowsGoBelowTheirCountInFileOrder) {
     TestForm f;

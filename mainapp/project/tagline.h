@@ -29,8 +29,18 @@ struct TagLine {
     std::string_view token(int t) const { return tokens().token(t); }
     double value(int t) const { return leadingNumber(token(t)); }
     void warn(const std::string &text) const { logTo(log, kWarningNumber, kReaderSource, text); }
+    std::string_view text; // the whole text read, so that a refusal can name its line
     // The warning of a refused setting: the prefix, the tag and " setting.".
     void refuse(const char *prefix) const { warn(prefix + tag + " setting."); }
+    // The words of the value as the tags read them (tokens first to last) are refused, with the tag's own
+    // prefix where the engine reads the same numbers and refuses them, unless the engine reads each as the
+    // same number and takes them by the key's rule: a warning naming the tag, then one naming the line.
+    // True when they were refused.
+    bool refuseUnlessEngineReads(int first, int last, const char *ownPrefix) const;
+    // As refuseUnlessEngineReads for words that the engine reads as plain numbers (the anomalies).
+    bool refuseUnlessNumbersReadAlike(int first, int last) const;
+    // refuse, then a warning naming the line: its number in the text read and its text.
+    void refuseAtLine(const char *prefix) const;
 };
 
 // Column-format tags; false when the tag is not one of them.

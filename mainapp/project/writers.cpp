@@ -1,4 +1,5 @@
 #include "mainapp/project/writers.h"
+#include "mainapp/project/enginerules.h"
 
 #include "mainapp/project/formatcheck.h"
 #include "mainapp/project/geomfactor.h"
@@ -357,6 +358,32 @@ std::string shortDate() {
     return quarvo::localTimeText("%d/%m/%Y");
 }
 
+namespace {
+
+// The engine stops its reading at a value that it refuses or reads as other numbers than the main program
+// does; the configuration is refused first, by the key, so that no run starts on such a file.
+void refuseWhatTheEngineRefuses(int k, const char *key, const std::string &value) {
+    if (k == item::kResAnomaly || k == item::kIpAnomaly) {
+        LineParser words;
+        words.addLine(value);
+        for (int t = 1; t <= words.tokenCount(); ++t)
+            if (!numberReadAlike(words.token(t)))
+                throw WriteFailure(std::string("No numeric value specified for ") + key +
+                                   " setting: " + value);
+        return;
+    }
+    const EngineVerdict verdict = engineReadingOfText(key, value);
+    if (verdict.reading == EngineReading::Alike)
+        return;
+    std::string refusal =
+        verdict.reading == EngineReading::Unlike ? keyrules::kNoNumericValue : verdict.engineRefusal;
+    if (refusal.starts_with("Error: "))
+        refusal.erase(0, 7);
+    throw WriteFailure(refusal + key + " setting: " + value);
+}
+
+} // namespace
+
 WriteResult saveSolverConfig(Project &p, const std::string &path, const IpColumnLayout &layout) {
     std::string out;
     try {
@@ -391,6 +418,7 @@ WriteResult saveSolverConfig(Project &p, const std::string &path, const IpColumn
                 parser.setIndex(1);
                 line = std::string(it.key) + "= " + parser.text();
             } else if (*it.key) {
+                refuseWhatTheEngineRefuses(k, it.key, value);
                 line = std::string(it.key) + "= " + value;
             }
             if (!line.empty())

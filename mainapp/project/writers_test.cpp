@@ -396,3 +396,37 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
         }
     }
 }
+
+// The engine stops its reading at a value it refuses or reads as other numbers: the solver configuration is
+// refused first, by the key, whatever form left the value in the grid.
+TEST(SolverConfigWriter, AValueTheEngineWouldRefuseIsRefusedByItsKey) {
+    struct Case {
+        int item;
+        const char *value;
+        const char *error; // nullptr: written
+    };
+    for (const Case &c : {
+             Case{102, "16abc", "No numeric value specified for #pc_num_core setting: 16abc"},
+             Case{44, "2 &H10", "No numeric value specified for #pads_x_min setting: 2 &H10"},
+             Case{67, "0 1e-320", "Only positive values allowed for #forw_tolerance setting: 0 1e-320"},
+             Case{27, "-1000", "Only positive values allowed for #data_ip_scale setting: -1000"},
+             Case{18, "0.5", "Only whole values allowed for #data_i_curr_col setting: 0.5"},
+             Case{52, "1e308",
+                  "Only depths up to 10000000 m allowed for #depth_of_investigation setting: 1e308"},
+             Case{102, " 4 ", nullptr},
+         }) {
+        SCOPED_TRACE(c.value);
+        TestForm f;
+        setSettingValue(f.project, c.item, c.value);
+        const std::string path = (freshTestFolder("solver-refusal") / "config.data").string();
+        const WriteResult result = saveSolverConfig(f.project, path);
+        if (!c.error) {
+            EXPECT_EQ(result, WriteResult::Written);
+            continue;
+        }
+        EXPECT_EQ(result, WriteResult::Failed);
+        ASSERT_EQ(f.log.entries().size(), 1u);
+        EXPECT_EQ(f.log.entries()[0].source, "funSaveSolverConfig");
+        EXPECT_EQ(f.log.entries()[0].description, c.error);
+    }
+}
