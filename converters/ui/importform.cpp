@@ -690,7 +690,7 @@ void ImportForm::save() {
         prompt_.message(*duplicate, kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
         return;
     }
-    dialog_.fileName = proposedSaveName(dialog_.fileName);
+    dialog_.fileName = proposedSaveName(instrumentFile_);
     dialog_.title = "Save data file";
     dialog_.filter = "Data file (*.data)|*.data|(*.txt)|*.txt|";
     const auto path = dialog_.showSave();
@@ -701,13 +701,20 @@ void ImportForm::save() {
         !prompt_.askYesNo(*path + " already exists. Do you want to overwrite it?", "Save as",
                           PromptIcon::Exclamation))
         return;
-    quarvo::BusyCursor busy;
     SaveOptions options;
     options.kind = program_ == Program::Abem ? ConverterKind::Abem : ConverterKind::Stg;
     options.feetToMeters = configCheck_->isChecked();
     Report report;
-    if (saveSchedule(data_, *path, options, report) != StepStatus::Done)
+    StepStatus status = StepStatus::Done;
+    {
+        quarvo::BusyCursor busy;
+        status = saveSchedule(data_, *path, options, report);
+    }
+    if (status != StepStatus::Done) {
         fail("Error in saving data file: " + report.description);
+        return;
+    }
+    prompt_.message(savedMessage(*path), kProgramTitle, {PromptButtons::Ok, PromptIcon::Information});
 }
 
 void ImportForm::help() {
