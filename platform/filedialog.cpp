@@ -1,5 +1,9 @@
 #include "platform/filedialog.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 namespace quarvo {
 
 std::vector<std::pair<std::string, std::string>> FileDialog::splitFilter(const std::string &filter) {
@@ -20,6 +24,67 @@ std::vector<std::pair<std::string, std::string>> FileDialog::splitFilter(const s
         pairs.emplace_back(description, parts[i + 1]);
     }
     return pairs;
+}
+
+namespace {
+
+// The folder of a path, with its closing '/'; empty for a bare name.
+std::string folderOfPath(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+std::string FileDialog::startPath() const {
+    if (fileName.find('/') != std::string::npos)
+        return fileName;
+    return lastFolder_ + fileName;
+}
+
+bool FileDialog::opened(const std::string &path) const {
+    if (path.empty())
+        return false;
+    for (const std::string &file : opened_) {
+        std::error_code error;
+        if (file == path || std::filesystem::equivalent(file, path, error))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> FileDialog::remember(std::optional<std::string> chosen, bool openedNow) {
+    fileName = chosen.value_or(std::string());
+    if (fileName.empty())
+        return chosen;
+    // A choice of several files is the folder, then each name after a character 0.
+    std::vector<std::string> files;
+    const std::size_t zero = fileName.find('\0');
+    if (zero == std::string::npos) {
+        files.push_back(fileName);
+        lastFolder_ = folderOfPath(fileName);
+    } else {
+        lastFolder_ = fileName.substr(0, zero);
+        if (!lastFolder_.ends_with('/'))
+            lastFolder_ += '/';
+        for (std::size_t start = zero + 1; start <= fileName.size();) {
+            const std::size_t end = std::min(fileName.find('\0', start), fileName.size());
+            if (end > start)
+                files.push_back(lastFolder_ + fileName.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (openedNow)
+        for (std::string &file : files)
+            if (!opened(file))
+                opened_.push_back(std::move(file));
+    return chosen;
+}
+
+void FileDialog::keepOpenedFilesOutOfTheProposal() {
+    const std::string start = startPath();
+    if (opened(start))
+        fileName = folderOfPath(start);
 }
 
 } // namespace quarvo

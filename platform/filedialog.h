@@ -2,7 +2,10 @@
 //
 // A program keeps one dialog object and sets its title, filter and proposed file name before each use, as the
 // programs always did. The object remembers the last file chosen (empty after a cancel), which the programs
-// use to propose later names. Filters are written the classic way: "Text (*.txt)|*.txt|All (*.*)|*.*|".
+// use to propose later names, and the folder of the last choice, where a dialog opens when its proposed name
+// names no folder. A save dialog never proposes a file that this dialog opened: a program's inputs are not
+// one Enter away from being replaced.
+// Filters are written the classic way: "Text (*.txt)|*.txt|All (*.*)|*.*|".
 // The Qt implementation lives in platform/qt; ScriptedFileDialog answers from a queue in tests.
 #pragma once
 
@@ -25,8 +28,19 @@ public:
     bool multiSelect = false;
 
     // The chosen path, or nothing when the user cancelled.
-    std::optional<std::string> showOpen() { return remember(choose(/*save=*/false)); }
-    std::optional<std::string> showSave() { return remember(choose(/*save=*/true)); }
+    std::optional<std::string> showOpen() { return remember(choose(/*save=*/false), /*openedNow=*/true); }
+    std::optional<std::string> showSave() {
+        keepOpenedFilesOutOfTheProposal();
+        return remember(choose(/*save=*/true), /*openedNow=*/false);
+    }
+
+    // Where the dialog opens: the proposed name when it names its folder, else the proposed name (or nothing)
+    // in the folder of the last choice; the proposed name alone before any choice.
+    std::string startPath() const;
+    // The folder of the last file chosen, with its closing '/'; empty before the first choice.
+    const std::string &lastFolder() const { return lastFolder_; }
+    // Whether the path is a file chosen in an open dialog of this object.
+    bool opened(const std::string &path) const;
 
     // The (description, patterns) pairs of a classic filter; patterns are separated by ';'.
     static std::vector<std::pair<std::string, std::string>> splitFilter(const std::string &filter);
@@ -35,10 +49,11 @@ protected:
     virtual std::optional<std::string> choose(bool save) = 0;
 
 private:
-    std::optional<std::string> remember(std::optional<std::string> chosen) {
-        fileName = chosen.value_or(std::string());
-        return chosen;
-    }
+    std::optional<std::string> remember(std::optional<std::string> chosen, bool openedNow);
+    void keepOpenedFilesOutOfTheProposal();
+
+    std::string lastFolder_;
+    std::vector<std::string> opened_;
 };
 
 // Answers queued paths in order (nothing queued, or nullopt, is a cancel) and records each use.
@@ -47,6 +62,7 @@ public:
     struct Use {
         bool save;
         std::string title, filter, fileName;
+        std::string start; // startPath() at the use
     };
     ScriptedFileDialog &answer(std::optional<std::string> path) {
         queue_.push_back(std::move(path));
@@ -56,7 +72,7 @@ public:
 
 protected:
     std::optional<std::string> choose(bool save) override {
-        uses_.push_back({save, title, filter, fileName});
+        uses_.push_back({save, title, filter, fileName, startPath()});
         if (queue_.empty())
             return std::nullopt;
         auto next = std::move(queue_.front());

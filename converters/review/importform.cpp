@@ -154,10 +154,15 @@ std::optional<std::string> duplicateCableMessage(const std::vector<std::string> 
     return std::nullopt;
 }
 
-std::string proposedSaveName(const std::string &lastChosen) {
-    const std::string name = fileNameOf(lastChosen);
-    const std::string folder = lastChosen.substr(0, lastChosen.size() - name.size());
-    return folder + stripFileType(name) + ".data";
+std::string proposedSaveName(const std::string &instrumentFile) {
+    const std::string name = fileNameOf(instrumentFile);
+    const std::string folder = instrumentFile.substr(0, instrumentFile.size() - name.size());
+    const std::string stem = stripFileType(name);
+    return stem.empty() ? folder : folder + stem + ".data";
+}
+
+std::string savedMessage(const std::string &path) {
+    return "Data file saved: " + path;
 }
 
 const ProgramTexts &textsOf(Program program) {

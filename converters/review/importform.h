@@ -79,9 +79,14 @@ std::optional<std::string> cableNameRefusal(const std::string &typed);
 // The message for the first pair of equal cable names (names 1..n), or nothing.
 std::optional<std::string> duplicateCableMessage(const std::vector<std::string> &cableNames);
 
-// The name a save proposes from the last file chosen in the window: its folder and its name up to the
-// first point, then ".data"; ".data" alone when nothing was chosen.
-std::string proposedSaveName(const std::string &lastChosen);
+// The name a save proposes: the instrument file's folder and its name up to the first point, then ".data".
+// A name with no stem proposes its folder alone (with its closing '/'), never ".data": Enter would write a
+// hidden file. The data set is named after its instrument file, not after the window's last choice (a
+// sequence or conversion table, or nothing after a cancel).
+std::string proposedSaveName(const std::string &instrumentFile);
+
+// The line that says where the save wrote the data file.
+std::string savedMessage(const std::string &path);
 
 // Texts that differ between the two programs.
 struct ProgramTexts {

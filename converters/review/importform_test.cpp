@@ -140,9 +140,10 @@ TEST(ImportForm, CableNamesAreCheckedAndComparedAsStored) {
         "File/Cable Name Table.");
 }
 
-TEST(ImportForm, SaveProposesTheLastFilesStem) {
+TEST(ImportForm, SaveProposesTheInstrumentFilesStemAndNeverAHiddenFile) {
     EXPECT_EQ(proposedSaveName("/data/run.1/LINE1.AMP"), "/data/run.1/LINE1.data");
-    EXPECT_EQ(proposedSaveName(""), ".data");
+    EXPECT_EQ(proposedSaveName("/data/..."), "/data/");
+    EXPECT_EQ(proposedSaveName(""), "");
 }
 
 TEST(ImportForm, ASecondFilesDialogStartsAtTheLastOfItsKindElseBesideTheInstrumentFile) {

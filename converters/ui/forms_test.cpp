@@ -257,6 +257,37 @@ TEST(ImportWindow, TheConversionTableDialogOpensBesideTheStgFileAndOffersCsvTabl
     EXPECT_EQ(w.child<QLineEdit>("txtConversion")->text(), "table.csv");
 }
 
+// The save proposed the window's last choice with ".data": after a cancelled dialog ".data" alone, which
+// Enter wrote as a hidden file, and after a conversion table the table's name. It now proposes the STG
+// file's own name and says where the file went; the open dialog comes back to the folder it was left in.
+TEST(ImportWindow, SaveProposesTheStgFilesNameAndSaysWhereItWrote) {
+    conv::testing::ScratchDir dir;
+    std::filesystem::create_directories(dir.root() / "tables");
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    const std::string table = dir.write("tables/table.csv", "11, 0, 0, 0, 0, 0, 0\r\n");
+    const std::string proposed = dir.path("line.data");
+    for (const std::optional<std::string> &lastChoice :
+         {std::optional<std::string>(), std::optional(table)}) {
+        Window w(Program::Stg);
+        ASSERT_TRUE(w.appendFile(stg));
+        w.dialog.answer(lastChoice);
+        w.form.chooseSecondFile(conv::review::FileKind::ConversionTable);
+        w.form.save(); // cancelled
+        EXPECT_EQ(w.dialog.uses().back().fileName, proposed) << lastChoice.value_or("a cancel");
+
+        w.dialog.answer(proposed);
+        w.form.save();
+        ASSERT_TRUE(std::filesystem::exists(proposed));
+        EXPECT_EQ(w.prompt.shown().back().text, "Data file saved: " + proposed);
+        EXPECT_EQ(w.prompt.shown().back().style.icon, quarvo::PromptIcon::Information);
+        std::filesystem::remove(proposed);
+
+        w.form.chooseInstrumentFile(); // cancelled
+        EXPECT_EQ(w.dialog.uses().back().fileName, "");
+        EXPECT_EQ(w.dialog.uses().back().start, dir.root().string() + "/") << "the folder last used";
+    }
+}
+
 TEST(ImportWindow, NothingToReviewOrSaveBeforeTheFirstAppend) {
     Window w(Program::Abem);
     w.form.reviewElectrodes();

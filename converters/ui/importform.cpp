@@ -80,26 +80,26 @@ QGroupBox *outerFrame(QWidget *parent, const char *name, int width, const QStrin
 }
 
 QLineEdit *fileBox(QWidget *parent, const char *name, const QString &tip) {
-    auto *box = control<QLineEdit>(parent, name, 6855, 315);
+    auto *box = control<QLineEdit>(parent, name, 457, 21);
     box->setReadOnly(true);
     box->setToolTip(tip);
     return box;
 }
 
-// A row of the window: a left indent in twips from its frame's text column, then the items in turn.
+// A row of the window: a left indent in pixels from its frame's text column, then the items in turn.
 QHBoxLayout *row(int indent) {
     auto *line = new QHBoxLayout;
     line->setSpacing(0);
     if (indent > 0)
-        line->addSpacing(twips(indent));
+        line->addSpacing(indent);
     return line;
 }
 
 // A file box with its browse button to the right, indented under its option.
 QHBoxLayout *fileRow(QLineEdit *box, QPushButton *button) {
-    QHBoxLayout *line = row(555);
+    QHBoxLayout *line = row(37);
     line->addWidget(box, 1);
-    line->addSpacing(twips(120));
+    line->addSpacing(8);
     line->addWidget(button);
     return line;
 }
@@ -128,7 +128,7 @@ void ImportForm::build() {
     // The controls are made in the window's tab order; the layouts below place them. Every control is at
     // least its design size, so that the window keeps its design at the usual font and grows with a larger
     // one until every text shows whole.
-    auto *openFrame = outerFrame(this, "frmOpen", 8535, texts.frameCaption);
+    auto *openFrame = outerFrame(this, "frmOpen", 569, texts.frameCaption);
     auto *openRows = new QVBoxLayout;
     openRows->setSpacing(0);
     if (abem)
@@ -136,12 +136,12 @@ void ImportForm::build() {
     else
         buildStgOptions(openFrame, openRows);
 
-    auto *label1 = stepLabel(openFrame, "Label1", 3195, 255, tr("3. Add selected file to data-set"));
-    auto *appendButton = pictureButton(openFrame, "cmdAppend", 525, 435, QStyle::SP_ArrowDown,
+    auto *label1 = stepLabel(openFrame, "Label1", 213, 17, tr("3. Add selected file to data-set"));
+    auto *appendButton = pictureButton(openFrame, "cmdAppend", 35, 29, QStyle::SP_ArrowDown,
                                        abem ? tr("Append ABEM measurements to data-set")
                                             : tr("Append STG measurements to data-set"));
-    auto *label3 = control<QLabel>(openFrame, "Label3", 1095, 300, tr("Append file"));
-    auto *label18 = control<QLabel>(openFrame, "Label18", 2160, 255, tr("File/Cable name"));
+    auto *label3 = control<QLabel>(openFrame, "Label3", 73, 20, tr("Append file"));
+    auto *label18 = control<QLabel>(openFrame, "Label18", 144, 17, tr("File/Cable name"));
     files_.setFixedRows(1);
     const int columnWidth = abem ? 3500 : 2600;
     for (int c = 0; c < 2; ++c) {
@@ -156,7 +156,7 @@ void ImportForm::build() {
     flxFiles_->setToolTip(tr("Click the \"Cable Name\" column cells to change the cable identifiers"));
     // The file table is taller than the original design (five rows rather than one or two): a header and
     // five rows of its font, never less than the design gives it.
-    const int tableExtra = 900;
+    const int tableExtra = 60;
     const int rowsHeight = 6 * (QFontMetrics(flxFiles_->font()).height() + 6) + 4;
     // Its headings show whole at any font; the file names keep the design widths and are cut at their end
     // as ever, so that the cable name stays in view.
@@ -165,49 +165,49 @@ void ImportForm::build() {
     flxFiles_->refresh();
     const int columns = (files_.colWidth(0) + files_.colWidth(1)) / GridView::kTwipsPerPixel;
     flxFiles_->setMinimumWidth(
-        std::max(twips(abem ? 7800 : 5355), columns + 2 * flxFiles_->frameWidth() +
-                                                flxFiles_->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
-    flxFiles_->setFixedHeight(std::max(twips((abem ? 945 : 1365) + tableExtra), rowsHeight));
+        std::max(abem ? 520 : 357, columns + 2 * flxFiles_->frameWidth() +
+                                       flxFiles_->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    flxFiles_->setFixedHeight(std::max((abem ? 63 : 91) + tableExtra, rowsHeight));
     // The cable-name editor is laid over a cell of the table when it opens.
-    auxiliaryEdit_ = make<QLineEdit>(openFrame, "txtAux", 0, 0, 1170, 255);
+    auxiliaryEdit_ = named<QLineEdit>(openFrame, "txtAux");
     auxiliaryEdit_->hide();
 
-    auto *frame4 = outerFrame(this, "Frame4", 4485, tr("VIEW DATA"));
-    auto *electrodesButton = pictureButton(frame4, "cmdElec", 525, 435, QStyle::SP_FileDialogDetailedView,
+    auto *frame4 = outerFrame(this, "Frame4", 299, tr("VIEW DATA"));
+    auto *electrodesButton = pictureButton(frame4, "cmdElec", 35, 29, QStyle::SP_FileDialogDetailedView,
                                            tr("View/modify electrodes"));
-    auto *label15 = control<QLabel>(frame4, "Label15", 2535, 315, tr("View/Modify electrodes"));
-    auto *quadrupolesButton = pictureButton(frame4, "cmdQuad", 525, 435, QStyle::SP_FileDialogListView,
+    auto *label15 = control<QLabel>(frame4, "Label15", 169, 21, tr("View/Modify electrodes"));
+    auto *quadrupolesButton = pictureButton(frame4, "cmdQuad", 35, 29, QStyle::SP_FileDialogListView,
                                             tr("View/Filter quadrupoles and measurements"));
-    auto *label16 = control<QLabel>(frame4, "Label16", 3420, 315, tr("View quadrupoles and measurements"));
+    auto *label16 = control<QLabel>(frame4, "Label16", 228, 21, tr("View quadrupoles and measurements"));
 
-    auto *frame5 = outerFrame(this, "Frame5", 3930, tr("SAVE DATA FILE"));
+    auto *frame5 = outerFrame(this, "Frame5", 262, tr("SAVE DATA FILE"));
     auto *saveButton =
-        pictureButton(frame5, "cmdSave", 525, 435, QStyle::SP_DialogSaveButton, tr("Save Quarvo data file"));
-    auto *label13 = control<QLabel>(frame5, "Label13", 1935, 300, tr("Save data file"));
-    configCheck_ = control<QCheckBox>(frame5, "chkConfig", 2325, 375, tr("Convert feet to meters"));
+        pictureButton(frame5, "cmdSave", 35, 29, QStyle::SP_DialogSaveButton, tr("Save Quarvo data file"));
+    auto *label13 = control<QLabel>(frame5, "Label13", 129, 20, tr("Save data file"));
+    configCheck_ = control<QCheckBox>(frame5, "chkConfig", 155, 25, tr("Convert feet to meters"));
     configCheck_->setToolTip(abem ? tr("Check to convert electrode coordinates from feet to meters")
                                   : tr("Check to convert feet to meters for the coordinates of electrodes"));
-    auto *command1 = pictureButton(frame5, "Command1", 525, 435, QStyle::SP_DialogHelpButton, tr("Run Help"));
-    auto *label4 = control<QLabel>(frame5, "Label4", 1935, 315, tr("Help and Credits"));
+    auto *command1 = pictureButton(frame5, "Command1", 35, 29, QStyle::SP_DialogHelpButton, tr("Run Help"));
+    auto *label4 = control<QLabel>(frame5, "Label4", 129, 21, tr("Help and Credits"));
 
     // Step 3: the append button with its caption, and the file table under its own caption.
-    openRows->addSpacing(twips(abem ? 120 : 150));
+    openRows->addSpacing(abem ? 8 : 10);
     QHBoxLayout *step3 = row(0);
     step3->addWidget(label1);
     step3->addStretch(1);
     openRows->addLayout(step3);
-    QHBoxLayout *appendRow = row(abem ? 210 : 315);
+    QHBoxLayout *appendRow = row(abem ? 14 : 21);
     appendRow->addWidget(label3);
-    appendRow->addSpacing(twips(60));
+    appendRow->addSpacing(4);
     appendRow->addWidget(appendButton, 0, Qt::AlignTop);
     if (abem) {
         appendRow->addStretch(1);
         openRows->addLayout(appendRow);
-        QHBoxLayout *caption = row(210);
+        QHBoxLayout *caption = row(14);
         caption->addWidget(label18);
         caption->addStretch(1);
         openRows->addLayout(caption);
-        QHBoxLayout *table = row(210);
+        QHBoxLayout *table = row(14);
         table->addWidget(flxFiles_, 1);
         openRows->addLayout(table, 1);
     } else {
@@ -223,17 +223,17 @@ void ImportForm::build() {
         right->addWidget(flxFiles_, 1);
         QHBoxLayout *step3Row = row(0);
         step3Row->addLayout(left);
-        step3Row->addSpacing(twips(735));
+        step3Row->addSpacing(49);
         step3Row->addLayout(right, 1);
         openRows->addLayout(step3Row, 1);
     }
-    frameMargins(openFrame, openRows, 210, 270, 165);
+    frameMargins(openFrame, openRows, 14, 18, 11);
     openFrame->setLayout(openRows);
 
     auto *viewGrid = new QGridLayout(frame4);
-    frameMargins(frame4, viewGrid, 240, 150, 90);
-    viewGrid->setHorizontalSpacing(twips(75));
-    viewGrid->setVerticalSpacing(twips(150));
+    frameMargins(frame4, viewGrid, 16, 10, 6);
+    viewGrid->setHorizontalSpacing(5);
+    viewGrid->setVerticalSpacing(10);
     viewGrid->addWidget(electrodesButton, 0, 0);
     viewGrid->addWidget(label15, 0, 1);
     viewGrid->addWidget(quadrupolesButton, 1, 0);
@@ -242,8 +242,8 @@ void ImportForm::build() {
     viewGrid->setRowStretch(2, 1);
 
     auto *saveGrid = new QGridLayout(frame5);
-    frameMargins(frame5, saveGrid, 105, 150, 60);
-    saveGrid->setHorizontalSpacing(twips(105));
+    frameMargins(frame5, saveGrid, 7, 10, 4);
+    saveGrid->setHorizontalSpacing(7);
     saveGrid->setVerticalSpacing(0);
     saveGrid->addWidget(saveButton, 0, 0);
     saveGrid->addWidget(label13, 0, 1);
@@ -254,11 +254,11 @@ void ImportForm::build() {
     saveGrid->setRowStretch(3, 1);
 
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(twips(210), twips(210), twips(195), twips(180));
-    page->setSpacing(twips(150));
+    page->setContentsMargins(14, 14, 13, 12);
+    page->setSpacing(10);
     page->addWidget(openFrame, 1);
     auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(twips(135));
+    bottom->setSpacing(9);
     bottom->addWidget(frame4);
     bottom->addWidget(frame5);
     page->addLayout(bottom);
@@ -305,37 +305,36 @@ void addRow(QVBoxLayout *rows, int indent, QWidget *w) {
 } // namespace
 
 void ImportForm::buildAbemOptions(QGroupBox *f, QVBoxLayout *rows) {
-    auto *lblBin = stepLabel(f, "lblBin", 3840, 315, tr("1. Select ABEM file (AMP or TXT)"));
+    auto *lblBin = stepLabel(f, "lblBin", 256, 21, tr("1. Select ABEM file (AMP or TXT)"));
     stgEdit_ = fileBox(f, "txtSTG", tr("AMP file name"));
-    auto *stgButton = pictureButton(f, "cmdSTG", 525, 315, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
-    auto *label2 = stepLabel(f, "Label2", 2055, 315, tr("2. Importing options"));
-    auto *coordinatesOption = control<QRadioButton>(f, "optProfile(0)", 4815, 225,
+    auto *stgButton = pictureButton(f, "cmdSTG", 35, 21, QStyle::SP_DirOpenIcon, tr("Select ABEM file"));
+    auto *label2 = stepLabel(f, "Label2", 137, 21, tr("2. Importing options"));
+    auto *coordinatesOption = control<QRadioButton>(f, "optProfile(0)", 321, 15,
                                                     tr("Link ABEM file to Electrode coordinates file"));
     coordinatesOption->setToolTip(
         tr("4 or 5 columns file depending on the Cable/TakeOut numbering: [ElectrodeID; x; "
            "y; z] or [Cable; TakeOut; x; y; z]"));
     conversionEdit_ = fileBox(f, "txtConversion", tr("Electrode coordinates file name"));
-    conversionButton_ = pictureButton(f, "cmdConversion", 525, 315, QStyle::SP_DirOpenIcon,
+    conversionButton_ = pictureButton(f, "cmdConversion", 35, 21, QStyle::SP_DirOpenIcon,
                                       tr("Select text file with electrode coordinates"));
-    cableElectrodeCheck_ =
-        control<QCheckBox>(f, "chkCableElec", 5160, 240, tr("Use Cable/TakeOut numbering"));
+    cableElectrodeCheck_ = control<QCheckBox>(f, "chkCableElec", 344, 16, tr("Use Cable/TakeOut numbering"));
     cableElectrodeCheck_->setToolTip(
         tr("Check this option to use the Cable/TakeOut numbering for electrodes"));
     keepRoomWhenHidden(cableElectrodeCheck_);
     cableElectrodeCheck_->hide();
     headerSpacingOption_ =
-        control<QRadioButton>(f, "optProfile(1)", 3420, 465, tr("Use file header spacing (2D profile)"));
+        control<QRadioButton>(f, "optProfile(1)", 228, 31, tr("Use file header spacing (2D profile)"));
     headerSpacingOption_->setToolTip(tr("Use the electrodes spacing defined in the AMP file header"));
-    numberingFrame_ = control<QGroupBox>(f, "frmNumbering", 4080, 990, tr("Electrodes numbering options"));
+    numberingFrame_ = control<QGroupBox>(f, "frmNumbering", 272, 66, tr("Electrodes numbering options"));
     auto *fileCoordinatesOption =
-        control<QRadioButton>(f, "optProfile(2)", 3480, 360, tr("Use file quadrupoles coordinates"));
+        control<QRadioButton>(f, "optProfile(2)", 232, 24, tr("Use file quadrupoles coordinates"));
     fileCoordinatesOption->setToolTip(
         tr("Automatic numbering for electrodes based on coordinates of AMP quadrupoles"));
     fileCoordinatesOption->setChecked(true);
     abemOptions_ = {{coordinatesOption, AbemImport::CoordinatesFile},
                     {headerSpacingOption_, AbemImport::HeaderSpacing},
                     {fileCoordinatesOption, AbemImport::FileCoordinates}};
-    snakeCheck_ = control<QCheckBox>(f, "chkSnake", 855, 255, tr("Snake"));
+    snakeCheck_ = control<QCheckBox>(f, "chkSnake", 57, 17, tr("Snake"));
     snakeCheck_->setToolTip(tr("Check for 3D arrangements using a \"snake\" numbering"));
     snakeCheck_->setChecked(true);
     connect(stgButton, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
@@ -344,67 +343,67 @@ void ImportForm::buildAbemOptions(QGroupBox *f, QVBoxLayout *rows) {
 
     buildNumbering();
 
-    rows->addSpacing(twips(105));
+    rows->addSpacing(7);
     addRow(rows, 0, lblBin);
     rows->addLayout(fileRow(stgEdit_, stgButton));
-    rows->addSpacing(twips(90));
+    rows->addSpacing(6);
     addRow(rows, 0, label2);
-    rows->addSpacing(twips(60));
-    addRow(rows, 315, coordinatesOption);
+    rows->addSpacing(4);
+    addRow(rows, 21, coordinatesOption);
     rows->addLayout(fileRow(conversionEdit_, conversionButton_));
-    rows->addSpacing(twips(45));
-    addRow(rows, 630, cableElectrodeCheck_);
-    rows->addSpacing(twips(105));
+    rows->addSpacing(3);
+    addRow(rows, 42, cableElectrodeCheck_);
+    rows->addSpacing(7);
     // The layout options to the left, the numbering options and the snake order to the right.
     auto *options = new QVBoxLayout;
-    options->setSpacing(twips(180));
+    options->setSpacing(12);
     options->addWidget(headerSpacingOption_);
     options->addWidget(fileCoordinatesOption);
     options->addStretch(1);
     auto *numbering = new QVBoxLayout;
-    numbering->setSpacing(twips(60));
+    numbering->setSpacing(4);
     numbering->addWidget(numberingFrame_);
-    QHBoxLayout *snake = row(105);
+    QHBoxLayout *snake = row(7);
     snake->addWidget(snakeCheck_);
     snake->addStretch(1);
     numbering->addLayout(snake);
-    QHBoxLayout *both = row(315);
+    QHBoxLayout *both = row(21);
     both->addLayout(options);
     both->addStretch(1);
-    both->addSpacing(twips(195));
+    both->addSpacing(13);
     both->addLayout(numbering);
     rows->addLayout(both);
 }
 
 void ImportForm::buildStgOptions(QGroupBox *f, QVBoxLayout *rows) {
-    auto *lblBin = stepLabel(f, "lblBin", 2055, 315, tr("1. Select STG file"));
+    auto *lblBin = stepLabel(f, "lblBin", 137, 21, tr("1. Select STG file"));
     stgEdit_ = fileBox(f, "txtSTG", tr("STG file name"));
-    auto *stgButton = pictureButton(f, "cmdSTG", 525, 315, QStyle::SP_DirOpenIcon, tr("Select STG file"));
-    auto *label2 = stepLabel(f, "Label2", 2055, 315, tr("2. Importing options"));
+    auto *stgButton = pictureButton(f, "cmdSTG", 35, 21, QStyle::SP_DirOpenIcon, tr("Select STG file"));
+    auto *label2 = stepLabel(f, "Label2", 137, 21, tr("2. Importing options"));
     auto *sequenceOption =
-        control<QRadioButton>(f, "optProfile(0)", 4095, 225, tr("Link STG file to sequence TXT file"));
+        control<QRadioButton>(f, "optProfile(0)", 273, 15, tr("Link STG file to sequence TXT file"));
     sequenceEdit_ = fileBox(f, "txtSeq", tr("TXT Sequence file name"));
     sequenceButton_ =
-        pictureButton(f, "cmdSeq", 525, 315, QStyle::SP_DirOpenIcon, tr("Select TXT sequence file"));
+        pictureButton(f, "cmdSeq", 35, 21, QStyle::SP_DirOpenIcon, tr("Select TXT sequence file"));
     sequenceButton_->setEnabled(false);
-    auto *conversionOption = control<QRadioButton>(f, "optProfile(1)", 4815, 225,
+    auto *conversionOption = control<QRadioButton>(f, "optProfile(1)", 321, 15,
                                                    tr("Link STG file to Conversion Table for electrodes"));
     conversionEdit_ = fileBox(f, "txtConversion", tr("Conversion Table file name"));
     conversionButton_ = pictureButton(
-        f, "cmdConversion", 525, 315, QStyle::SP_DirOpenIcon,
+        f, "cmdConversion", 35, 21, QStyle::SP_DirOpenIcon,
         tr("Conversion Table for electrodes: elec_ID, X_Stg, Y_Stg, Z_Stg, X_New, Y_New, Z_New"));
     conversionButton_->setEnabled(false);
-    auto *profileOption = control<QRadioButton>(f, "optProfile(2)", 2055, 255, tr("2D profile import"));
+    auto *profileOption = control<QRadioButton>(f, "optProfile(2)", 137, 17, tr("2D profile import"));
     profileOption->setToolTip(tr("Automatic numbering for electrodes arranged into 2D shape"));
     profileOption->setChecked(true);
-    numberingFrame_ = control<QGroupBox>(f, "frmNumbering", 4080, 990, tr("Numbering options"));
-    auto *gridOption = control<QRadioButton>(f, "optProfile(3)", 1695, 255, tr("3D grid import"));
+    numberingFrame_ = control<QGroupBox>(f, "frmNumbering", 272, 66, tr("Numbering options"));
+    auto *gridOption = control<QRadioButton>(f, "optProfile(3)", 113, 17, tr("3D grid import"));
     gridOption->setToolTip(tr("Automatic numbering for electrodes arranged into 3D shape"));
     stgOptions_ = {{sequenceOption, StgImport::SequenceFile},
                    {conversionOption, StgImport::ConversionTable},
                    {profileOption, StgImport::Profile2D},
                    {gridOption, StgImport::Grid3D}};
-    snakeCheck_ = control<QCheckBox>(f, "chkSnake", 855, 255, tr("Snake"));
+    snakeCheck_ = control<QCheckBox>(f, "chkSnake", 57, 17, tr("Snake"));
     snakeCheck_->setChecked(true);
     snakeCheck_->setEnabled(false);
     connect(stgButton, &QPushButton::clicked, this, &ImportForm::chooseInstrumentFile);
@@ -416,52 +415,51 @@ void ImportForm::buildStgOptions(QGroupBox *f, QVBoxLayout *rows) {
 
     addRow(rows, 0, lblBin);
     rows->addLayout(fileRow(stgEdit_, stgButton));
-    rows->addSpacing(twips(90));
+    rows->addSpacing(6);
     addRow(rows, 0, label2);
-    addRow(rows, 330, sequenceOption);
+    addRow(rows, 22, sequenceOption);
     rows->addLayout(fileRow(sequenceEdit_, sequenceButton_));
-    rows->addSpacing(twips(150));
-    addRow(rows, 315, conversionOption);
+    rows->addSpacing(10);
+    addRow(rows, 21, conversionOption);
     rows->addLayout(fileRow(conversionEdit_, conversionButton_));
-    rows->addSpacing(twips(150));
+    rows->addSpacing(10);
     // The layout options to the left, the 3D grid's snake order beside its option, the numbering options
     // to the right.
     auto *options = new QVBoxLayout;
-    options->setSpacing(twips(165));
+    options->setSpacing(11);
     options->addWidget(profileOption);
     QHBoxLayout *grid = row(0);
     grid->addWidget(gridOption);
-    grid->addSpacing(twips(615));
+    grid->addSpacing(41);
     grid->addWidget(snakeCheck_);
     options->addLayout(grid);
     options->addStretch(1);
-    QHBoxLayout *both = row(315);
+    QHBoxLayout *both = row(21);
     both->addLayout(options);
     both->addStretch(1);
-    both->addSpacing(twips(195));
+    both->addSpacing(13);
     both->addWidget(numberingFrame_, 0, Qt::AlignTop);
     rows->addLayout(both);
 }
 
 void ImportForm::buildNumbering() {
-    numberingLabel_ =
-        control<QLabel>(numberingFrame_, "lblNumbering", 2175, 255, tr("Start numbering along:"));
+    numberingLabel_ = control<QLabel>(numberingFrame_, "lblNumbering", 145, 17, tr("Start numbering along:"));
     const char *names[] = {"optNumbering(0)", "optNumbering(1)", "optNumbering(2)", "optNumbering(3)"};
     const char *captions[] = {"Xmin", "Xmax", "Ymin ", "Ymax"};
     // Each option's room in the design, up to where the next one starts.
-    const int gap = 90;
-    const int widths[] = {840 - gap, 1050 - gap, 945 - gap, 855};
+    const int gap = 6;
+    const int widths[] = {56 - gap, 70 - gap, 63 - gap, 57};
     auto *options = new QHBoxLayout;
-    options->setSpacing(twips(gap));
-    options->addSpacing(twips(195));
+    options->setSpacing(gap);
+    options->addSpacing(13);
     for (int i = 0; i < 4; ++i) {
-        numberingOptions_[i] = control<QRadioButton>(numberingFrame_, names[i], widths[i], 255, captions[i]);
+        numberingOptions_[i] = control<QRadioButton>(numberingFrame_, names[i], widths[i], 17, captions[i]);
         options->addWidget(numberingOptions_[i]);
     }
     options->addStretch(1);
     auto *frame = new QVBoxLayout(numberingFrame_);
-    frameMargins(numberingFrame_, frame, 120, 75, 60);
-    frame->setSpacing(twips(60));
+    frameMargins(numberingFrame_, frame, 8, 5, 4);
+    frame->setSpacing(4);
     frame->addWidget(numberingLabel_);
     frame->addLayout(options);
     numberingOptions_[0]->setChecked(true);
@@ -690,7 +688,7 @@ void ImportForm::save() {
         prompt_.message(*duplicate, kWarningTitle, {PromptButtons::Ok, PromptIcon::Exclamation});
         return;
     }
-    dialog_.fileName = proposedSaveName(dialog_.fileName);
+    dialog_.fileName = proposedSaveName(instrumentFile_);
     dialog_.title = "Save data file";
     dialog_.filter = "Data file (*.data)|*.data|(*.txt)|*.txt|";
     const auto path = dialog_.showSave();
@@ -701,13 +699,20 @@ void ImportForm::save() {
         !prompt_.askYesNo(*path + " already exists. Do you want to overwrite it?", "Save as",
                           PromptIcon::Exclamation))
         return;
-    quarvo::BusyCursor busy;
     SaveOptions options;
     options.kind = program_ == Program::Abem ? ConverterKind::Abem : ConverterKind::Stg;
     options.feetToMeters = configCheck_->isChecked();
     Report report;
-    if (saveSchedule(data_, *path, options, report) != StepStatus::Done)
+    StepStatus status = StepStatus::Done;
+    {
+        quarvo::BusyCursor busy;
+        status = saveSchedule(data_, *path, options, report);
+    }
+    if (status != StepStatus::Done) {
         fail("Error in saving data file: " + report.description);
+        return;
+    }
+    prompt_.message(savedMessage(*path), kProgramTitle, {PromptButtons::Ok, PromptIcon::Information});
 }
 
 void ImportForm::help() {

@@ -57,7 +57,7 @@ GridView::Look lookOf(CellLook look) {
 // An editable list whose box shows its prompt text ("Electrode") whole at any font.
 QComboBox *combo(QWidget *parent, const char *name, int width, const QString &text,
                  const QStringList &items) {
-    auto *box = control<QComboBox>(parent, name, width, 315);
+    auto *box = control<QComboBox>(parent, name, width, 21);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
@@ -72,11 +72,19 @@ QComboBox *combo(QWidget *parent, const char *name, int width, const QString &te
     return box;
 }
 
+// The window's design size, before the screen's share is known.
+const QSize kDesignSize(800, 600);
+// Places in the table's frame, in pixels at the usual font: the table's top left under the frame's title, the
+// page bar beside it, and the removal counters under it.
+constexpr int kTableLeft = 16, kTableTop = 24;
+constexpr int kPageBarWidth = 17;
+constexpr int kCounterWidth = 200, kCounterHeight = 21, kPercentCounterLeft = 224, kCounterGap = 8;
+
 // A counter under the quadrupole table, as wide as its longest text and as tall as its font needs.
 void sizeCounter(QLabel *label, int width, const QString &longest) {
     const QFontMetrics metrics(label->font());
-    label->resize(std::max(twips(width), metrics.horizontalAdvance(longest) + metrics.averageCharWidth()),
-                  std::max(twips(315), metrics.height() + 2));
+    label->resize(std::max(width, metrics.horizontalAdvance(longest) + metrics.averageCharWidth()),
+                  std::max(kCounterHeight, metrics.height() + 2));
 }
 
 QStringList toList(const std::vector<std::string> &items) {
@@ -103,7 +111,7 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     setObjectName(QStringLiteral("Form_Aux"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(verdana(8.25));
-    resize(twips(12000), twips(9000));
+    resize(kDesignSize);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size() * 0.95);
     elecGrid_.setFixedRows(1);
@@ -111,98 +119,95 @@ ReviewForm::ReviewForm(ConverterDataset &data, quarvo::Prompt &prompt, Program p
     quadGrid_.setFixedRows(1);
     quadGrid_.setFixedCols(1);
 
-    tableFrame_ =
-        make<QGroupBox>(this, "frmElec_Quad", 120, 120, 11000, 6000, tr("Electrodes and quadrupoles"));
+    // The table's frame, its table and the counters under it follow the window's size (layoutMode); the
+    // removal panel below is laid out in rows.
+    tableFrame_ = named<QGroupBox>(this, "frmElec_Quad", tr("Electrodes and quadrupoles"));
     tableFrame_->setFont(verdana(8.25, /*bold=*/true));
     electrodeView_ = new GridView(elecGrid_, tableFrame_);
     electrodeView_->setObjectName(QStringLiteral("flxgrdElec"));
     electrodeView_->setFont(verdana(8.25));
-    place(electrodeView_, 240, 360, 9000, 4500);
     electrodeView_->setLook([this](int r, int c) { return lookOf(electrodeLook(elecGrid_, r, c)); });
     quadrupoleView_ = new GridView(quadGrid_, tableFrame_);
     quadrupoleView_->setObjectName(QStringLiteral("flxgrdQuad"));
     quadrupoleView_->setFont(verdana(8.25));
-    place(quadrupoleView_, 240, 360, 9000, 4500);
     quadrupoleView_->setLook([this](int r, int c) {
         // The STG converter leaves the ID column in the fixed cells' colour.
         if (program_ == Program::Stg && c == QuadColumnId)
             return lookOf({Shade::Fixed, Align::Centre});
         return lookOf(quadrupoleLook(quadGrid_, r, c));
     });
-    quadrupoleScroll_ = make<QScrollBar>(tableFrame_, "VScrQuad", 9240, 360, 255, 4500, Qt::Vertical);
+    quadrupoleScroll_ = named<QScrollBar>(tableFrame_, "VScrQuad", Qt::Vertical);
+    quadrupoleScroll_->resize(kPageBarWidth, quadrupoleScroll_->height());
     // The page bar beside the table is its only vertical scroll bar; the wheel over the table moves it.
     quadrupoleView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     quadrupoleView_->viewport()->installEventFilter(this);
     quadrupoleScroll_->setSingleStep(1);
     quadrupoleScroll_->setPageStep(1);
     quadrupoleScroll_->setRange(1, 1);
-    electrodeEdit_ = make<QLineEdit>(tableFrame_, "txtElec", 0, 0, 1200, 255);
+    electrodeEdit_ = named<QLineEdit>(tableFrame_, "txtElec");
     electrodeEdit_->setFrame(false);
     electrodeEdit_->hide();
-    removedTotalLabel_ = make<QLabel>(tableFrame_, "lblTotRem", 240, 4900, 3000, 315, tr("Removed data: 0"));
+    removedTotalLabel_ = named<QLabel>(tableFrame_, "lblTotRem", tr("Removed data: 0"));
     removedTotalLabel_->setFont(verdana(8.25, /*bold=*/true));
-    sizeCounter(removedTotalLabel_, 3000, removedText(kLongestCount).c_str());
-    removedPercentLabel_ = make<QLabel>(tableFrame_, "lblPercRem", 3360, 4900, 3000, 315, tr("% removed:"));
+    sizeCounter(removedTotalLabel_, kCounterWidth, removedText(kLongestCount).c_str());
+    removedPercentLabel_ = named<QLabel>(tableFrame_, "lblPercRem", tr("% removed:"));
     removedPercentLabel_->setFont(verdana(8.25, /*bold=*/true));
-    sizeCounter(removedPercentLabel_, 3000, percentText(1, 1).c_str());
-    removedPercentLabel_->move(std::max(twips(3360), removedTotalLabel_->geometry().right() + 1 + twips(120)),
-                               removedPercentLabel_->y());
+    sizeCounter(removedPercentLabel_, kCounterWidth, percentText(1, 1).c_str());
 
     // The removal panel is laid out in rows; it is its design size at the usual font and grows with a
     // larger one.
-    removeFrame_ = control<QGroupBox>(this, "frmRemove", 5400, 2900, tr("Remove bad data points"));
-    auto *removeLabel =
-        control<QLabel>(removeFrame_, "lblRemove", 3735, 375, tr("Remove quadrupoles having:"));
-    electrodeOption0_ = control<QRadioButton>(removeFrame_, "OptEl(0)", 1080, 315, tr("Elect."));
+    removeFrame_ = control<QGroupBox>(this, "frmRemove", 360, 193, tr("Remove bad data points"));
+    auto *removeLabel = control<QLabel>(removeFrame_, "lblRemove", 249, 25, tr("Remove quadrupoles having:"));
+    electrodeOption0_ = control<QRadioButton>(removeFrame_, "OptEl(0)", 72, 21, tr("Elect."));
     electrodeOption0_->setChecked(true);
-    cmbCab_ = combo(removeFrame_, "cmbCab", 1890, "Cable", {});
-    cmbEl_ = combo(removeFrame_, "cmbEl", 1455, "Electrode", {});
-    electrodeOption1_ = control<QRadioButton>(removeFrame_, "OptEl(1)", 1095, 315, tr("Meas."));
-    cmbMeas_ = combo(removeFrame_, "cmbMeas", 1590, "V", toList(criteria()));
-    cmbOperator_ = combo(removeFrame_, "cmbOperator", 735, ">", {">", "=", "<"});
-    valueEdit_ = control<QLineEdit>(removeFrame_, "txtValue", 975, 360);
+    cmbCab_ = combo(removeFrame_, "cmbCab", 126, "Cable", {});
+    cmbEl_ = combo(removeFrame_, "cmbEl", 97, "Electrode", {});
+    electrodeOption1_ = control<QRadioButton>(removeFrame_, "OptEl(1)", 73, 21, tr("Meas."));
+    cmbMeas_ = combo(removeFrame_, "cmbMeas", 106, "V", toList(criteria()));
+    cmbOperator_ = combo(removeFrame_, "cmbOperator", 49, ">", {">", "=", "<"});
+    valueEdit_ = control<QLineEdit>(removeFrame_, "txtValue", 65, 24);
     // Wide enough for a threshold such as "-10000.55" at any font, not the general width of a text box.
     const int valueFrame =
         valueEdit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, valueEdit_);
     valueEdit_->setFixedWidth(
-        std::max(twips(975), QFontMetrics(valueEdit_->font()).horizontalAdvance(QStringLiteral("-10000.55")) +
-                                 2 * (valueFrame + 2)));
-    processButton_ = control<QPushButton>(removeFrame_, "cmdProcess", 1335, 615, tr("Remove"));
+        std::max(65, QFontMetrics(valueEdit_->font()).horizontalAdvance(QStringLiteral("-10000.55")) +
+                         2 * (valueFrame + 2)));
+    processButton_ = control<QPushButton>(removeFrame_, "cmdProcess", 89, 41, tr("Remove"));
     processButton_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     processButton_->setToolTip(tr("Skip quadrupoles based on the filtering rules"));
-    resetButton_ = control<QPushButton>(removeFrame_, "cmdReset", 1335, 615, tr("Reset"));
+    resetButton_ = control<QPushButton>(removeFrame_, "cmdReset", 89, 41, tr("Reset"));
     resetButton_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     resetButton_->setToolTip(tr("Unskip all quadrupoles"));
 
     auto *electrodeRule = new QHBoxLayout;
-    electrodeRule->setSpacing(twips(150));
+    electrodeRule->setSpacing(10);
     electrodeRule->addWidget(cmbCab_);
     electrodeRule->addWidget(cmbEl_);
     auto *valueRule = new QHBoxLayout;
-    valueRule->setSpacing(twips(90));
+    valueRule->setSpacing(6);
     valueRule->addWidget(cmbMeas_);
     valueRule->addWidget(cmbOperator_);
     valueRule->addWidget(valueEdit_);
     auto *rules = new QGridLayout;
-    rules->setContentsMargins(twips(240), 0, 0, 0);
-    rules->setHorizontalSpacing(twips(240));
-    rules->setVerticalSpacing(twips(135));
+    rules->setContentsMargins(16, 0, 0, 0);
+    rules->setHorizontalSpacing(16);
+    rules->setVerticalSpacing(9);
     rules->addWidget(electrodeOption0_, 0, 0);
     rules->addLayout(electrodeRule, 0, 1);
     rules->addWidget(electrodeOption1_, 1, 0);
     rules->addLayout(valueRule, 1, 1);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(twips(195));
+    buttons->setSpacing(13);
     buttons->addStretch(1);
     buttons->addWidget(processButton_);
     buttons->addWidget(resetButton_);
     auto *panel = new QVBoxLayout(removeFrame_);
-    frameMargins(removeFrame_, panel, 120, 225, 180);
+    frameMargins(removeFrame_, panel, 8, 15, 12);
     panel->setSpacing(0);
     panel->addWidget(removeLabel);
-    panel->addSpacing(twips(255));
+    panel->addSpacing(17);
     panel->addLayout(rules);
-    panel->addSpacing(twips(330));
+    panel->addSpacing(22);
     panel->addLayout(buttons);
     panel->addStretch(1);
     // The size its rows ask for once its lists know their texts, never less than the design.
@@ -301,14 +306,19 @@ void ReviewForm::layoutMode() {
     tableFrame_->setGeometry(frame);
     GridView *grid = quads ? quadrupoleView_ : electrodeView_;
     // The table starts under the frame's title and leaves room for the counters below it.
-    const int top = std::max(twips(360), tableFrame_->contentsRect().top());
-    const int room = frame.height() - top - (quads ? removedTotalLabel_->height() + twips(60) : twips(120));
-    grid->setGeometry(twips(240), top, frame.width() * (quads ? 95 : 80) / 100,
+    const int top = std::max(kTableTop, tableFrame_->contentsRect().top());
+    const int room = frame.height() - top - (quads ? removedTotalLabel_->height() + 4 : 8);
+    grid->setGeometry(kTableLeft, top, frame.width() * (quads ? 95 : 80) / 100,
                       std::min(frame.height() * 80 / 100, room));
     if (quads) {
         removeFrame_->move(frame.left(), frame.bottom() + 1);
-        removedTotalLabel_->move(removedTotalLabel_->x(), grid->geometry().bottom() + 1);
-        removedPercentLabel_->move(removedPercentLabel_->x(), grid->geometry().bottom() + 1);
+        // The two counters side by side under the table, the second where the design puts it unless the
+        // first needs that room.
+        const int counters = grid->geometry().bottom() + 1;
+        removedTotalLabel_->move(kTableLeft, counters);
+        removedPercentLabel_->move(
+            std::max(kPercentCounterLeft, removedTotalLabel_->geometry().right() + 1 + kCounterGap),
+            counters);
         quadrupoleScroll_->setGeometry(grid->geometry().right() + 1, grid->y(), quadrupoleScroll_->width(),
                                        grid->height());
     }

@@ -1,5 +1,6 @@
-// Small helpers for the converters' windows: their design sizes in twips, the Verdana faces they use, and
-// children that their layouts place.
+// Small helpers for the converters' windows: the Verdana faces they use, and children that their layouts
+// place. Design sizes are in pixels at the usual font, as the main program's windows give them; a control
+// whose text needs more at a larger font takes more.
 #pragma once
 
 #include "platform/grid.h"
@@ -18,14 +19,6 @@
 
 namespace conv::ui {
 
-constexpr int twips(int t) {
-    return t / 15;
-}
-
-inline void place(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
-
 inline QFont verdana(double points, bool bold = false) {
     QFont font(QStringLiteral("Verdana"));
     font.setPointSizeF(points);
@@ -33,34 +26,29 @@ inline QFont verdana(double points, bool bold = false) {
     return font;
 }
 
-// Creates a child with an object name, a place in twips and the small Verdana face.
-template <typename W, typename... Args>
-W *make(QWidget *parent, const char *name, int left, int top, int width, int height, Args &&...args) {
+// Creates a child with an object name and the small Verdana face.
+template <typename W, typename... Args> W *named(QWidget *parent, const char *name, Args &&...args) {
     W *w = new W(std::forward<Args>(args)..., parent);
     w->setObjectName(QString::fromLatin1(name));
     w->setFont(verdana(8.25));
-    place(w, left, top, width, height);
     return w;
 }
 
-// Creates a child with an object name and the small Verdana face, never smaller than its design size in
-// twips: at the usual font it keeps that size, at a larger one its layout grows it to what its text needs.
+// Creates a child with an object name and the small Verdana face, never smaller than its design size: at
+// the usual font it keeps that size, at a larger one its layout grows it to what its text needs.
 template <typename W, typename... Args>
 W *control(QWidget *parent, const char *name, int width, int height, Args &&...args) {
-    W *w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setFont(verdana(8.25));
-    w->setMinimumSize(twips(width), twips(height));
+    W *w = named<W>(parent, name, std::forward<Args>(args)...);
+    w->setMinimumSize(width, height);
     return w;
 }
 
-// The room a frame's contents keep from its border, in twips from the frame's outer edge as the design
+// The room a frame's contents keep from its border, measured from the frame's outer edge as the design
 // measures it: the frame's own border and title are taken off.
 inline void frameMargins(QWidget *frame, QLayout *layout, int left, int right, int bottom) {
     const QMargins border = frame->contentsMargins();
-    layout->setContentsMargins(std::max(0, twips(left) - border.left()), 0,
-                               std::max(0, twips(right) - border.right()),
-                               std::max(0, twips(bottom) - border.bottom()));
+    layout->setContentsMargins(std::max(0, left - border.left()), 0, std::max(0, right - border.right()),
+                               std::max(0, bottom - border.bottom()));
 }
 
 // A control that is shown only with some files keeps its room when hidden, so that the window never moves.
@@ -70,8 +58,8 @@ inline void keepRoomWhenHidden(QWidget *w) {
     w->setSizePolicy(policy);
 }
 
-// Widens each column of a set width (in twips) of a table to what its cell painter needs for the widest
-// text of its first `rows` rows: at a larger font no value or heading is cut, at the usual font the
+// Widens each column of a set width (in the grid's twips) of a table to what its cell painter needs for the
+// widest text of its first `rows` rows: at a larger font no value or heading is cut, at the usual font the
 // design widths hold. Only the longest texts of a column are measured, so that a table of many rows stays
 // quick.
 constexpr std::size_t kMeasuredPerColumn = 200;

@@ -275,7 +275,10 @@ std::string exportConfigPath(const std::string &meshPath) {
 }
 
 std::string proposedExportName(Project &p, const std::string &previousFileName) {
-    return stripFileType(p, previousFileName) + ".vwer";
+    const std::string stem = stripFileType(p, previousFileName);
+    if (stem.empty() || stem.back() == '/')
+        return stem;
+    return stem + ".vwer";
 }
 
 void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, const std::string &path,

@@ -22,7 +22,9 @@ bool writeGlobalMesh(Project &project, const std::string &path, ExportedModel mo
 // The configuration file beside an exported mesh: the file's extension replaced by ".cnfg", or ".cnfg"
 // added when its name has none.
 std::string exportConfigPath(const std::string &meshPath);
-// The name the export's save dialog proposes: the previous file name up to its first point, then ".vwer".
+// The name the export's save dialog proposes: the previous file name up to its first point, then ".vwer";
+// the previous name's folder alone when its name has no stem, since ".vwer" and ".cnfg" would be hidden
+// files.
 std::string proposedExportName(Project &project, const std::string &previousFileName);
 
 // Exports the mesh with a model after the save dialog: `path` is the chosen file, `fileTitle`

@@ -330,6 +330,9 @@ TEST(MeshExport, ConfigurationFileNameAndProposedName) {
         EXPECT_EQ(exportConfigPath(mesh), config) << mesh;
     MeshForm f;
     EXPECT_EQ(proposedExportName(f.project, "/p/data.data"), "/p/data.vwer");
+    // No stem to follow (a cancelled dialog, a folder): no hidden ".vwer" beside a hidden ".cnfg".
+    EXPECT_EQ(proposedExportName(f.project, "/p/"), "/p/");
+    EXPECT_EQ(proposedExportName(f.project, ""), "");
 }
 
 TEST(MeshExport, QuestionsMessagesAndFiles) {

@@ -292,7 +292,6 @@ CommandOutcome WorkspaceCommands::saveModel() {
         session_.prompt().message("No mesh or model to save!", kAppTitle, errorBox());
         return CommandOutcome::Refused;
     }
-    session_.dialog().fileName.clear();
     const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
                                               "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|"
                                               "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
@@ -309,7 +308,6 @@ CommandOutcome WorkspaceCommands::saveModel() {
 }
 
 CommandOutcome WorkspaceCommands::saveConfiguration() {
-    session_.dialog().fileName.clear();
     const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
                                               "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|"
                                               "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*",

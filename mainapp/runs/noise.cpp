@@ -124,7 +124,6 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
         }
     }
 
-    context.dialog.fileName.clear();
     const auto chosen = shell::chooseSaveFile(
         context.prompt, context.dialog,
         "Data file (*.data)|*.data|Schedule (*.schd)|*.schd|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"

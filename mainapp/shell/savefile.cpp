@@ -6,11 +6,11 @@
 namespace shell {
 
 std::optional<std::string> chooseSaveFile(quarvo::Prompt &prompt, quarvo::FileDialog &dialog,
-                                          const std::string &filter,
-                                          const std::optional<std::string> &title) {
-    if (title)
-        dialog.title = *title;
+                                          const std::string &filter, const std::string &title,
+                                          const std::string &proposedName) {
+    dialog.title = title;
     dialog.filter = filter;
+    dialog.fileName = proposedName;
     const auto chosen = dialog.showSave();
     if (!chosen || chosen->empty())
         return std::nullopt;

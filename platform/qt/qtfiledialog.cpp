@@ -27,7 +27,7 @@ std::string QtFileDialog::nameFilters(const std::string &classicFilter) {
 std::optional<std::string> QtFileDialog::choose(bool save) {
     const QString caption = QString::fromStdString(title);
     const QString filters = QString::fromStdString(nameFilters(filter));
-    const QString proposed = QString::fromStdString(fileName);
+    const QString proposed = QString::fromStdString(startPath());
     if (!save && multiSelect) {
         const QStringList paths = QFileDialog::getOpenFileNames(parent_, caption, proposed, filters);
         if (paths.isEmpty())

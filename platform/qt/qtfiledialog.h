@@ -1,5 +1,6 @@
 // QtFileDialog: the FileDialog of the interactive programs as QFileDialog, owned by a parent window. The
-// classic filter becomes Qt's name filters; the proposed file name preselects the file and its folder.
+// classic filter becomes Qt's name filters; the dialog opens at startPath(), which preselects the file and
+// its folder.
 #pragma once
 
 #include "platform/filedialog.h"

@@ -286,6 +286,16 @@ TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     EXPECT_TRUE(fs::exists(f.dir / "model.cnfg"));
     EXPECT_EQ(f.workspace->importMesh(exported), ImportMeshResult::Imported);
 
+    // After a start model's configuration was read, the export proposed its stem: the configuration written
+    // beside the mesh would have replaced it. It proposes the folder alone.
+    const std::string startConfig = (f.dir / "start.cnfg").string();
+    std::ofstream(startConfig, std::ios::binary) << "not a configuration\r\n";
+    f.dialog.answer(startConfig);
+    f.workspace->loadStartModel(1);
+    f.workspace->exportMesh(ExportedModel::Resistivity); // cancelled
+    EXPECT_EQ(f.dialog.uses().back().fileName, f.dir.string() + "/");
+    EXPECT_EQ(std::filesystem::file_size(startConfig), 21u);
+
     // A cancelled dialog does nothing; a missing XYZ file is named.
     const std::size_t shown = f.prompt.shown().size();
     f.workspace->loadStartModel(1);

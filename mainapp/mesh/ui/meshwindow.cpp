@@ -904,7 +904,12 @@ public:
         // The main window's file dialog is shared: each command names its own choice.
         dialog.title = model == ExportedModel::Resistivity ? "Export Mesh and Resistivity Model"
                                                            : "Export Mesh and IP Model";
-        dialog.fileName = proposedExportName(p, dialog.fileName);
+        const std::string proposed = proposedExportName(p, dialog.fileName);
+        // The configuration written beside the mesh takes its stem: after a start model's configuration was
+        // loaded, its own name would be proposed for replacing.
+        dialog.fileName = dialog.opened(exportConfigPath(proposed))
+                              ? proposed.substr(0, proposed.rfind('/') + 1)
+                              : proposed;
         dialog.filter = "Viewer File(*.vwer)|*.vwer|All Files (*.*)|*.*";
         const auto path = dialog.showSave();
         if (!path || path->empty())

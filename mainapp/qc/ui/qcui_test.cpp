@@ -173,6 +173,34 @@ TEST(ReciprocalsWindow, CheckFillsTheTableStatisticsAndTheImportTable) {
     EXPECT_EQ(s.flags(), (std::vector<int>{1, 1, 1, 0, 0}));
 }
 
+// The shared dialog's last choice was the data file (the instrument file after an import): Save Table
+// proposed it under the text filter, and Enter twice replaced it with the table.
+TEST(ReciprocalsWindow, SaveTableProposesNoFileThatWasReadAndOpensInItsFolder) {
+    Session s(cableSurvey());
+    const std::string data = (s.dir / "survey.data").string();
+    const std::string before = [&] {
+        std::ifstream in(data, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    s.dialog.answer(data);
+    ASSERT_TRUE(s.session.dialog().showOpen()); // as "Load data file" chooses it
+    qcui::ReciprocalsWindow window(s.context);
+    child<QPushButton>(window, "cmdCalculate")->click();
+    child<QPushButton>(window, "cmdSave")->click(); // cancelled
+    const auto &use = s.dialog.uses().back();
+    EXPECT_TRUE(use.save);
+    EXPECT_EQ(use.title, "Save reciprocals");
+    EXPECT_EQ(use.fileName, "");
+    EXPECT_EQ(use.start, s.dir.string() + "/");
+
+    const std::string table = (s.dir / "reciprocals.txt").string();
+    s.dialog.answer(table);
+    child<QPushButton>(window, "cmdSave")->click();
+    EXPECT_TRUE(std::filesystem::exists(table));
+    std::ifstream in(data, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << "the data file is untouched";
+}
+
 // At 144 dpi the table's headers read "..." and "ID ...", its cells "No ...", and the statistics box wrapped
 // its lines and scrolled its median line out of view.
 TEST(ReciprocalsWindow, AtALargeFontTheTableAndTheStatisticsShowWhole) {

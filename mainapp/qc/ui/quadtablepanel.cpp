@@ -305,7 +305,6 @@ void QuadTableController::setToPositive() {
 
 void QuadTableController::saveData() {
     auto &session = context_->session;
-    session.dialog().fileName.clear();
     const auto path =
         shell::chooseSaveFile(session.prompt(), session.dialog(), "Data file (*.data)|*.data|(*.txt)|*.txt|",
                               std::string("Save data file"));

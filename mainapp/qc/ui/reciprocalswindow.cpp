@@ -29,15 +29,16 @@ namespace qcui {
 
 namespace {
 constexpr unsigned kGreen = 0x008000;
-// The statistics box's design size in pixels.
-constexpr int kStatisticsWidth = 4215 / 15, kStatisticsHeight = 2205 / 15;
+// Design sizes in pixels at the usual font; the statistics box grows to its lines in a larger one.
+const QSize kWindowSize(1016, 766);
+constexpr int kStatisticsWidth = 281, kStatisticsHeight = 147;
 } // namespace
 
 ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget *parent)
     : QWidget(parent), context_(std::move(context)) {
     setObjectName("Reciprocals");
     setWindowTitle("Table of Reciprocals");
-    resize(15240 / 15, 11490 / 15);
+    resize(kWindowSize);
     auto &table = context_->reciprocals;
     auto *outer = new QVBoxLayout(this);
     auto *frame = new QWidget(this);
