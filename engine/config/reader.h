@@ -30,8 +30,10 @@ bool readConfigurationLines(JobContext &job, const WStringList &lines, ConfigBlo
 // LOADELECTRODES: appends the electrodes of a plain list to the set. Lines that are blank or start
 // with '#' are skipped. Every other line is five numbers: cable number, electrode number (both whole
 // and counted from 1), x, y, z; a line that is not (a word that is no number, another count of
-// numbers, a cable or electrode number below 1 or with a fraction, a coordinate that is not finite or
-// lies beyond the position bound) is skipped with a LOG warning that names its line. Each electrode is a
-// surface electrode at terrain elevation z that may transmit and receive. Cable number c names the cable "c":
-// an existing cable of that name, or a new one appended to the cable names in order of first appearance.
+// numbers, a cable or electrode number below 1, with a fraction or of 1e15 or more, a coordinate that is
+// not finite or lies beyond the position bound) is skipped with a LOG warning that names its line. Each
+// electrode is a surface electrode at terrain elevation z that may transmit and receive. Cable number c names
+// the cable "c": an existing cable of that name, or a new one appended to the cable names in order of first
+// appearance. An electrode whose cable and number an earlier line or an electrode already in the set has is
+// appended all the same, with a LOG warning (warnRepeatedElectrodes).
 bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set);
