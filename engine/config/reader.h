@@ -12,11 +12,12 @@ enum class ConfigBlock { None = 0, Elec = 1, Data = 2, Surface = 3, MeshNode = 4
 
 // Reads the file into engineSettings() and the survey objects. Header lines (any tag beginning with
 // "quarvo" in any letter case), version_number and date are skipped; unknown keys draw a LOG warning
-// and the read goes on. True when every line was read, every check passed, the objects were
-// rebuilt and the job was not cancelled. On false the failure has been reported (nothing is written
-// for a cancelled job), an error of one line or row followed by its place ("At line 12 of the file
-// <path>"), and the job is cancelled; settings stored from the lines before the failing one keep
-// their new values.
+// and the read goes on. A key's value ends at the first '!'; a list key whose value is blank up to a '!'
+// ("#pads_x_min= !2 4") is refused, as a scalar so written is, rather than read as an empty list. True when
+// every line was read, every check passed, the objects were rebuilt and the job was not cancelled. On false
+// the failure has been reported (nothing is written for a cancelled job), an error of one line or row
+// followed by its place ("At line 12 of the file <path>"), and the job is cancelled; settings stored from the
+// lines before the failing one keep their new values.
 bool readConfiguration(JobContext &job, const FilePath &path, const SurveyProblem &survey);
 // The same on the process-wide survey.
 bool readConfiguration(JobContext &job, const FilePath &path);

@@ -138,6 +138,37 @@ TEST_F(ReaderTest, StructuralErrorsStopTheReadNameTheLineAndCancelTheJob) {
     }
 }
 
+// A value that starts with '!' is empty. A scalar so written is refused by its check; a list that may be
+// empty would be read as an empty list, its values hidden behind the '!', and is refused by its line too. An
+// empty list written without a comment, and values before a comment, still load.
+TEST_F(ReaderTest, AListWhoseValuesStandBehindACommentIsRefusedByItsLine) {
+    const std::pair<const char *, const char *> refused[] = {
+        {"pads_x_min", "= !2 4"},     {"dim_grid_x", "=!1 1 1"},     {"foreground_x_max", "= \t! 10"},
+        {"rough_trials_iter", "= !"}, {"model_entity_col", "= ! 5"}, {"model_entity_name", "= !res"},
+        {"layer_ref", "= !3 4"},      {"pc_num_core", "= !4"},
+    };
+    for (const auto &[key, rest] : refused) {
+        resetJob();
+        settings() = EngineSettings{};
+        const EngineSettings before = settings();
+        EXPECT_FALSE(load(std::string("#pc_num_core= 3\n#") + key + rest + "\n")) << key;
+        EXPECT_EQ(errors(),
+                  (std::vector<std::string>{std::string("Error: No numeric value specified for ") + key,
+                                            "At line 2 of the file " + path_}))
+            << key;
+        EXPECT_EQ(settings().padsXMin, before.padsXMin) << key;
+        EXPECT_EQ(settings().plotBounds, before.plotBounds) << key;
+    }
+
+    resetJob();
+    settings() = EngineSettings{};
+    ASSERT_TRUE(load("#pads_x_min= 2 4 ! two pads\n#rough_trials_iter= \n#layer_ref=\n#mesh_type= !any\n"))
+        << console_;
+    EXPECT_EQ(settings().padsXMin, (IndexVector{2, 4}));
+    EXPECT_TRUE(settings().roughTrialsIter.isEmpty());
+    EXPECT_TRUE(settings().layerRef.isEmpty());
+}
+
 // Coordinates and elevations of electrodes and surfaces beyond 1e7 m are refused with their row, as rows
 // that are not finite are; the bound itself passes, and a surface column that holds no coordinate may hold
 // any number.
