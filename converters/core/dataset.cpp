@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace conv {
 
@@ -60,6 +61,35 @@ void checkListed(const ConverterDataset &data, std::int32_t offset, const Quadru
         std::to_string(d.electrode[role]) +
         (takeOut ? " of cable " + std::to_string(std::int64_t{d.cable[role]} - offset) : std::string()) +
         ", which the coordinates file does not list.");
+}
+
+// With a coordinates file a pole's values are the numbers of its electrode and, with take-out numbering, of
+// its cable: rounded, 1.4 would name electrode 1 without a word. A number beyond what the data set holds
+// is none that the coordinates file lists.
+void setCoordinatesPole(const AbemAmpRecord &r, int role, bool takeOut, std::int32_t offset, Quadrupole &d) {
+    static const char *const kPoleRoles[4] = {"A", "B", "M", "N"};
+    const Point p = r.pole(role);
+    const std::string pole =
+        "Line " + std::to_string(r.line) + " of the ABEM file: pole " + kPoleRoles[role] + " names ";
+    const auto largest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    const char *const notWhole = ", which is not a whole number.";
+    const char *const notListed = ", which the coordinates file does not list.";
+    double cable = offset + 1.0;
+    std::string ofCable;
+    if (takeOut) {
+        if (p[1] != std::trunc(p[1]))
+            throw StepError(pole + "cable " + formatGeneral(p[1]) + notWhole);
+        cable = offset + p[1];
+        ofCable = " of cable " + formatGeneral(p[1]);
+    }
+    const double number = takeOut ? p[2] : p[0];
+    const std::string electrode = "electrode " + formatGeneral(number) + ofCable;
+    if (number != std::trunc(number))
+        throw StepError(pole + electrode + notWhole);
+    if (std::fabs(number) > largest || cable < 1.0 || cable > largest)
+        throw StepError(pole + electrode + notListed);
+    d.cable[role] = static_cast<std::int32_t>(cable);
+    d.electrode[role] = static_cast<std::int32_t>(number);
 }
 
 void showDuplicates(const std::string &list, MessageSink &sink) {
@@ -137,8 +167,7 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
             for (int role = 0; role < 4; ++role) {
                 const Point p = r.pole(role);
                 if (option == AbemImport::CoordinatesFile) {
-                    d.cable[role] = takeOut ? checkedSum(offset, roundToInt32(p[1])) : offset + 1;
-                    d.electrode[role] = roundToInt32(takeOut ? p[2] : p[0]);
+                    setCoordinatesPole(r, role, takeOut, offset, d);
                     checkListed(next, offset, d, role, takeOut, r.line);
                 } else if (option == AbemImport::FileCoordinates) {
                     d.cable[role] = offset + 1;

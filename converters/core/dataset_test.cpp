@@ -128,7 +128,7 @@ TEST(AppendAbem, PolesByMode) {
     f.header.fileBase = "CT";
     f.records = {alongX(9, 9, 9, 9)};
     AbemAmpRecord &r = f.records[0];
-    r.ay = 2, r.az = 7, r.by = 2.5, r.bz = 3.5, r.my = 1, r.mz = 1, r.ny = 1, r.nz = 2;
+    r.ay = 2, r.az = 7, r.by = 2, r.bz = 4, r.my = 1, r.mz = 1, r.ny = 1, r.nz = 2;
     // Every pole names an electrode of the coordinates file (B is take-out 4 of file cable 2).
     f.schedule.cable = {4, 4, 5, 5, 5};
     f.schedule.number = {1, 2, 7, 2, 4};
@@ -138,7 +138,7 @@ TEST(AppendAbem, PolesByMode) {
     EXPECT_EQ(data.cableNames[5], "CT_5");
     const Quadrupole &q = data.quads.back();
     EXPECT_EQ(q.cable, (std::array<std::int32_t, 4>{5, 5, 4, 4}));
-    EXPECT_EQ(q.electrode, (std::array<std::int32_t, 4>{7, 4, 1, 2})); // 2.5 -> 2, 3.5 -> 4
+    EXPECT_EQ(q.electrode, (std::array<std::int32_t, 4>{7, 4, 1, 2}));
 
     // Without take-out numbering the pole's x, rounded, is its electrode on the file's single cable.
     ConverterDataset plain;
@@ -147,6 +147,46 @@ TEST(AppendAbem, PolesByMode) {
     ASSERT_EQ(append(plain, g, sink, AbemImport::HeaderSpacing), StepStatus::Done);
     EXPECT_EQ(plain.quads[0].electrode, (std::array<std::int32_t, 4>{2, 4, 2, 3}));
     EXPECT_EQ(plain.quads[0].cable, (std::array<std::int32_t, 4>{1, 1, 1, 1}));
+}
+
+// With take-out numbering a pole's y is its cable and z its electrode; a value that is no whole number, or
+// one beyond what the data set holds, names no electrode of the coordinates file and refuses the file.
+TEST(AppendAbem, CoordinatesPolesThatNameNoElectrodeRefuseTheFileByTheirLine) {
+    const struct {
+        double y, z;
+        const char *description;
+    } cases[] = {
+        {1.5, 2, "Line 12 of the ABEM file: pole B names cable 1.5, which is not a whole number."},
+        {1, 3e9,
+         "Line 12 of the ABEM file: pole B names electrode 3000000000 of cable 1, which the coordinates "
+         "file does not list."},
+        {2147483647, 1,
+         "Line 12 of the ABEM file: pole B names electrode 1 of cable 2147483647, which the "
+         "coordinates file does not list."},
+    };
+    for (const auto &c : cases) {
+        ConverterDataset data;
+        RecordingSink sink;
+        ASSERT_EQ(append(data, wennerFile(data, "F"), sink), StepStatus::Done);
+        const ConverterDataset before = data;
+        AbemFile f;
+        f.header.fileBase = "CT";
+        f.records = {alongX(9, 9, 9, 9)};
+        AbemAmpRecord &r = f.records[0];
+        r.line = 12;
+        r.ay = r.my = r.ny = 1, r.az = 1, r.mz = 3, r.nz = 4;
+        r.by = c.y, r.bz = c.z;
+        f.schedule.cable = {2, 2, 2, 2};
+        f.schedule.number = {1, 2, 3, 4};
+        f.schedule.xyz = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+        Report report;
+        EXPECT_EQ(
+            data.appendAbem(f.schedule, f.header, f.records, AbemImport::CoordinatesFile, true, report, sink),
+            StepStatus::Failed);
+        EXPECT_EQ(report.description, c.description);
+        EXPECT_EQ(data.electrodes.size(), before.electrodes.size());
+        EXPECT_EQ(data.quads.size(), before.quads.size());
+    }
 }
 
 TEST(AppendAbem, DuplicatedElectrodesKeepTheFirstAndWarn) {

@@ -148,23 +148,34 @@ TEST(ImportAbem, AnElectrodePlacedBeyondTheBoundRefusesTheFileByItsLine) {
     }
 }
 
-// A coordinates file that places an electrode far beyond any survey, or that lacks an electrode the records
-// name, refuses the file by the line that holds it and appends nothing.
-TEST(ImportAbem, ACoordinatesFileRefusesAFarElectrodeOrAPoleItDoesNotListByItsLine) {
+// A coordinates file that places an electrode far beyond any survey, that gives a number naming no
+// electrode, or that lacks an electrode the records name, and a record whose pole names no electrode, refuse
+// the file by the line that holds it and append nothing.
+TEST(ImportAbem, ACoordinatesLinkRefusesANumberOrPlaceThatNamesNoElectrodeByItsLine) {
     const struct {
         const char *coordinates;
         bool takeOut;
-        const char *description;
+        const char *description; // after "Line n of the coordinates file <path>: " when coordinatesLine
+        int coordinatesLine;
+        const char *amp = "coordinates-link.amp";
     } cases[] = {
-        {"coordinates-far.txt", false,
-         "Line 4 of the coordinates file: electrode 3 at (20000000, 0, 0) lies beyond 10000000 m."},
+        {"coordinates-far.txt", false, "electrode 3 at (20000000, 0, 0) lies beyond 10000000 m.", 4},
         {"coordinates-far-takeout.txt", true,
-         "Line 3 of the coordinates file: electrode 2 of cable 1 at (1e+308, 0, 0) lies beyond 10000000 m."},
+         "electrode 2 of cable 1 at (1e+308, 0, 0) lies beyond 10000000 m.", 3},
+        {"coordinates-fraction.txt", false, "the electrode ID 3.4 is not a whole number.", 4},
+        {"coordinates-huge-id.txt", false, "the electrode ID 2147483648 is larger than 2147483647.", 5},
         {"coordinates-missing-ids.txt", false,
-         "Line 12 of the ABEM file: pole B names electrode 7, which the coordinates file does not list."},
+         "Line 12 of the ABEM file: pole B names electrode 7, which the coordinates file does not list.", 0},
         {"coordinates-missing-takeouts.txt", true,
          "Line 12 of the ABEM file: pole B names electrode 9 of cable 2, which the coordinates file does "
-         "not list."},
+         "not list.",
+         0},
+        {"coordinates-missing-ids.txt", false,
+         "Line 11 of the ABEM file: pole A names electrode 1.4, which is not a whole number.", 0,
+         "coordinates-link-fraction.amp"},
+        {"coordinates-missing-takeouts.txt", true,
+         "Line 12 of the ABEM file: pole B names electrode 2.5 of cable 1, which is not a whole number.", 0,
+         "coordinates-link-fraction.amp"},
     };
     for (const auto &c : cases) {
         ScratchDir dir;
@@ -180,10 +191,13 @@ TEST(ImportAbem, ACoordinatesFileRefusesAFarElectrodeOrAPoleItDoesNotListByItsLi
         options.option = AbemImport::CoordinatesFile;
         options.takeOut = c.takeOut;
         options.coordinatesFile = testFile(c.coordinates);
-        EXPECT_EQ(importAbem(data, testFile("coordinates-link.amp"), options, rows, report, sink),
-                  ImportResult::Failed)
-            << c.coordinates;
-        EXPECT_EQ(report.description, c.description);
+        EXPECT_EQ(importAbem(data, testFile(c.amp), options, rows, report, sink), ImportResult::Failed)
+            << c.coordinates << " " << c.amp;
+        const std::string place = c.coordinatesLine == 0
+                                      ? std::string()
+                                      : "Line " + std::to_string(c.coordinatesLine) +
+                                            " of the coordinates file " + options.coordinatesFile + ": ";
+        EXPECT_EQ(report.description, place + c.description);
         EXPECT_TRUE(sink.notices.empty()) << c.coordinates; // the append shows it in its own box
         EXPECT_EQ(rows.size(), 1u) << c.coordinates;
         EXPECT_EQ(data.electrodes.size(), before.electrodes.size()) << c.coordinates;

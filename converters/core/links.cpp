@@ -3,6 +3,8 @@
 #include "converters/core/bound.h"
 #include "converters/core/text.h"
 
+#include <cmath>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +39,55 @@ StepStatus checkPolesListed(const std::string &path, const Schedule &sequence,
     return StepStatus::Done;
 }
 
+// The largest electrode or cable number that the data set holds.
+constexpr std::int64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
+
+// The fields of one line of an electrode coordinates file, each refused by the file's line when it names
+// no electrode: rounded, an identifier 3.4 would quietly become electrode 3, the electrode of another line.
+class CoordinatesLine {
+public:
+    CoordinatesLine(const ParseLine &fields, const std::string &path, std::size_t line)
+        : fields_(fields), path_(path), line_(line) {}
+
+    std::string place() const {
+        return "Line " + std::to_string(line_) + " of the coordinates file " + path_ + ": ";
+    }
+
+    double value(int position, const char *what) const {
+        try {
+            return readNumber(fields_.text(position));
+        } catch (const StepError &) {
+            throw refusal(position, what, "is too large a number.");
+        }
+    }
+
+    // A whole number from 1 to largest; cablesBefore, when not 0, says why largest is what it is.
+    std::int32_t number(int position, const char *what, std::int64_t largest,
+                        std::int32_t cablesBefore = 0) const {
+        const double v = value(position, what);
+        if (v != std::trunc(v))
+            throw refusal(position, what, "is not a whole number.");
+        if (v < 1.0)
+            throw refusal(position, what, "is below 1: numbers start from 1.");
+        if (v > static_cast<double>(largest))
+            throw refusal(position, what,
+                          "is larger than " + std::to_string(largest) +
+                              (cablesBefore == 0 ? std::string(".")
+                                                 : ", the most that the " + std::to_string(cablesBefore) +
+                                                       " cables already in the data set leave."));
+        return static_cast<std::int32_t>(v);
+    }
+
+private:
+    StepError refusal(int position, const char *what, const std::string &reason) const {
+        return StepError(place() + "the " + what + " " + fields_.text(position) + " " + reason);
+    }
+
+    const ParseLine &fields_;
+    const std::string &path_;
+    std::size_t line_;
+};
+
 } // namespace
 
 CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset,
@@ -51,21 +102,23 @@ CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::
         while (in.next(line)) {
             ++lineNumber;
             p.addLine(line);
-            if (p.number() != columns || readNumber(p.text(1)) == 0.0)
+            const CoordinatesLine fields{p, path, lineNumber};
+            if (p.number() != columns || fields.value(1, takeOut ? "cable" : "electrode ID") == 0.0)
                 continue;
             const int first = takeOut ? 3 : 2;
-            const std::int32_t fileCable = takeOut ? roundToInt32(readNumber(p.text(1))) : 1;
-            const std::int32_t number = roundToInt32(readNumber(p.text(takeOut ? 2 : 1)));
-            const Point xyz{readNumber(p.text(first)), readNumber(p.text(first + 1)),
-                            readNumber(p.text(first + 2))};
+            const std::int32_t fileCable =
+                takeOut ? fields.number(1, "cable", kLargestNumber - std::int64_t{cableOffset}, cableOffset)
+                        : 1;
+            const std::int32_t number =
+                fields.number(takeOut ? 2 : 1, takeOut ? "take-out number" : "electrode ID", kLargestNumber);
+            const Point xyz{fields.value(first, "coordinate"), fields.value(first + 1, "coordinate"),
+                            fields.value(first + 2, "coordinate")};
             // Written out, a far electrode would reach the engine as a position it refuses.
             if (!withinBound(xyz))
-                throw StepError("Line " + std::to_string(lineNumber) +
-                                " of the coordinates file: electrode " + std::to_string(number) +
+                throw StepError(fields.place() + "electrode " + std::to_string(number) +
                                 (takeOut ? " of cable " + std::to_string(fileCable) : std::string()) +
                                 " at " + pointText(xyz) + " lies " + beyondBound());
-            schedule.cable.push_back(
-                roundToInt32(static_cast<double>(std::int64_t{cableOffset} + fileCable)));
+            schedule.cable.push_back(static_cast<std::int32_t>(std::int64_t{cableOffset} + fileCable));
             schedule.number.push_back(number);
             schedule.xyz.push_back(xyz);
         }

@@ -12,7 +12,9 @@ namespace conv {
 // ABEM: the file's electrodes from an electrode coordinates file, "[ElectrodeID; x; y; z]" (all on cable
 // cableOffset + 1) or, with takeOut, "[Cable; TakeOut; x; y; z]" (cable cableOffset + Cable). Lines of
 // another token count or with a first value of 0 are skipped. Failed: its description in the report,
-// which the append shows in its one box; among them an electrode beyond kMaxCoordinate, by its line.
+// which the append shows in its one box; among them, by the file's line, an electrode beyond
+// kMaxCoordinate and an identifier, cable or take-out number that is not a whole number from 1 to the
+// largest the data set holds.
 enum class CoordinatesLink { Linked, NoElectrode, Failed };
 CoordinatesLink linkCoordinatesFile(const std::string &path, bool takeOut, std::int32_t cableOffset,
                                     Schedule &schedule, Report &report);

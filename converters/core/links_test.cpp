@@ -26,13 +26,50 @@ TEST(LinkCoordinatesFile, FourColumnsPutEveryElectrodeOnTheNextCable) {
 TEST(LinkCoordinatesFile, FiveColumnsCarryCableAndTakeOut) {
     ScratchDir dir;
     const std::string path = dir.write("ct.txt", lines({"Cable TakeOut x y z", "1 1 0 0 0", "1 2 1 0 0",
-                                                        "2 1 0 5 0", "0 3 0 0 0", "2 2.5 1 5 0"}));
+                                                        "2 1 0 5 0", "0 3 0 0 0", "2 2e0 1 5 0"}));
     Schedule s;
     Report report;
     ASSERT_EQ(linkCoordinatesFile(path, true, 2, s, report), CoordinatesLink::Linked);
     EXPECT_EQ(s.cable, (std::vector<std::int32_t>{3, 3, 4, 4}));
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 1, 2}));
     EXPECT_EQ(s.xyz[2], (Point{0, 5, 0}));
+}
+
+// An identifier, cable or take-out number names one electrode only when it is a whole number from 1 on that
+// the data set can hold: rounded, 3.4 would become electrode 3 and meet the electrode of another line.
+TEST(LinkCoordinatesFile, NumbersThatNameNoElectrodeRefuseTheFileByTheirLine) {
+    const struct {
+        const char *line;
+        bool takeOut;
+        std::int32_t cableOffset;
+        const char *reason;
+    } cases[] = {
+        {"3.4 2 0 0", false, 0, "the electrode ID 3.4 is not a whole number."},
+        {"0.4 2 0 0", false, 0, "the electrode ID 0.4 is not a whole number."},
+        {"-2 2 0 0", false, 0, "the electrode ID -2 is below 1: numbers start from 1."},
+        {"2147483648 2 0 0", false, 0, "the electrode ID 2147483648 is larger than 2147483647."},
+        {"1e400 2 0 0", false, 0, "the electrode ID 1e400 is too large a number."},
+        {"1 1e400 0 0", false, 0, "the coordinate 1e400 is too large a number."},
+        {"1.5 3 2 0 0", true, 0, "the cable 1.5 is not a whole number."},
+        {"1 2.5 2 0 0", true, 0, "the take-out number 2.5 is not a whole number."},
+        {"1 0 2 0 0", true, 0, "the take-out number 0 is below 1: numbers start from 1."},
+        {"1 2147483648 2 0 0", true, 0, "the take-out number 2147483648 is larger than 2147483647."},
+        {"2147483646 1 2 0 0", true, 2,
+         "the cable 2147483646 is larger than 2147483645, the most that the 2 cables already in the data "
+         "set leave."},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string path =
+            dir.write("coords.txt", lines({c.takeOut ? "1 1 0 0 0" : "1 0 0 0", "", c.line}));
+        Schedule s;
+        Report report;
+        EXPECT_EQ(linkCoordinatesFile(path, c.takeOut, c.cableOffset, s, report), CoordinatesLink::Failed)
+            << c.line;
+        EXPECT_EQ(report.description, "Line 3 of the coordinates file " + path + ": " + c.reason);
+        EXPECT_EQ(report.source, "funLinkToConversionTable");
+        EXPECT_TRUE(s.xyz.empty()) << c.line;
+    }
 }
 
 TEST(LinkCoordinatesFile, NoUsableLineIsStatus1AndAFailureReportsItsDescription) {
@@ -44,8 +81,6 @@ TEST(LinkCoordinatesFile, NoUsableLineIsStatus1AndAFailureReportsItsDescription)
     EXPECT_EQ(linkCoordinatesFile(dir.path("missing.txt"), false, 0, s, report), CoordinatesLink::Failed);
     EXPECT_FALSE(report.description.empty());
     EXPECT_EQ(report.source, "funLinkToConversionTable");
-    EXPECT_EQ(linkCoordinatesFile(dir.write("wide.txt", lines({"3e9 0 0 0"})), false, 0, s, report),
-              CoordinatesLink::Failed);
 }
 
 // A sequence text: something before the first table, an electrode table and a quadrupole table.

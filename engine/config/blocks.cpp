@@ -1,5 +1,6 @@
 #include "engine/config/blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -272,6 +273,9 @@ bool buildElectrodes(const ConfigBlocks &blocks, const FilePath &path, const Eng
               fillDefault<std::uint8_t>(borehole, n, 0) && fillDefault<std::uint8_t>(skip, n, 0) &&
               fillDefault<std::uint8_t>(roll, n, 0);
     if (!ok)
+        return false;
+    if (hasColumn(s.elecIdCol) &&
+        !warnRepeatedElectrodes(cable, number, names, blocks.electrodeRowLines, nullptr))
         return false;
 
     set.x = std::move(x);
@@ -962,6 +966,44 @@ bool NumberTable::appendRow(const DoubleVector &numbers) {
     if (fieldCount != 0 && !values.appendColumn(numbers))
         return false;
     ++rowCount;
+    return true;
+}
+
+bool warnRepeatedElectrodes(const IndexVector &cableIndex, const IndexVector &electrodeNumber,
+                            const WStringList &cableNames, const IndexVector &lines,
+                            const ElectrodeSet *held) {
+    constexpr std::int64_t kHeld = -1; // the first one was loaded before
+    try {
+        std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::int64_t, PairHash> firstLine;
+        if (held) {
+            const std::size_t n = std::min({static_cast<std::size_t>(held->count), held->cableIndex.count(),
+                                            held->electrodeNumber.count()});
+            for (std::size_t e = 0; e < n; ++e)
+                firstLine.try_emplace({held->cableIndex[e], held->electrodeNumber[e]}, kHeld);
+        }
+        const std::size_t rows = std::min({cableIndex.count(), electrodeNumber.count(), lines.count()});
+        for (std::size_t r = 0; r < rows; ++r) {
+            auto [first, added] = firstLine.try_emplace({cableIndex[r], electrodeNumber[r]}, lines[r]);
+            if (added)
+                continue;
+            const std::int64_t c = cableIndex[r];
+            const WString cable = c >= 0 && static_cast<std::uint64_t>(c) < cableNames.count()
+                                      ? cableNames[static_cast<std::size_t>(c)]
+                                      : WString();
+            const bool before = first->second == kHeld;
+            const WString firstPlace =
+                WString("line ") + formatUnsigned(static_cast<std::uint64_t>(first->second));
+            logMessage(WString("Warning: Duplicated electrode at line ") +
+                       formatUnsigned(static_cast<std::uint64_t>(lines[r])) + WString(": cable ") + cable +
+                       WString(", electrode ") +
+                       formatUnsigned(static_cast<std::uint64_t>(electrodeNumber[r]) + 1) +
+                       (before ? WString(" is already loaded") : WString(" is also at ") + firstPlace) +
+                       WString("; both are kept, and data rows that name it use the one ") +
+                       (before ? WString("loaded before") : WString("at ") + firstPlace));
+        }
+    } catch (const std::bad_alloc &) {
+        return blockMemoryError();
+    }
     return true;
 }
 

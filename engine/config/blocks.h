@@ -61,6 +61,13 @@ bool checkColumnIndex(std::uint64_t index, const WString &key, std::uint64_t fie
 bool checkMeshAxisSettings(const DoubleVector &gridSizes, const DoubleVector &foregroundMax,
                            const WString &axis);
 
+// A LOG warning for each row whose cable and electrode number an earlier row, or an electrode of `held`
+// (when given), already has. Both electrodes stay; the warning names the rows' file lines (`lines`) and
+// says which one a data row naming them finds: the first in the set. False after ERR "Error: Memory".
+bool warnRepeatedElectrodes(const IndexVector &cableIndex, const IndexVector &electrodeNumber,
+                            const WStringList &cableNames, const IndexVector &lines,
+                            const ElectrodeSet *held);
+
 // Validates the column settings against the collected tables and the mesh axis settings, then
 // rebuilds each survey object whose blocks hold rows: electrodes, quadrupoles with the calculated
 // values of the workspace, surfaces, mesh with its model. Apparent resistivities become

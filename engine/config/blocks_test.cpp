@@ -171,6 +171,21 @@ TEST_F(BlocksTest, DataRowsWithoutCableColumnsTakeTheFirstElectrodeOfTheNumber) 
     EXPECT_EQ(dataset_.quadrupoles.column(0), (IndexVector{0, 5, 1, 4}));
 }
 
+// Two rows of one cable and electrode number both become electrodes, and a data row that names them finds
+// the first; each repetition is warned with both lines.
+TEST_F(BlocksTest, RepeatedElectrodeRowsAreKeptAndWarnedWithBothLines) {
+    ASSERT_TRUE(load("#elec_start\nL1 1 0 0 0\nL1 3 2 0 0\nL1 2 1 0 0\nl1 3 10 0 0\nL2 3 20 0 0\nL1 4 3 0 0\n"
+                     "#elec_end\n#data_start\n1 L1 1 L1 4 L1 2 L1 3 0.5\n#data_end\n"))
+        << console_;
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 2, 1, 10, 20, 3}));
+    EXPECT_EQ(logs(),
+              std::vector<std::string>{"Warning: Duplicated electrode at line 5: cable L1, electrode 3 "
+                                       "is also at line 3; both are kept, and data rows that name it "
+                                       "use the one at line 3"});
+    ASSERT_EQ(dataset_.count, 1u);
+    EXPECT_EQ(dataset_.quadrupoles.column(0), (IndexVector{0, 5, 2, 1}));
+}
+
 // An error of one row is followed by the row's place in the file; a column or mesh setting has none.
 TEST_F(BlocksTest, ConversionErrorsNameTheirCauseAndTheLineOfTheirRow) {
     struct Case {

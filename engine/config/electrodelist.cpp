@@ -13,13 +13,9 @@
 
 namespace {
 
-// Cable and electrode numbers of an electrode list count from 1; larger values than this cannot be
-// meant as numbers of a real layout and would not survive the conversion to integers.
+// Cable and electrode numbers of an electrode list count from 1 and stay below this: larger values
+// cannot be meant as numbers of a real layout and would not survive the conversion to integers.
 constexpr double kLargestListNumber = 1e15;
-
-bool isListNumber(double value) {
-    return value >= 1.0 && value < kLargestListNumber;
-}
 
 // The fields of an electrode line: cable number, electrode number, x, y, z.
 constexpr std::size_t kListFields = 5;
@@ -49,7 +45,7 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
     job.setTotalSteps(lines.count());
 
     DoubleVector x, y, z, cableNumber;
-    IndexVector electrodeNumber;
+    IndexVector electrodeNumber, rowLines;
     for (std::size_t i = 0; i < lines.count(); ++i) {
         if (job.isCancelled())
             return false;
@@ -71,8 +67,12 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
                                 WString(" numbers, not the 5 of cable, electrode, x, y and z"));
             continue;
         }
-        if (!isListNumber(numbers[0]) || !isListNumber(numbers[1])) {
+        if (!(numbers[0] >= 1.0) || !(numbers[1] >= 1.0)) {
             skipLine(i + 1, WString("cable and electrode numbers start at 1"));
+            continue;
+        }
+        if (numbers[0] >= kLargestListNumber || numbers[1] >= kLargestListNumber) {
+            skipLine(i + 1, WString("a cable or electrode number is too large (at most 999999999999999)"));
             continue;
         }
         // A fraction names no cable or electrode: cut, 2.5 would be a second electrode 2.
@@ -92,7 +92,8 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
         }
         if (!cableNumber.append(numbers[0]) ||
             !electrodeNumber.append(static_cast<std::int64_t>(numbers[1] - 1.0)) || !x.append(numbers[2]) ||
-            !y.append(numbers[3]) || !z.append(numbers[4])) {
+            !y.append(numbers[3]) || !z.append(numbers[4]) ||
+            !rowLines.append(static_cast<std::int64_t>(i + 1))) {
             return failJob(job, msg::kMemory);
         }
     }
@@ -127,6 +128,9 @@ bool loadElectrodeList(JobContext &job, const FilePath &path, ElectrodeSet &set)
             }
         } catch (const std::bad_alloc &) {
             return failJob(job, msg::kMemory);
+        }
+        if (!warnRepeatedElectrodes(cableIndex, electrodeNumber, set.cableNames, rowLines, &set)) {
+            return failJob(job);
         }
         if (!set.appendElectrodes(x, y, z, z, yes, yes, no, no, cableIndex, electrodeNumber, no, no)) {
             return failJob(job, msg::kMemory);

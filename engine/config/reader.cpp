@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/config/checks.h"
 #include "engine/config/keys.h"
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
@@ -33,8 +34,8 @@ bool isBlank(char16_t c) {
 }
 
 // Splits a trimmed line that starts with '#' into its key (blanks dropped, lower case) and its
-// value (after the first '=', cut before the first '!').
-void splitKeyLine(const WString &line, WString &key, WString &value, bool &hasEquals) {
+// value (after the first '=', cut before the first '!', which sets `commented`).
+void splitKeyLine(const WString &line, WString &key, WString &value, bool &hasEquals, bool &commented) {
     const std::u16string &units = line.units();
     std::size_t equals = units.find(u'=', 1);
     hasEquals = equals != std::u16string::npos;
@@ -49,15 +50,42 @@ void splitKeyLine(const WString &line, WString &key, WString &value, bool &hasEq
         keyUnits.push_back(c);
     }
     key = WString(std::move(keyUnits));
+    commented = false;
     if (!hasEquals) {
         value = WString();
         return;
     }
     std::u16string valueUnits = units.substr(equals + 1);
     std::size_t comment = valueUnits.find(u'!');
-    if (comment != std::u16string::npos)
+    if (comment != std::u16string::npos) {
         valueUnits.resize(comment);
+        commented = true;
+    }
     value = WString(std::move(valueUnits));
+}
+
+// Keys whose check reads a blank value as an empty list: written "#key= !2 4", the values stand behind the
+// comment and the list would be emptied without a word (a scalar so written is refused by its check).
+bool hidesListBehindComment(const WString &key, const WString &value, bool commented) {
+    if (!commented || !std::all_of(value.units().begin(), value.units().end(), isBlank))
+        return false;
+    for (const ConfigKey &entry : configKeys()) {
+        if (key != WString(entry.key))
+            continue;
+        switch (entry.kind) {
+        case KeyKind::NumberList:
+        case KeyKind::PositiveNumberList:
+        case KeyKind::PositiveIntegerList:
+        case KeyKind::NonNegativeIntegerList:
+        case KeyKind::EntityColumns:
+        case KeyKind::EntityNames:
+        case KeyKind::LayerRef:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 bool isHeaderTag(const WString &key) {
@@ -93,8 +121,8 @@ public:
 private:
     bool keyLine(const WString &line) {
         WString key, value;
-        bool hasEquals = false;
-        splitKeyLine(line, key, value, hasEquals);
+        bool hasEquals = false, commented = false;
+        splitKeyLine(line, key, value, hasEquals, commented);
         if (key.isEmpty() && !hasEquals)
             return true; // a lone '#'
         if (isHeaderTag(key) || key == WString("version_number") || key == WString("date"))
@@ -102,6 +130,10 @@ private:
         for (const TagRule &rule : kTagRules)
             if (key == WString(rule.tag))
                 return tag(rule);
+        if (hidesListBehindComment(key, value, commented)) {
+            logError(WString(checkmsg::kNoNumericValue) + key);
+            return false;
+        }
         switch (storeKeyLine(key, value, &reading_)) {
         case KeyLineResult::Stored:
             return true;

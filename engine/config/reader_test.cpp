@@ -138,6 +138,37 @@ TEST_F(ReaderTest, StructuralErrorsStopTheReadNameTheLineAndCancelTheJob) {
     }
 }
 
+// A value that starts with '!' is empty. A scalar so written is refused by its check; a list that may be
+// empty would be read as an empty list, its values hidden behind the '!', and is refused by its line too. An
+// empty list written without a comment, and values before a comment, still load.
+TEST_F(ReaderTest, AListWhoseValuesStandBehindACommentIsRefusedByItsLine) {
+    const std::pair<const char *, const char *> refused[] = {
+        {"pads_x_min", "= !2 4"},     {"dim_grid_x", "=!1 1 1"},     {"foreground_x_max", "= \t! 10"},
+        {"rough_trials_iter", "= !"}, {"model_entity_col", "= ! 5"}, {"model_entity_name", "= !res"},
+        {"layer_ref", "= !3 4"},      {"pc_num_core", "= !4"},
+    };
+    for (const auto &[key, rest] : refused) {
+        resetJob();
+        settings() = EngineSettings{};
+        const EngineSettings before = settings();
+        EXPECT_FALSE(load(std::string("#pc_num_core= 3\n#") + key + rest + "\n")) << key;
+        EXPECT_EQ(errors(),
+                  (std::vector<std::string>{std::string("Error: No numeric value specified for ") + key,
+                                            "At line 2 of the file " + path_}))
+            << key;
+        EXPECT_EQ(settings().padsXMin, before.padsXMin) << key;
+        EXPECT_EQ(settings().plotBounds, before.plotBounds) << key;
+    }
+
+    resetJob();
+    settings() = EngineSettings{};
+    ASSERT_TRUE(load("#pads_x_min= 2 4 ! two pads\n#rough_trials_iter= \n#layer_ref=\n#mesh_type= !any\n"))
+        << console_;
+    EXPECT_EQ(settings().padsXMin, (IndexVector{2, 4}));
+    EXPECT_TRUE(settings().roughTrialsIter.isEmpty());
+    EXPECT_TRUE(settings().layerRef.isEmpty());
+}
+
 // Coordinates and elevations of electrodes and surfaces beyond 1e7 m are refused with their row, as rows
 // that are not finite are; the bound itself passes, and a surface column that holds no coordinate may hold
 // any number.
@@ -336,14 +367,52 @@ TEST_F(ElectrodeListTest, EveryCableIndexNamesACableOfTheSet) {
         EXPECT_LT(static_cast<std::size_t>(c), electrodes_.cableNames.count());
 }
 
-TEST_F(ElectrodeListTest, NumbersBelowOneAreSkippedWithAWarning) {
-    ASSERT_TRUE(loadList("0 1 0 0 0\n1 0.5 0 0 0\n1 1 7 0 0\n1 1e300 0 0 0\n")) << console_;
-    EXPECT_EQ(electrodes_.count, 1u);
-    EXPECT_EQ(electrodes_.x, DoubleVector{7});
-    EXPECT_EQ(logs(), (std::vector<std::string>{
-                          "Warning: Skipped electrode at line 1: cable and electrode numbers start at 1",
-                          "Warning: Skipped electrode at line 2: cable and electrode numbers start at 1",
-                          "Warning: Skipped electrode at line 4: cable and electrode numbers start at 1"}));
+// Numbers from 1 up to 999999999999999 are cable and electrode numbers; the rest are skipped, each with
+// what is wrong with it.
+TEST_F(ElectrodeListTest, NumbersBelowOneOrTooLargeAreSkippedWithAWarning) {
+    ASSERT_TRUE(loadList("0 1 0 0 0\n1 0.5 0 0 0\n1 1 7 0 0\n1 1e300 0 0 0\n1e15 2 0 0 0\n"
+                         "999999999999999 3 8 0 0\n2 1000000000000000 0 0 0\n"))
+        << console_;
+    EXPECT_EQ(electrodes_.count, 2u);
+    EXPECT_EQ(electrodes_.x, (DoubleVector{7, 8}));
+    const std::string skipped = "Warning: Skipped electrode at line ";
+    const std::string belowOne = ": cable and electrode numbers start at 1";
+    const std::string tooLarge = ": a cable or electrode number is too large (at most 999999999999999)";
+    EXPECT_EQ(logs(), (std::vector<std::string>{skipped + "1" + belowOne, skipped + "2" + belowOne,
+                                                skipped + "4" + tooLarge, skipped + "5" + tooLarge,
+                                                skipped + "7" + tooLarge}));
+}
+
+// Two electrodes of one cable and number both stay in the set, in file order; a data row that names them
+// finds the first. Each repetition is named with both lines, and so is one of an electrode loaded before.
+TEST_F(ElectrodeListTest, ARepeatedCableAndNumberIsKeptAndWarnedWithBothLines) {
+    ASSERT_TRUE(loadList("# cable electrode x y z\n1 1 0 0 0\n1 3 2 0 0\n1 2 1 0 0\n1 3 10 0 0\n"
+                         "1 4 3 0 0\n1 3 20 0 0\n"))
+        << console_;
+    EXPECT_EQ(electrodes_.x, (DoubleVector{0, 2, 1, 10, 3, 20}));
+    EXPECT_EQ(electrodes_.electrodeNumber, (IndexVector{0, 2, 1, 2, 3, 2}));
+    const std::string repeated = "Warning: Duplicated electrode at line ";
+    const std::string used = "; both are kept, and data rows that name it use the one at line 3";
+    EXPECT_EQ(logs(),
+              (std::vector<std::string>{repeated + "5: cable 1, electrode 3 is also at line 3" + used,
+                                        repeated + "7: cable 1, electrode 3 is also at line 3" + used}));
+    EXPECT_TRUE(job_->isComplete());
+
+    ASSERT_TRUE(loadList("1 4 30 0 0\n2 4 40 0 0\n")) << console_;
+    EXPECT_EQ(electrodes_.count, 8u);
+    EXPECT_EQ(logs(),
+              std::vector<std::string>{
+                  "Warning: Duplicated electrode at line 1: cable 1, electrode 4 is already loaded; both "
+                  "are kept, and data rows that name it use the one loaded before"});
+
+    // A data row that names electrode 3 of cable 1 gets the electrode of line 3, the second of the set.
+    resetJob();
+    ASSERT_TRUE(load("#data_a_cable_col= 1\n#data_a_elec_col= 2\n#data_b_cable_col= 3\n#data_b_elec_col= 4\n"
+                     "#data_m_cable_col= 5\n#data_m_elec_col= 6\n#data_n_cable_col= 7\n#data_n_elec_col= 8\n"
+                     "#data_res_col= 9\n#data_start\n1 1 1 4 1 2 1 3 10\n#data_end\n"))
+        << console_;
+    ASSERT_EQ(dataset_.count, 1u);
+    EXPECT_EQ(dataset_.quadrupoles(3, 0), 1);
 }
 
 TEST_F(ElectrodeListTest, CoordinatesThatAreNotFiniteAreSkippedWithAWarning) {
