@@ -7,6 +7,7 @@
 
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
+#include "mainapp/shell/ui/largefont_test.h"
 #include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
 #include "mainapp/testsupport/surveyfixture.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -121,6 +123,24 @@ TEST(InversionWorkspacePanels, AnEditedSettingStaysInViewAndSelected) {
     EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(threads, 1))));
     EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(threads, 1)));
     EXPECT_EQ(view->currentIndex().row(), threads);
+}
+
+// At 144 dpi the item list cut its entries ("FW Solver Paramete...") and scrolled sideways.
+TEST(InversionWorkspacePanels, AtALargeFontTheItemListShowsItsEntriesWhole) {
+    if (shell::ranAtALargeFont())
+        return;
+    Fixture f(kDataInversionProject);
+    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    f.form->resize(1110, 900);
+    f.form->show();
+    QApplication::processEvents();
+    auto *groups = f.child<QListWidget>("lstConfig");
+    EXPECT_FALSE(groups->horizontalScrollBar()->isVisible());
+    for (int i = 0; i < groups->count(); ++i) {
+        const QString entry = groups->item(i)->text();
+        EXPECT_LE(groups->fontMetrics().horizontalAdvance(entry), groups->viewport()->width())
+            << entry.toStdString();
+    }
 }
 
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {

@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace runs {
 
@@ -75,7 +78,12 @@ Panel *WorkspacePanels::configurationPanel() {
     // A short list that scrolls when the form is small, as tall as the panel allows otherwise.
     list_->setMinimumHeight(list_->sizeHintForRow(0) * 3 + 6);
     list_->setMaximumHeight(list_->sizeHintForRow(0) * 9 + 6);
-    list_->setMaximumWidth(200);
+    // At least as wide as its longest entry in the list's font, with room for the scroll bar of a short
+    // list; no wider than the design width where that is enough.
+    const int entries = list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                        list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    list_->setMinimumWidth(entries);
+    list_->setMaximumWidth(std::max(200, entries));
     config->body()->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this] { chooseGroup(list_->currentRow()); });
     connect(
