@@ -241,6 +241,62 @@ TEST(WorkspacePanels, AfterADataLoadOrAResetTheTableShowsTheGroupTheListHighligh
     }
 }
 
+// A command that rewrites the settings while the item list highlights no group: writing them moved the
+// table to "Minimum Z Value (m)" and selected it; the table stays where the user left it, with the cell the
+// user chose current and selected, also through a later refresh.
+TEST(WorkspacePanels, WithNoGroupHighlightedACommandLeavesTheTableWhereItWas) {
+    struct Case {
+        const char *project;
+        runs::Workspace workspace;
+        const char *command;
+        bool thenRun = false;
+    };
+    for (const Case &c :
+         {Case{kDataInversionProject, runs::Workspace::Inversion, "cmdInputSchedFile"},
+          Case{kSurveyDesignProject, runs::Workspace::Forward, "cmdInputSchedFile"},
+          Case{kDataInversionProject, runs::Workspace::Inversion, "cmdSetDefaults"},
+          Case{kDataInversionProject, runs::Workspace::Inversion, "cmdInputSchedFile", true}}) {
+        SCOPED_TRACE(std::string(c.project) + " " + c.command + (c.thenRun ? " then a run" : ""));
+        Fixture f(c.project);
+        new runs::WorkspacePanels(f.session, *f.form, c.workspace);
+        f.form->resize(1000, 700);
+        f.form->show();
+        QApplication::processEvents();
+        ASSERT_EQ(f.child<QListWidget>("lstConfig")->currentRow(), -1);
+        // The user scrolls to the threads row, far from the mesh settings, and clicks its value.
+        Project &p = f.session.project();
+        quarvo::GridView *view = f.form->settingsView();
+        const int threads = findSettingRow(p, p.tables.itemDescription(item::kCpuThreads), 1);
+        view->scrollTo(view->model()->index(threads, 1), QAbstractItemView::PositionAtCenter);
+        QApplication::processEvents();
+        const int topRow = view->rowAt(0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(threads, 1)).center());
+        ASSERT_EQ(f.session.settings().row(), threads);
+
+        const fs::path data = f.dir / "survey.data";
+        std::ofstream(data, std::ios::binary) << surveyText();
+        f.dialog.answer(data.string());
+        f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        f.child<QToolButton>(c.command)->click();
+        QApplication::processEvents();
+        if (c.thenRun) {
+            f.dialog.answer((f.dir / "run").string());
+            f.child<QToolButton>("cmdRunInverse")->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(fs::exists(f.dir / "run.ERTprj" / "DataInput.data")) << "the run's input was written";
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(view->rowAt(0), topRow) << "the table where the user scrolled it, pass " << pass;
+            EXPECT_EQ(view->currentIndex().row(), threads) << "the user's cell current, pass " << pass;
+            EXPECT_EQ(f.session.settings().row(), threads) << pass;
+            EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(threads, 1))) << pass;
+            view->refresh();
+            QApplication::processEvents();
+        }
+    }
+}
+
 TEST(ForwardSetupDialog, FillsTheFacesAndOffersTheVirtualSourceWhileOneIsMixed) {
     Fixture f(kSurveyDesignProject);
     setSettingValue(f.session.project(), item::kBoundaryConds, "0 1 0 0 2");

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
@@ -89,6 +90,7 @@ Panel *WorkspacePanels::configurationPanel() {
     connect(
         config->addCommand("CmdLoadConfiguration", "Load Configuration", "lblLoadCfg", "Load Configuration"),
         &QToolButton::clicked, this, [this] {
+            keepTablePlace();
             commands_.loadConfiguration();
             chooseGroup(list_->currentRow());
         });
@@ -96,6 +98,7 @@ Panel *WorkspacePanels::configurationPanel() {
             &QToolButton::clicked, this, [this] { commands_.saveConfiguration(); });
     connect(config->addCommand("cmdSetDefaults", "Reset to Defaults", "lblDefaults", "Reset to Defaults"),
             &QToolButton::clicked, this, [this] {
+                keepTablePlace();
                 commands_.resetDefaults();
                 chooseGroup(list_->currentRow());
             });
@@ -144,7 +147,7 @@ QWidget *WorkspacePanels::forwardRow() {
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes and quadrupoles", "lblInputSched",
                               "Input Schedule"),
-            &QToolButton::clicked, this, [this] { commands_.loadData(); });
+            &QToolButton::clicked, this, [this] { loadData(); });
     connect(input->addCommand("cmdInputTop", "Load text file with topographic X, Y and Z points",
                               "lblInputTop", "Load Topography"),
             &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
@@ -156,6 +159,7 @@ QWidget *WorkspacePanels::forwardRow() {
     connect(forward->addCommand("cmdRunForward", "Perform Forward modeling for selected quadrupoles",
                                 "lblRunForward", "Run Forward Solver"),
             &QToolButton::clicked, this, [this] {
+                keepTablePlace();
                 commands_.runForward();
                 showChosenGroupLater(); // writing the run's input reads every setting
             });
@@ -216,7 +220,7 @@ QWidget *WorkspacePanels::inversionRow() {
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data",
                               "lblInputSched", "Load Data file"),
-            &QToolButton::clicked, this, [this] { commands_.loadData(); });
+            &QToolButton::clicked, this, [this] { loadData(); });
     connect(input->addCommand("cmdViewData", "View field data", "lblViewData", "View Data Set"),
             &QToolButton::clicked, this, [this] {
                 // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
@@ -234,6 +238,7 @@ QWidget *WorkspacePanels::inversionRow() {
     auto *inversion = new Panel("frmInversion", "INVERSION", kDarkRed, row);
     connect(inversion->addCommand("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion"),
             &QToolButton::clicked, this, [this] {
+                keepTablePlace();
                 commands_.runInversion(ipBox_->isChecked());
                 showChosenGroupLater(); // writing the run's input reads every setting
             });
@@ -293,8 +298,57 @@ void WorkspacePanels::showChosenGroupLater() {
     });
 }
 
+void WorkspacePanels::loadData() {
+    keepTablePlace(); // a prompt of the load lets the table show the items being written
+    commands_.loadData();
+    showChosenGroupLater(); // also when nothing was loaded, for the place kept
+}
+
+void WorkspacePanels::keepTablePlace() {
+    if (list_->currentRow() >= 0 || tablePlace_)
+        return;
+    const quarvo::GridView *view = form_.settingsView();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    TablePlace place;
+    place.row = place.row1 = place.row2 = current.row();
+    place.col = place.col1 = place.col2 = current.column();
+    const QItemSelection selection = view->selectionModel()->selection();
+    if (!selection.isEmpty()) {
+        place.row1 = selection.first().top();
+        place.col1 = selection.first().left();
+        place.row2 = selection.first().bottom();
+        place.col2 = selection.first().right();
+    }
+    place.top = view->verticalScrollBar()->value();
+    place.left = view->horizontalScrollBar()->value();
+    tablePlace_ = place;
+}
+
+void WorkspacePanels::restoreTablePlace() {
+    if (!tablePlace_)
+        return;
+    const TablePlace place = *tablePlace_;
+    tablePlace_.reset();
+    quarvo::Grid &grid = session_.settings();
+    if (place.row >= grid.rows() || place.col >= grid.cols())
+        return;
+    grid.setCurrent(place.row, place.col);
+    grid.setSelection(place.row1, place.col1, place.row2, place.col2);
+    quarvo::GridView *view = form_.settingsView();
+    view->refresh();
+    view->verticalScrollBar()->setValue(place.top);
+    view->horizontalScrollBar()->setValue(place.left);
+}
+
 void WorkspacePanels::chooseGroup(int index) {
-    if (index < 0 || index >= static_cast<int>(configGroups().size()))
+    if (index < 0) {
+        restoreTablePlace();
+        return;
+    }
+    tablePlace_.reset(); // the highlighted group is shown instead
+    if (index >= static_cast<int>(configGroups().size()))
         return;
     Project &p = session_.project();
     const int row = findSettingRow(p, p.tables.itemDescription(configGroups()[index].headerItem), 1);
