@@ -408,7 +408,9 @@ bool CrossCableMap::toggleCell(int row, int col) {
 
 std::array<std::string, 3> CrossCableMap::scaleLabels() const {
     const double lo = leadingNumber(minText), hi = leadingNumber(maxText);
-    auto text = [&](double v) { return showRho ? fixedText(v, 2) : fourToSevenDecimals(v); };
+    // A V/I label reads as the range boxes do: six significant digits, whose width does not grow with the
+    // values' magnitude, so that three of them fit under the colour bar.
+    auto text = [&](double v) { return showRho ? fixedText(v, 2) : significantText(v, kRangeDigits); };
     return {text(lo), text((lo + hi) / 2), text(hi)};
 }
 

@@ -92,7 +92,8 @@ public:
     std::string panelText(int row, int col) const;
     // The double-click: toggles the cell's quadrupole; false when the cell holds none.
     bool toggleCell(int row, int col);
-    // The colour-bar value labels.
+    // The colour-bar value labels: the lower bound, the middle and the upper bound of the range, with six
+    // significant digits for V/I as in the range boxes, with two decimals for apparent resistivity.
     std::array<std::string, 3> scaleLabels() const;
 
 private:

@@ -33,16 +33,6 @@ std::string roundedText(double value, int decimals) {
     return numberText(roundHalfEven(value, decimals));
 }
 
-std::string fourToSevenDecimals(double value) {
-    std::string text = fixedText(value, 7);
-    const auto point = text.find('.');
-    if (point == std::string::npos)
-        return text;
-    while (text.size() > point + 5 && text.back() == '0')
-        text.pop_back();
-    return text;
-}
-
 std::string significantText(double value, int digits) {
     if (value == 0 || !std::isfinite(value))
         return numberText(value);

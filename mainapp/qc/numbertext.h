@@ -12,8 +12,6 @@ double roundHalfEven(double value, int decimals);
 std::string fixedText(double value, int decimals);
 // The value rounded to `decimals` places, in its shortest form (no trailing zeros, no point when whole).
 std::string roundedText(double value, int decimals);
-// Four to seven decimals: trailing zeros after the fourth decimal dropped ("0.0000###").
-std::string fourToSevenDecimals(double value);
 // At most `digits` significant digits, in the shortest general form ("-12.7493", "1.23457E-05"): a value as
 // a user reads it in a range box.
 std::string significantText(double value, int digits);

@@ -151,8 +151,8 @@ TEST(CrossCableColours, PalettesAndValueIndex) {
         EXPECT_EQ(qc::colourIndex(c.upper, c.lower, c.value), c.index) << c.value;
 }
 
-// A V/I range shows six significant digits, in its boxes and labels; the colours read the range with every
-// digit while a box still shows it, and a typed range as typed.
+// A V/I range shows six significant digits, in its boxes, their labels and the colour bar's labels; the
+// colours read the range with every digit while a box still shows it, and a typed range as typed.
 TEST(CrossCableMap, RangeBoxesShowSixSignificantDigitsAndKeepTheRangeUntilEdited) {
     QcTestForm f;
     std::vector<Quad> quads{{1, 1, 1, 2, 2, 1, 2, 2, -12.7492990493774},
@@ -172,11 +172,17 @@ TEST(CrossCableMap, RangeBoxesShowSixSignificantDigitsAndKeepTheRangeUntilEdited
     map.readRangeBoxes(map.minShown, map.maxShown);
     EXPECT_EQ(leadingNumber(map.minText), map.minVI);
     EXPECT_EQ(leadingNumber(map.maxText), map.maxVI);
+    using Labels = std::array<std::string, 3>;
+    EXPECT_EQ(map.scaleLabels(), (Labels{"-12.7493", "3.31187", "19.373"})); // (-12.7493 + 19.3730) / 2
     map.readRangeBoxes("-12.7493", "10");
     EXPECT_EQ(leadingNumber(map.minText), map.minVI);
     EXPECT_EQ(map.maxText, "10");
     map.readRangeBoxes("-12.75", "10");
     EXPECT_EQ(map.minText, "-12.75");
+    EXPECT_EQ(map.scaleLabels(), (Labels{"-12.75", "-1.375", "10"}));
+    map.showRho = true; // apparent resistivity keeps its two decimals
+    map.readRangeBoxes("2.5", "10");
+    EXPECT_EQ(map.scaleLabels(), (Labels{"2.50", "6.25", "10.00"}));
     // Small and large values take the exponent form.
     const struct {
         double value;

@@ -34,6 +34,7 @@ std::string twoDigits(long long value) {
 // console, nothing in the log).
 struct EngineError {
     std::string line, text;
+    std::vector<std::string> causes;
 };
 EngineError lastError(const std::vector<std::string> &lines, const std::string &prefix) {
     EngineError error;
@@ -50,6 +51,7 @@ EngineError lastError(const std::vector<std::string> &lines, const std::string &
         if (cause.empty() || cause.front() == '[' || cause.rfind("Script Finished", 0) == 0)
             break;
         error.text += ": " + cause;
+        error.causes.push_back(cause);
     }
     return error;
 }
@@ -119,18 +121,24 @@ bool isNoticeLine(const std::string &line) {
     return message.starts_with("Warning") || message.starts_with("Error");
 }
 
+bool changesTheResult(const std::string &message) {
+    return message.starts_with("Error: The inversion stops with the model of ") ||
+           (message.starts_with("Warning: Iteration ") &&
+            message.find(", the inversion stops with the model of ") != std::string::npos);
+}
+
 LogNotices logNotices(const std::vector<std::string> &log) {
     LogNotices notices;
     std::unordered_map<std::string, std::size_t> seen; // a message's place in the list
     for (const std::string &line : log) {
         if (!isNoticeLine(line))
             continue;
-        std::string text = withoutTimeStamp(line);
+        const std::string text = withoutTimeStamp(line);
         const bool error = text.starts_with("Error");
         ++(error ? notices.errors : notices.warnings);
         const auto [known, added] = seen.try_emplace(text, notices.messages.size());
         if (added)
-            notices.messages.push_back({std::move(text), 1, error});
+            notices.messages.push_back({text, 1, error, changesTheResult(text)});
         else
             ++notices.messages[known->second].count;
     }
@@ -189,8 +197,10 @@ void EngineRun::engineEnded(int exitCode, Clock::time_point now) {
     }
     state_ = exitCode == 0 ? RunState::Succeeded : RunState::Failed;
     endText_ = (error.empty() ? std::string() : error + " ") + "(exit code " + std::to_string(exitCode) + ")";
-    if (state_ == RunState::Failed)
+    if (state_ == RunState::Failed) {
         errorText_ = engineError.text;
+        errorCauses_ = engineError.causes;
+    }
 }
 
 void EngineRun::startFailed(const std::string &reason, Clock::time_point now) {

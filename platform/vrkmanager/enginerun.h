@@ -47,6 +47,7 @@ struct LogNotices {
         std::string text;
         int count = 0;
         bool error = false;
+        bool changedResult = false; // see changesTheResult
     };
     int warnings = 0, errors = 0;
     std::vector<Message> messages;
@@ -54,6 +55,12 @@ struct LogNotices {
 };
 // Whether a log line is one of those: its message opens with "Warning" or "Error".
 bool isNoticeLine(const std::string &line);
+// Whether a notice says that the run's result is not what a clean run gives: the inversion stopped early
+// and kept the model of an earlier iteration (the engine's warning "Warning: Iteration N found no model
+// with a smaller data misfit (...), the inversion stops with the model of iteration M" and its error
+// "Error: The inversion stops with the model of iteration M"). Such a notice tells more than any number of
+// solver warnings.
+bool changesTheResult(const std::string &message);
 LogNotices logNotices(const std::vector<std::string> &log);
 
 class EngineRun {
@@ -76,6 +83,9 @@ public:
     // A failed run's error line followed by the lines that name its cause ("Error: Bad Parameter: A layer
     // is above the ground surface in ..."); empty for any other run and when the engine named none.
     const std::string &errorText() const { return errorText_; }
+    // The lines after a failed run's error line that name its cause, each as the engine wrote it (the
+    // refused line, "At line 12 of the file survey.data"); empty as errorText is.
+    const std::vector<std::string> &errorCauses() const { return errorCauses_; }
     std::optional<int> exitCode() const { return exitCode_; }
     // The warnings and errors of the log as last read.
     const LogNotices &notices() const { return notices_; }
@@ -99,6 +109,7 @@ private:
     std::optional<Clock::time_point> endedAt_;
     RunState state_ = RunState::Running;
     std::string progress_, lastLogLine_, endText_, errorText_;
+    std::vector<std::string> errorCauses_;
     std::optional<int> exitCode_;
     LogNotices notices_;
 };

@@ -205,15 +205,16 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
         std::optional<int> exitCode; // none: the run goes on
         std::string text, tip;
         bool keepsStart;
-        std::string end; // the end column
+        std::string end;    // the end column
+        std::string endTip; // its tool tip, when it is not the run's end text
     };
     const std::string stamp = "[2026/12/18 00:43:12] ";
     const std::vector<Case> cases{
         {"running: the stamp gives way to the message",
          stamp + "Start Logging...\r\n" + stamp + "Iteration 3\td=  12517.561878\r\n", "", std::nullopt,
-         "Iteration 3  d=  12517.561878", stamp + "Iteration 3  d=  12517.561878", false, ""},
+         "Iteration 3  d=  12517.561878", stamp + "Iteration 3  d=  12517.561878", false, "", ""},
         {"a line without a whole stamp stays as it is", "[t] Iteration 3\r\n[2026/12/18] x\r\n", "",
-         std::nullopt, "[2026/12/18] x", "[2026/12/18] x", false, ""},
+         std::nullopt, "[2026/12/18] x", "[2026/12/18] x", false, "", ""},
         {"failed: the error and its cause, not the closing Aborted",
          stamp +
              "GENERATEMESH \r\nError: Bad Parameter\r\n"
@@ -221,41 +222,92 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
              stamp + "Aborted\r\n",
          "", 1, "Error: Bad Parameter: A layer is above the ground surface in x= -1.0",
          "Error: Bad Parameter: A layer is above the ground surface in x= -1.0", true,
-         "Exit code 1: Error: Bad Parameter"},
+         "Exit code 1: Error: Bad Parameter",
+         "Error: Bad Parameter (exit code 1)\nA layer is above the ground surface in x= -1.0"},
         {"failed before naming a log: the console's error", "",
          "LOG: " + stamp +
              "RUNSCRIPT s.txt\r\nERR: Error: Invalid file x.data\r\nERR: Script Finished (error)\r\n",
          1, "Error: Invalid file x.data", "Error: Invalid file x.data", true,
-         "Exit code 1: Error: Invalid file x.data"},
+         "Exit code 1: Error: Invalid file x.data", ""},
         {"killed without an error: the last message", stamp + "Iteration 2\r\n", "", 137, "Iteration 2",
-         stamp + "Iteration 2", false, "(exit code 137)"},
+         stamp + "Iteration 2", false, "(exit code 137)", ""},
         {"stopped by the user: its Aborted", stamp + "Iteration 2\r\n" + stamp + "Aborted\r\n", "", 1,
-         "Aborted", stamp + "Aborted", false, "Aborted"},
+         "Aborted", stamp + "Aborted", false, "Aborted", ""},
         {"went through cleanly: the last message",
          stamp + "Iteration 2\r\n" + stamp + "Inversion Correctly Run\r\n", "", 0, "Inversion Correctly Run",
-         stamp + "Inversion Correctly Run", false, "Inversion Correctly Run"},
+         stamp + "Inversion Correctly Run", false, "Inversion Correctly Run", ""},
+        {"failed on a damaged data file: the end's tip names the refused line and its place",
+         stamp +
+             "LOADCONFIGURATION DataInput.data \r\nError: Wrong line length\r\n7\r\n"
+             "At line 12 of the file DataInput.data\r\nScript Finished (error)\r\n" +
+             stamp + "Aborted\r\n",
+         "", 1, "Error: Wrong line length: 7: At line 12 of the file DataInput.data",
+         "Error: Wrong line length: 7: At line 12 of the file DataInput.data", true,
+         "Exit code 1: Error: Wrong line length",
+         "Error: Wrong line length (exit code 1)\n7\nAt line 12 of the file DataInput.data"},
         // The solver's warnings, then the model of an earlier iteration kept: the success line stays, the
-        // last-line column counts them and names the error.
-        {"went through with warnings and a kept model: their count",
+        // last-line column names first what changed the result, then counts the rest.
+        {"went through with warnings and a kept model: the kept model first",
          stamp + "Iteration 8\r\n" + stamp + "Warning: Too much itarations, bad accuracy probable\r\n" +
              stamp + "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
              "Warning: Too much itarations, bad accuracy probable\r\n" +
              "Error: The inversion stops with the model of iteration 7\r\n" + stamp +
              "Inversion Correctly Run\r\n",
-         "", 0, "3 warnings, 1 error: Error: The inversion stops with the model of iteration 7",
-         "3 warnings, 1 error in the log:\nWarning: Too much itarations, bad accuracy probable (3 lines)\n"
-         "Error: The inversion stops with the model of iteration 7\nLast line: " +
+         "", 0, "Error: The inversion stops with the model of iteration 7 (and 3 other warnings)",
+         "3 warnings, 1 error in the log:\nError: The inversion stops with the model of iteration 7\n"
+         "Warning: Too much itarations, bad accuracy probable (3 lines)\nLast line: " +
              stamp + "Inversion Correctly Run",
-         true, "Inversion Correctly Run"},
+         true, "Inversion Correctly Run", ""},
+        {"an iteration that found no better model: its stop first, not the most frequent warning",
+         stamp + "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
+             "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
+             "Warning: Iteration 8 found no model with a smaller data misfit (best trial 5.100000 against "
+             "4.200000), the inversion stops with the model of iteration 7\r\n" +
+             stamp + "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
+             "Inversion Correctly Run\r\n",
+         "", 0,
+         "Warning: Iteration 8 found no model with a smaller data misfit (best trial 5.100000 against "
+         "4.200000), the inversion stops with the model of iteration 7 (and 3 other warnings)",
+         "4 warnings in the log:\nWarning: Iteration 8 found no model with a smaller data misfit (best trial "
+         "5.100000 against 4.200000), the inversion stops with the model of iteration 7\n"
+         "Warning: Too much itarations, bad accuracy probable (3 lines)\nLast line: " +
+             stamp + "Inversion Correctly Run",
+         true, "Inversion Correctly Run", ""},
+        {"a stop beside one other warning and an error: the rest counted by kind",
+         stamp + "Warning: Skipped data row 12\r\n" + stamp +
+             "Warning: Iteration 2 found no model with a smaller data misfit (best trial 9.000000 against "
+             "8.000000), the inversion stops with the model of the start\r\n" +
+             "Error: Can not save the file a.vwer\r\n" + stamp + "Inversion Correctly Run\r\n",
+         "", 0,
+         "Warning: Iteration 2 found no model with a smaller data misfit (best trial 9.000000 against "
+         "8.000000), the inversion stops with the model of the start (and 1 other warning, 1 error)",
+         "2 warnings, 1 error in the log:\nWarning: Iteration 2 found no model with a smaller data misfit "
+         "(best trial 9.000000 against 8.000000), the inversion stops with the model of the start\n"
+         "Warning: Skipped data row 12\nError: Can not save the file a.vwer\nLast line: " +
+             stamp + "Inversion Correctly Run",
+         true, "Inversion Correctly Run", ""},
+        {"the stop alone: no count",
+         stamp +
+             "Warning: Iteration 3 found no model with a smaller data misfit "
+             "(best trial 2.000000 against 1.000000), the inversion stops with "
+             "the model of iteration 2\r\n" +
+             stamp + "Inversion Correctly Run\r\n",
+         "", 0,
+         "Warning: Iteration 3 found no model with a smaller data misfit (best trial 2.000000 against "
+         "1.000000), the inversion stops with the model of iteration 2",
+         "1 warning in the log:\nWarning: Iteration 3 found no model with a smaller data misfit (best trial "
+         "2.000000 against 1.000000), the inversion stops with the model of iteration 2\nLast line: " +
+             stamp + "Inversion Correctly Run",
+         true, "Inversion Correctly Run", ""},
         {"one warning: the singular",
          stamp + "Warning: Skipped data row 12\r\n" + stamp + "Inversion Correctly Run\r\n", "", 0,
          "1 warning: Warning: Skipped data row 12",
          "1 warning in the log:\nWarning: Skipped data row 12\nLast line: " + stamp +
              "Inversion Correctly Run",
-         true, "Inversion Correctly Run"},
+         true, "Inversion Correctly Run", ""},
         {"running with a warning: the last message still",
          stamp + "Warning: Skipped data row 12\r\n" + stamp + "Iteration 1\r\n", "", std::nullopt,
-         "Iteration 1", stamp + "Iteration 1", false, ""},
+         "Iteration 1", stamp + "Iteration 1", false, "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +322,7 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
         EXPECT_EQ(lastLineTip(run), c.tip);
         EXPECT_EQ(lastLineKeepsStart(run), c.keepsStart);
         EXPECT_EQ(endColumnText(run), c.end);
+        EXPECT_EQ(endColumnTip(run), c.endTip.empty() ? run.endText() : c.endTip);
     }
 
     const fs::path dir = freshTestFolder("vrkcolumns");

@@ -1,7 +1,9 @@
 #include "platform/vrkmanager/runcolumns.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 namespace vrkmanager {
 
@@ -18,6 +20,15 @@ bool failedWithError(const EngineRun &run) {
     return run.state() == RunState::Failed && !run.errorText().empty();
 }
 
+// The last notice that changed the result, if any.
+const LogNotices::Message *resultNotice(const LogNotices &notices) {
+    const LogNotices::Message *found = nullptr;
+    for (const auto &m : notices.messages)
+        if (m.changedResult)
+            found = &m;
+    return found;
+}
+
 // The last error, else the warning of the most lines (the first of them on a tie).
 const std::string &tellingNotice(const LogNotices &notices) {
     const LogNotices::Message *telling = nullptr;
@@ -30,6 +41,19 @@ const std::string &tellingNotice(const LogNotices &notices) {
                 telling = &m;
     static const std::string kNone;
     return telling ? telling->text : kNone;
+}
+
+// "Warning: ... the inversion stops with the model of iteration 7 (and 53 other warnings)": the notice
+// that changed the result, then the count of the lines besides its own.
+std::string resultNoticeText(const LogNotices &notices, const LogNotices::Message &shown) {
+    LogNotices others;
+    others.warnings = notices.warnings - (shown.error ? 0 : 1);
+    others.errors = notices.errors - (shown.error ? 1 : 0);
+    if (others.empty())
+        return shown.text;
+    std::string count = noticeCountText(others);
+    count.insert(count.find(' ') + 1, "other ");
+    return shown.text + " (and " + count + ")";
 }
 
 } // namespace
@@ -70,8 +94,11 @@ bool endedWithNotices(const EngineRun &run) {
 std::string lastLineText(const EngineRun &run) {
     if (failedWithError(run))
         return tabsAsBlanks(run.errorText());
-    if (endedWithNotices(run))
+    if (endedWithNotices(run)) {
+        if (const LogNotices::Message *changed = resultNotice(run.notices()))
+            return tabsAsBlanks(resultNoticeText(run.notices(), *changed));
         return tabsAsBlanks(noticeCountText(run.notices()) + ": " + tellingNotice(run.notices()));
+    }
     return tabsAsBlanks(withoutTimeStamp(run.lastLogLine()));
 }
 
@@ -90,13 +117,23 @@ std::string endColumnText(const EngineRun &run) {
     return "Exit code " + std::to_string(*run.exitCode()) + ": " + end.substr(0, end.size() - suffix.size());
 }
 
+std::string endColumnTip(const EngineRun &run) {
+    std::string tip = run.endText();
+    for (const std::string &cause : run.errorCauses())
+        tip += "\n" + cause;
+    return tabsAsBlanks(tip);
+}
+
 std::string lastLineTip(const EngineRun &run) {
     if (failedWithError(run))
         return tabsAsBlanks(run.errorText());
     if (!endedWithNotices(run))
         return tabsAsBlanks(run.lastLogLine());
     constexpr std::size_t kListed = 10;
-    const auto &messages = run.notices().messages;
+    // Those that changed the result first, so that the list never leaves them out.
+    std::vector<LogNotices::Message> messages = run.notices().messages;
+    std::stable_partition(messages.begin(), messages.end(),
+                          [](const LogNotices::Message &m) { return m.changedResult; });
     std::string tip = noticeCountText(run.notices()) + " in the log:";
     for (std::size_t i = 0; i < messages.size() && i < kListed; ++i)
         tip += "\n" + messages[i].text +

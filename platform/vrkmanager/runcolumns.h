@@ -23,21 +23,27 @@ std::string noticeCountText(const LogNotices &notices);
 // look like a clean run (the end column keeps the success line).
 bool endedWithNotices(const EngineRun &run);
 
-// The last-log-line column: a failed run's error text; for a run that ended with notices their count and
-// the one that tells most (the last error, else the most frequent warning): "85 warnings, 1 error: Error:
-// The inversion stops with the model of iteration 7"; else the message of the log's last line. Tabs as
-// blanks.
+// The last-log-line column: a failed run's error text; for a run that ended with notices the one that
+// tells most and the count of the others. A notice that changed the result (changesTheResult; the last of
+// them) comes first, so that a narrow cell shows it: "Warning: Iteration 8 found no model with a smaller
+// data misfit (...), the inversion stops with the model of iteration 7 (and 53 other warnings)". Without
+// one, the count first, then the last error, else the most frequent warning: "85 warnings, 1 error: Error:
+// Can not save the file a.vwer". Else the message of the log's last line. Tabs as blanks.
 std::string lastLineText(const EngineRun &run);
 // Whether a cell too narrow for that text keeps its start: an error says first what failed, where a log
 // message ends with its numbers ("Iteration 3 ... d= 12517.56"), whose end a narrow cell keeps.
 bool lastLineKeepsStart(const EngineRun &run);
 // Its tool tip: the error text; for a run that ended with notices their count, each distinct message with
-// the number of its lines, then the last line; else the whole last line.
+// the number of its lines (those that changed the result first), then the last line; else the whole last
+// line.
 std::string lastLineTip(const EngineRun &run);
 
 // The end column: a run that ended with an error line and an exit code shows the exit code first, then the
 // error, so that a narrow cell keeps both the code and the start of the error ("Exit code 1: Error: Bad
-// Parameter"); any other end as the run gives it. The tool tip is the whole end text.
+// Parameter"); any other end as the run gives it.
 std::string endColumnText(const EngineRun &run);
+// Its tool tip: the whole end text, and under it, one to a line, the lines that name a failed run's cause,
+// such as the place of a refused line ("At line 12 of the file DataInput.data").
+std::string endColumnTip(const EngineRun &run);
 
 } // namespace vrkmanager

@@ -30,7 +30,8 @@ QColor colour(qc::Colour c) {
 // The grid's place in the view, in pixels: its top left corner, and the room that the view keeps free
 // beside and under it for the markers, the captions and the colour scale.
 constexpr double kGridLeft = 33, kGridTop = 20, kFreeRoom = 134;
-// The colour scale under the grid: 256 entries, wide enough for its three value labels to stay apart.
+// The colour scale under the grid: 256 entries at least this wide, below the grid by at least the gap
+// (its title sits in it), and wider where the font needs it for its three value labels to stay apart.
 constexpr double kScaleWidth = 341, kScaleHeight = 17, kScaleGap = 20;
 // The panel of the selection and the display options at the usual font, in pixels.
 constexpr int kPanelWidth = 320;
@@ -71,6 +72,39 @@ QPointF MatrixView::cellCentre(int row, int col) const {
     return {kGridLeft + (col + 0.5) * s, kGridTop + (row + 0.5) * s};
 }
 
+MatrixView::ScaleLayout MatrixView::scaleLayout() const {
+    ScaleLayout layout;
+    const double s = cellSide();
+    if (s <= 0)
+        return layout;
+    const double gridRight = kGridLeft + (map_.txElec.size() + 1.0) * s;
+    const double gridBottom = kGridTop + (map_.rxElec.size() + 1.0) * s;
+    const QFontMetricsF fm(font());
+    const auto labels = map_.scaleLabels();
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        layout.texts[i] = QString::fromStdString(labels[i]);
+    std::array<double, 3> widths{};
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        widths[i] = fm.horizontalAdvance(layout.texts[i]);
+    // The outer labels reach in from the bar's ends and the middle one spreads both ways from its centre:
+    // each half of the bar holds an outer label, half the middle one and a gap of two digits. The bar grows
+    // for them as far as the view allows; where that is not enough, the middle label goes a line lower.
+    const double gap = fm.horizontalAdvance("00");
+    const double needed = 2 * (std::max(widths[0], widths[2]) + gap) + widths[1];
+    const double width = std::max(kScaleWidth, std::min(needed, this->width() - 2 * gap));
+    const double barTop = gridBottom + std::max(kScaleGap, fm.height() + 4);
+    double barLeft = std::fabs(gridRight - width) / 2;
+    if (width > kScaleWidth && barLeft + width > this->width())
+        barLeft = std::max(0.0, this->width() - width);
+    layout.bar = QRectF(barLeft, barTop, width, kScaleHeight);
+    const double labelTop = barTop + kScaleHeight + 2;
+    const double middleTop = needed > width ? labelTop + fm.height() : labelTop;
+    layout.labels = {QRectF(barLeft, labelTop, widths[0], fm.height()),
+                     QRectF(barLeft + width / 2 - widths[1] / 2, middleTop, widths[1], fm.height()),
+                     QRectF(barLeft + width - widths[2], labelTop, widths[2], fm.height())};
+    return layout;
+}
+
 void MatrixView::paintEvent(QPaintEvent *) {
     if (!drawn)
         return;
@@ -103,22 +137,19 @@ void MatrixView::paintEvent(QPaintEvent *) {
     p.drawText(QPointF(gridRight - fm.horizontalAdvance("TX"), gridBottom + 1 + fm.ascent()), "TX");
 
     if (scaleShown) {
-        const double entry = kScaleWidth / 256, barTop = gridBottom + kScaleGap;
-        const double barLeft = std::fabs(gridRight - kScaleWidth) / 2;
+        const ScaleLayout scale = scaleLayout();
+        const double entry = scale.bar.width() / 256;
         const auto &colours = map_.colours();
         for (int k = 0; k < 256; ++k) {
             const qc::Colour c = k == 128 ? 1u : colours[static_cast<std::size_t>(k)];
-            p.fillRect(QRectF(barLeft + entry * k, barTop, entry + 0.5, kScaleHeight), colour(c));
+            p.fillRect(QRectF(scale.bar.left() + entry * k, scale.bar.top(), entry + 0.5, scale.bar.height()),
+                       colour(c));
         }
         const QString title = QString::fromStdString(map_.scaleTitle());
-        p.drawText(QPointF(barLeft + kScaleWidth / 2 - fm.horizontalAdvance(title) / 2.0, barTop - 4), title);
-        const auto labels = map_.scaleLabels();
-        const double labelTop = barTop + kScaleHeight + fm.ascent() + 2;
-        const QString lo = QString::fromStdString(labels[0]), mid = QString::fromStdString(labels[1]),
-                      hi = QString::fromStdString(labels[2]);
-        p.drawText(QPointF(barLeft, labelTop), lo);
-        p.drawText(QPointF(barLeft + kScaleWidth / 2 - fm.horizontalAdvance(mid) / 2.0, labelTop), mid);
-        p.drawText(QPointF(barLeft + kScaleWidth - fm.horizontalAdvance(hi), labelTop), hi);
+        p.drawText(QPointF(scale.bar.center().x() - fm.horizontalAdvance(title) / 2.0, scale.bar.top() - 4),
+                   title);
+        for (std::size_t i = 0; i < scale.labels.size(); ++i)
+            p.drawText(QPointF(scale.labels[i].left(), scale.labels[i].top() + fm.ascent()), scale.texts[i]);
     }
     if (selected_.first >= 0) {
         p.setPen(QPen(Qt::black, 2));

@@ -7,8 +7,11 @@
 #include "mainapp/qc/crosscable.h"
 #include "mainapp/qc/ui/context.h"
 
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -32,6 +35,15 @@ public:
     // The grid cell (row, column) under a pixel position, or (-1, -1); the centre of a cell.
     std::pair<int, int> cellAt(QPoint pos) const;
     QPointF cellCentre(int row, int col) const;
+    // Where the colour scale is painted under the grid: its bar, and the boxes of its three value labels
+    // (lower bound at the bar's left end, middle centred, upper bound at its right end). The bar is wide
+    // enough in the view's font for the labels to stay apart. Empty while no cell fits.
+    struct ScaleLayout {
+        QRectF bar;
+        std::array<QRectF, 3> labels;
+        std::array<QString, 3> texts;
+    };
+    ScaleLayout scaleLayout() const;
     bool drawn = false;
     bool scaleShown = false;
 

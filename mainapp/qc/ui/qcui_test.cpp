@@ -16,7 +16,9 @@
 #include "platform/qt/gridview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -366,6 +368,50 @@ TEST(CrossCableWindow, AtALargeFontTheCaptionsAndTheRangeShowWhole) {
     window.minBox->setText("-1.23457E-05");
     EXPECT_GE(window.minBox->width(), qcui::lineEditWidthFor(*window.minBox, window.minBox->text()));
     EXPECT_GT(window.matrix()->width(), window.matrix()->height() / 2) << "the matrix keeps its room";
+}
+
+// At 144 dpi the colour bar's labels printed seven decimals, "1187.8536633" ran into "2375.7055664"; they
+// read as the range boxes do and stay apart, also for the widest range a box shows.
+TEST(CrossCableWindow, AtALargeFontTheColourScaleLabelsReadAsTheBoxesAndStayApart) {
+    if (shell::ranAtALargeFont())
+        return;
+    Session s({{1, 1, 1, 2, 2, 1, 2, 2, -784.9333939}, {1, 2, 1, 3, 2, 2, 2, 3, 2375.7543378}}, 3, 4);
+    qcui::CrossCableWindow window(s.context);
+    window.resize(954, 570);
+    window.show();
+    QApplication::processEvents();
+    choose(window.txBox, "C1");
+    choose(window.rxBox, "C2");
+    choose(window.arrayBox, "Dipole-dipole");
+    ASSERT_TRUE(window.map().built);
+    window.scale->click();
+    QApplication::processEvents();
+    const qcui::MatrixView &matrix = *window.matrix();
+    const double gap = QFontMetricsF(matrix.font()).horizontalAdvance("0");
+    struct Range {
+        const char *min, *max, *middle;
+    };
+    for (const Range &r :
+         {Range{"-784.933", "2375.75", "795.41"}, Range{"-9.87654E-05", "-1.23456E-05", "-5.55555E-05"}}) {
+        SCOPED_TRACE(r.min);
+        window.minBox->setText(r.min); // the first as the boxes were filled, the second typed
+        window.maxBox->setText(r.max);
+        QApplication::processEvents();
+        EXPECT_EQ(window.minBox->text(), r.min);
+        const auto scale = matrix.scaleLayout();
+        EXPECT_EQ(scale.texts[0], window.minBox->text());
+        EXPECT_EQ(scale.texts[2], window.maxBox->text());
+        EXPECT_EQ(scale.texts[1], r.middle);
+        // Apart: side by side with a gap, or the middle one on a line of its own.
+        auto apart = [gap](const QRectF &a, const QRectF &b) {
+            return a.right() + gap <= b.left() || a.bottom() <= b.top() || b.bottom() <= a.top();
+        };
+        EXPECT_TRUE(apart(scale.labels[0], scale.labels[1])) << "the lower and the middle label";
+        EXPECT_TRUE(apart(scale.labels[1], scale.labels[2])) << "the middle and the upper label";
+        EXPECT_TRUE(apart(scale.labels[0], scale.labels[2])) << "the lower and the upper label";
+        for (const QRectF &label : scale.labels)
+            EXPECT_TRUE(QRectF(matrix.rect()).contains(label)) << "in the view";
+    }
 }
 
 int main(int argc, char **argv) {

@@ -7,6 +7,7 @@
 
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
+#include "mainapp/shell/ui/largefont_test.h"
 #include "mainapp/shell/ui/workform.h"
 #include "mainapp/testsupport/sessionfixture.h"
 #include "mainapp/testsupport/surveyfixture.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -149,6 +151,24 @@ TEST(InversionWorkspacePanels, AnEditedSettingStaysInViewAndSelected) {
     EXPECT_EQ(view->currentIndex().row(), threads);
 }
 
+// At 144 dpi the item list cut its entries ("FW Solver Paramete...") and scrolled sideways.
+TEST(InversionWorkspacePanels, AtALargeFontTheItemListShowsItsEntriesWhole) {
+    if (shell::ranAtALargeFont())
+        return;
+    Fixture f(kDataInversionProject);
+    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    f.form->resize(1110, 900);
+    f.form->show();
+    QApplication::processEvents();
+    auto *groups = f.child<QListWidget>("lstConfig");
+    EXPECT_FALSE(groups->horizontalScrollBar()->isVisible());
+    for (int i = 0; i < groups->count(); ++i) {
+        const QString entry = groups->item(i)->text();
+        EXPECT_LE(groups->fontMetrics().horizontalAdvance(entry), groups->viewport()->width())
+            << entry.toStdString();
+    }
+}
+
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     Fixture f(kDataInversionProject);
     auto *workspace = new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
@@ -248,6 +268,62 @@ TEST(WorkspacePanels, AfterADataLoadOrAResetTheTableShowsTheGroupTheListHighligh
             EXPECT_GE(view->currentIndex().row(), header) << "the current cell in the group, pass " << pass;
             EXPECT_LT(view->currentIndex().row(), end) << "the current cell in the group, pass " << pass;
             view->refresh(); // a later change of the grid shows it again from the model
+            QApplication::processEvents();
+        }
+    }
+}
+
+// A command that rewrites the settings while the item list highlights no group: writing them moved the
+// table to "Minimum Z Value (m)" and selected it; the table stays where the user left it, with the cell the
+// user chose current and selected, also through a later refresh.
+TEST(WorkspacePanels, WithNoGroupHighlightedACommandLeavesTheTableWhereItWas) {
+    struct Case {
+        const char *project;
+        runs::Workspace workspace;
+        const char *command;
+        bool thenRun = false;
+    };
+    for (const Case &c :
+         {Case{kDataInversionProject, runs::Workspace::Inversion, "cmdInputSchedFile"},
+          Case{kSurveyDesignProject, runs::Workspace::Forward, "cmdInputSchedFile"},
+          Case{kDataInversionProject, runs::Workspace::Inversion, "cmdSetDefaults"},
+          Case{kDataInversionProject, runs::Workspace::Inversion, "cmdInputSchedFile", true}}) {
+        SCOPED_TRACE(std::string(c.project) + " " + c.command + (c.thenRun ? " then a run" : ""));
+        Fixture f(c.project);
+        new runs::WorkspacePanels(f.session, *f.form, c.workspace);
+        f.form->resize(1000, 700);
+        f.form->show();
+        QApplication::processEvents();
+        ASSERT_EQ(f.child<QListWidget>("lstConfig")->currentRow(), -1);
+        // The user scrolls to the threads row, far from the mesh settings, and clicks its value.
+        Project &p = f.session.project();
+        quarvo::GridView *view = f.form->settingsView();
+        const int threads = findSettingRow(p, p.tables.itemDescription(item::kCpuThreads), 1);
+        view->scrollTo(view->model()->index(threads, 1), QAbstractItemView::PositionAtCenter);
+        QApplication::processEvents();
+        const int topRow = view->rowAt(0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(threads, 1)).center());
+        ASSERT_EQ(f.session.settings().row(), threads);
+
+        const fs::path data = f.dir / "survey.data";
+        std::ofstream(data, std::ios::binary) << surveyText();
+        f.dialog.answer(data.string());
+        f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        f.child<QToolButton>(c.command)->click();
+        QApplication::processEvents();
+        if (c.thenRun) {
+            f.dialog.answer((f.dir / "run").string());
+            f.child<QToolButton>("cmdRunInverse")->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(fs::exists(f.dir / "run.ERTprj" / "DataInput.data")) << "the run's input was written";
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(view->rowAt(0), topRow) << "the table where the user scrolled it, pass " << pass;
+            EXPECT_EQ(view->currentIndex().row(), threads) << "the user's cell current, pass " << pass;
+            EXPECT_EQ(f.session.settings().row(), threads) << pass;
+            EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(threads, 1))) << pass;
+            view->refresh();
             QApplication::processEvents();
         }
     }

@@ -11,9 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace runs {
 
@@ -89,12 +93,18 @@ Panel *WorkspacePanels::configurationPanel() {
     // A short list that scrolls when the form is small, as tall as the panel allows otherwise.
     list_->setMinimumHeight(list_->sizeHintForRow(0) * 3 + 6);
     list_->setMaximumHeight(list_->sizeHintForRow(0) * 9 + 6);
-    list_->setMaximumWidth(200);
+    // At least as wide as its longest entry in the list's font, with room for the scroll bar of a short
+    // list; no wider than the design width where that is enough.
+    const int entries = list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                        list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    list_->setMinimumWidth(entries);
+    list_->setMaximumWidth(std::max(200, entries));
     config->body()->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this] { chooseGroup(list_->currentRow()); });
     connect(
         config->addCommand("CmdLoadConfiguration", "Load Configuration", "lblLoadCfg", "Load Configuration"),
         &QToolButton::clicked, this, [this] {
+            keepTablePlace();
             commands_.loadConfiguration();
             chooseGroup(list_->currentRow());
         });
@@ -102,6 +112,7 @@ Panel *WorkspacePanels::configurationPanel() {
             &QToolButton::clicked, this, [this] { commands_.saveConfiguration(); });
     connect(config->addCommand("cmdSetDefaults", "Reset to Defaults", "lblDefaults", "Reset to Defaults"),
             &QToolButton::clicked, this, [this] {
+                keepTablePlace();
                 commands_.resetDefaults();
                 chooseGroup(list_->currentRow());
             });
@@ -150,7 +161,7 @@ QWidget *WorkspacePanels::forwardRow() {
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes and quadrupoles", "lblInputSched",
                               "Input Schedule"),
-            &QToolButton::clicked, this, [this] { commands_.loadData(); });
+            &QToolButton::clicked, this, [this] { loadData(); });
     const auto topography = input->addCommandRow(
         "cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop", "Load Topography");
     connect(topography.button, &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
@@ -164,6 +175,7 @@ QWidget *WorkspacePanels::forwardRow() {
         forward->addCommandRow("cmdRunForward", "Perform Forward modeling for selected quadrupoles",
                                "lblRunForward", "Run Forward Solver");
     connect(run.button, &QToolButton::clicked, this, [this] {
+        keepTablePlace();
         commands_.runForward();
         showChosenGroupLater(); // writing the run's input reads every setting
     });
@@ -236,7 +248,7 @@ QWidget *WorkspacePanels::inversionRow() {
     auto *input = new Panel("frmDataInput", "DATA INPUT", kGreen, row);
     connect(input->addCommand("cmdInputSchedFile", "Load electrodes, quadrupoles and field data",
                               "lblInputSched", "Load Data file"),
-            &QToolButton::clicked, this, [this] { commands_.loadData(); });
+            &QToolButton::clicked, this, [this] { loadData(); });
     const auto viewData =
         input->addCommandRow("cmdViewData", "View field data", "lblViewData", "View Data Set");
     connect(viewData.button, &QToolButton::clicked, this, [this] {
@@ -260,6 +272,7 @@ QWidget *WorkspacePanels::inversionRow() {
     const auto run =
         inversion->addCommandRow("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion");
     connect(run.button, &QToolButton::clicked, this, [this] {
+        keepTablePlace();
         commands_.runInversion(ipBox_->isChecked());
         showChosenGroupLater(); // writing the run's input reads every setting
     });
@@ -325,8 +338,57 @@ void WorkspacePanels::showChosenGroupLater() {
     });
 }
 
+void WorkspacePanels::loadData() {
+    keepTablePlace(); // a prompt of the load lets the table show the items being written
+    commands_.loadData();
+    showChosenGroupLater(); // also when nothing was loaded, for the place kept
+}
+
+void WorkspacePanels::keepTablePlace() {
+    if (list_->currentRow() >= 0 || tablePlace_)
+        return;
+    const quarvo::GridView *view = form_.settingsView();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    TablePlace place;
+    place.row = place.row1 = place.row2 = current.row();
+    place.col = place.col1 = place.col2 = current.column();
+    const QItemSelection selection = view->selectionModel()->selection();
+    if (!selection.isEmpty()) {
+        place.row1 = selection.first().top();
+        place.col1 = selection.first().left();
+        place.row2 = selection.first().bottom();
+        place.col2 = selection.first().right();
+    }
+    place.top = view->verticalScrollBar()->value();
+    place.left = view->horizontalScrollBar()->value();
+    tablePlace_ = place;
+}
+
+void WorkspacePanels::restoreTablePlace() {
+    if (!tablePlace_)
+        return;
+    const TablePlace place = *tablePlace_;
+    tablePlace_.reset();
+    quarvo::Grid &grid = session_.settings();
+    if (place.row >= grid.rows() || place.col >= grid.cols())
+        return;
+    grid.setCurrent(place.row, place.col);
+    grid.setSelection(place.row1, place.col1, place.row2, place.col2);
+    quarvo::GridView *view = form_.settingsView();
+    view->refresh();
+    view->verticalScrollBar()->setValue(place.top);
+    view->horizontalScrollBar()->setValue(place.left);
+}
+
 void WorkspacePanels::chooseGroup(int index) {
-    if (index < 0 || index >= static_cast<int>(configGroups().size()))
+    if (index < 0) {
+        restoreTablePlace();
+        return;
+    }
+    tablePlace_.reset(); // the highlighted group is shown instead
+    if (index >= static_cast<int>(configGroups().size()))
         return;
     Project &p = session_.project();
     const int row = findSettingRow(p, p.tables.itemDescription(configGroups()[index].headerItem), 1);

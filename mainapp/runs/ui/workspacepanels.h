@@ -9,6 +9,7 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -40,6 +41,7 @@ private:
     Panel *meshPanel();
     QWidget *forwardRow();
     QWidget *inversionRow();
+    void loadData();
     void afterDataLoad();
     // Shows the group of the list's entry at `index` from its header row, which becomes the grid's current
     // row. Writing settings leaves the current cell on the last item written, and the view keeps its current
@@ -47,6 +49,16 @@ private:
     void chooseGroup(int index);
     // The same for the list's group once the current command and its listeners are done.
     void showChosenGroupLater();
+    // While the list highlights no group, a command of these panels that rewrites the settings leaves the
+    // table where it was: its place as shown (current cell, selection, scrolling) is kept as the command
+    // starts, before the form's view follows the rewrite, and chooseGroup puts it back.
+    struct TablePlace {
+        int row = 0, col = 0;
+        int row1 = 0, col1 = 0, row2 = 0, col2 = 0; // the selection
+        int top = 0, left = 0;                      // the scroll bars
+    };
+    void keepTablePlace();
+    void restoreTablePlace();
     void editCurrentSetting();
     void hold(WorkspaceControl control, QWidget *widget);
     // Holds a command's button and link label. Those of a panel that disablePanel() turns off wait with it;
@@ -61,6 +73,7 @@ private:
     int subscription_ = 0;
     bool editing_ = false;      // an edit of the table's own current row is under way
     bool groupPending_ = false; // the list's group will be shown again
+    std::optional<TablePlace> tablePlace_;
     QListWidget *list_ = nullptr;
     QCheckBox *ipBox_ = nullptr;
     QCheckBox *includeConfig_ = nullptr;

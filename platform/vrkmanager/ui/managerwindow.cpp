@@ -314,7 +314,7 @@ void ManagerWindow::showRow(int row) {
                           {ProgressColumn, progress, {}},
                           {LastLineColumn, lastLine, text(vrkmanager::lastLineTip(r))},
                           {ElapsedColumn, text(r.elapsed(now)), {}},
-                          {EndColumn, end, r.ended() ? text(r.endText()) : QString()}};
+                          {EndColumn, end, r.ended() ? text(vrkmanager::endColumnTip(r)) : QString()}};
     for (const Cell &cell : cells) {
         QTableWidgetItem *item = table_->item(row, cell.column);
         const QString tip = cell.tip.isEmpty() ? cell.value : cell.tip;

@@ -150,7 +150,8 @@ TEST(ManagerWindow, AnEngineThatCannotStartAndAFailedRunSayWhy) {
     ASSERT_TRUE(
         waitUntil([&] { return m.cell(1, kEnd) == QString("Exit code 1: Error: Bad Parameter"); }, 5000))
         << m.cell(1, kEnd).toStdString();
-    EXPECT_EQ(m.window.table()->item(1, kEnd)->toolTip(), "Error: Bad Parameter (exit code 1)");
+    EXPECT_EQ(m.window.table()->item(1, kEnd)->toolTip(),
+              "Error: Bad Parameter (exit code 1)\nA layer is above the ground");
     EXPECT_EQ(m.cell(1, 4), "Error: Bad Parameter: A layer is above the ground");
     EXPECT_EQ(m.window.table()->item(1, kEnd)->foreground().color(), QColor(190, 0, 0));
     EXPECT_FALSE(m.button("cmdViewResult", 1)->isEnabled());
@@ -169,7 +170,8 @@ TEST(ManagerWindow, ARunThatWentThroughWithWarningsIsMarkedAndItsLogShowsThem) {
     m.window.refresh();
     EXPECT_EQ(m.cell(0, kEnd), "Inversion Correctly Run");
     EXPECT_EQ(m.window.table()->item(0, kEnd)->foreground().color(), QColor(0, 120, 0));
-    EXPECT_EQ(m.cell(0, 4), "2 warnings, 1 error: Error: The inversion stops with the model of iteration 1");
+    EXPECT_EQ(m.cell(0, 4),
+              "Error: The inversion stops with the model of iteration 1 (and 2 other warnings)");
     EXPECT_EQ(m.window.table()->item(0, 4)->foreground().color(), QColor(170, 90, 0));
     EXPECT_TRUE(m.window.table()->item(0, 4)->toolTip().startsWith("2 warnings, 1 error in the log:\n"));
 
