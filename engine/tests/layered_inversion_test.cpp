@@ -111,9 +111,29 @@ std::string runEngine(const fs::path &folder, const std::string &script) {
 
 struct LayeredGround {
     const char *name;
-    std::vector<std::string> model; // the ground's anomaly lines, on the mesh UPDATESETTINGS MESH derives
+    std::vector<std::string> model; // the ground's anomaly lines
     std::size_t iterations;         // a smooth inversion's iterations to the number of data
+    // the mesh settings; none for the mesh UPDATESETTINGS MESH derives
+    std::vector<std::string> mesh = {};
 };
+
+// Eighth-metre cells under the line to 1.84 m down, the pads growing from 0.5 m to 32 m below and beside.
+std::vector<std::string> gradedMesh() {
+    std::vector<std::string> settings = {"#dim_grid_x= 0.125",
+                                         "#dim_grid_y= 0.125",
+                                         "#dim_grid_z= 0.125",
+                                         "#foreground_x_min= 0",
+                                         "#foreground_x_max= 11",
+                                         "#foreground_y_min= -0.5",
+                                         "#foreground_y_max= 0.5",
+                                         "#foreground_z_max= 0",
+                                         "#pads_z_max= 0",
+                                         "#foreground_z_min= -1.84089350286454",
+                                         "#depth_of_investigation= 1.84089350286454"};
+    for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
+        settings.push_back(std::string("#pads_") + side + "= 4 8 16 32 64 96 128 160 192 224 256");
+    return settings;
+}
 
 class LayeredInversion : public testing::TestWithParam<LayeredGround> {};
 
@@ -123,24 +143,27 @@ TEST_P(LayeredInversion, ComesBelowTheNumberOfDataWithinTheIterationsOfASmoothIn
         fs::temp_directory_path() / ("quarvo-layered-" + std::to_string(::getpid()) + "-" + ground.name);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    writeSurvey(folder / "forward.data", {}, {});
+    const bool derived = ground.mesh.empty();
+    writeSurvey(folder / "forward.data", ground.mesh, {});
     {
         std::ofstream model(folder / "model.data", std::ios::binary);
         model << "#Quarvo_VRK\r\n";
         for (const std::string &line : ground.model)
             model << line << "\r\n";
     }
-    const std::string forward = runEngine(folder, "LOADCONFIGURATION forward.data\r\nUPDATESETTINGS MESH\r\n"
-                                                  "LOADCONFIGURATION model.data\r\nGENERATEMESH\r\n"
-                                                  "RUNFORWARDMODEL\r\nSAVECONFIGURATION modelled.data\r\n");
+    const std::string meshStep = derived ? "UPDATESETTINGS MESH\r\n" : "";
+    const std::string forward =
+        runEngine(folder, "LOADCONFIGURATION forward.data\r\n" + meshStep +
+                              "LOADCONFIGURATION model.data\r\nGENERATEMESH\r\nRUNFORWARDMODEL\r\n"
+                              "SAVECONFIGURATION modelled.data\r\n");
     ASSERT_NE(forward.find("Forward Model Correctly Run"), std::string::npos) << forward;
     const std::vector<std::string> data = calculatedResistances(folder / "modelled.data");
     ASSERT_EQ(data.size(), lineQuadrupoles().size());
 
-    writeSurvey(folder / "survey.data", {}, data);
+    writeSurvey(folder / "survey.data", ground.mesh, data);
     const std::string console =
-        runEngine(folder, "LOADCONFIGURATION survey.data\r\nUPDATESETTINGS MESH\r\n"
-                          "UPDATESETTINGS INVERSION\r\nGENERATEMESH\r\nRUNINVERSION\r\n");
+        runEngine(folder, "LOADCONFIGURATION survey.data\r\n" + meshStep +
+                              "UPDATESETTINGS INVERSION\r\nGENERATEMESH\r\nRUNINVERSION\r\n");
     EXPECT_EQ(console.find("found no model with a smaller data misfit"), std::string::npos) << console;
     EXPECT_NE(console.find("Inversion Correctly Run"), std::string::npos) << console;
     const std::regex misfit(R"(Data Resid=\s*([0-9.]+))");
@@ -155,7 +178,8 @@ TEST_P(LayeredInversion, ComesBelowTheNumberOfDataWithinTheIterationsOfASmoothIn
 }
 
 // The layer's bottom on a node plane of the derived mesh and between two; a conductive layer; three
-// layers with a conductive bed.
+// layers with a conductive bed; and a resistive basement below the graded mesh's foreground, in the
+// growing cells, whose first iteration leaves the ground around the electrodes rough.
 INSTANTIATE_TEST_SUITE_P(
     Grounds, LayeredInversion,
     testing::Values(
@@ -167,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayeredGround{"threelayers",
                       {"#res_anomaly= -100000 100000 -100000 100000 -3.84089350286454 -1.84089350286454 10",
                        "#res_anomaly= -100000 100000 -100000 100000 -100000 -3.84089350286454 1000"},
-                      3}),
+                      3},
+        LayeredGround{"basementbelowtheforeground",
+                      {"#res_anomaly= -100000 100000 -100000 100000 -100000 -2.7 3000"},
+                      3,
+                      gradedMesh()}),
     [](const testing::TestParamInfo<LayeredGround> &info) { return std::string(info.param.name); });
 
 } // namespace
