@@ -755,7 +755,7 @@ void conductiveAroundTwoReceivers(TestSurvey &s) {
                              y = 0.5 * (mesh.nodes(1, a) + mesh.nodes(1, b)),
                              z = 0.5 * (mesh.nodes(2, a) + mesh.nodes(2, b));
                 if (z > -3 && std::fabs(y) < 2 && (std::fabs(x - 4) < 1 || std::fabs(x - 8) < 1))
-                    s.mesh.conductivity[mesh.cellColumn(i, j, k)] *= 10;
+                    s.mesh.conductivity[mesh.cellColumn(i, j, k)] *= 100;
             }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/solver/forward.h"
+#include "engine/solver/layerimages.h"
 #include "engine/testsupport/solverfixture.h"
 #include "engine/testsupport/testsurvey.h"
 
@@ -403,3 +404,38 @@ TEST_F(JacobianTest, MismatchedVectorsFailAndKeepTheOutput) {
 }
 
 } // namespace
+
+TEST(Jacobian, OnARoughLayeredGroundTheProductsMatchFiniteDifferencesWhereTheImagesRampIn) {
+    // What an inversion's first step makes of a layer on a resistive basement: 100 ohm m over about 1000,
+    // rough from cell to cell, so that the faces' reflections spread over the step where their images ramp
+    // in (resistivity ratios of 2 to 4), a mixed cell between the layers in some columns (two resistive
+    // faces one cell apart, read partly as one interface) and a conductive cell in the basement. The
+    // products must be the derivative of this forward model, cell by cell, where the images engage.
+    JacobianSurvey s;
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> spread(-0.6, 0.6);
+    const Mesh &mesh = s.mesh;
+    for (std::size_t k = 0; k < mesh.cz; ++k)
+        for (std::size_t j = 0; j < mesh.cy; ++j)
+            for (std::size_t i = 0; i < mesh.cx; ++i) {
+                double sigma = k < 2 ? 0.01 : 0.001 * std::exp(spread(random));
+                if (k == 2 && i % 3 == 0)
+                    sigma = 0.004 * std::exp(0.3 * spread(random)); // a mixed cell
+                if (k == 3 && i == mesh.cx / 2 + 2)
+                    sigma = 0.02; // a conductive cell in the basement
+                s.mesh.conductivity[mesh.cellColumn(i, j, k)] = sigma;
+            }
+    ASSERT_TRUE(s.forward(s.mesh.conductivity));
+    ASSERT_TRUE(layerImages(mesh, groundPlane(mesh), s.mesh.conductivity).any());
+    const std::size_t iMid = mesh.cx / 2, jMid = mesh.cy / 2;
+    for (const auto &[i, k] : {std::pair<std::size_t, std::size_t>{iMid, 1},
+                               {iMid, 2},
+                               {iMid - 1, 2},
+                               {iMid + 1, 2},
+                               {iMid, 3},
+                               {iMid + 2, 3},
+                               {iMid - 1, 4}}) {
+        SCOPED_TRACE(testing::Message() << "cell " << i << " " << k);
+        expectAdjointAndFiniteDifferences(s, false, mesh.cellColumn(i, jMid, k));
+    }
+}

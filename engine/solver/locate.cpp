@@ -169,7 +169,16 @@ struct ReadingWeights {
 // in the more resistive ground reads it alone, as where the ground tells them apart clearly: on a vertical
 // contact of 10 to 1 a field on the conductive side reads the resistive side up to 12 % off on half-metre
 // cells, the other way round within about 1 %.
-constexpr double kReadingMargin = 0.05;
+// The margin is as wide as the contacts allow, since an inversion's step is linear in the model only where
+// the weights move little over it: within a margin of 0.05 the reading of a quadrupole swung from one
+// dipole to the other when a step changed the ground around its electrodes by a few per cent, the misfit
+// along a Gauss-Newton step rose again beyond a third of it, and the inversions of layered grounds below
+// their foreground stopped with "found no model" after one iteration. Chosen on the contacts alone: up to
+// 0.15 the contact surveys of the accuracy bench read exactly as at 0.05 (graded mesh 4.29 / 1.29 %, half-
+// metre cells 1.64 / 0.38 %, max / mean), at 0.2 the graded contact reads 4.57 / 1.40 % and at 0.3 13.0 /
+// 1.62 %. Checked apart from them on inversions of two-layer grounds (contrasts 5 to 30000 ohm m under 100,
+// the interface 1.3 to 2.7 m down, graded and derived meshes), which no margin was chosen on.
+constexpr double kReadingMargin = 0.15;
 
 // The weight of the favoured reading at x >= 0 and its derivative: 1/2 + (3 x - x^3) / 4 below 1, which
 // rises from 1/2 and levels out at 1, then 1.
