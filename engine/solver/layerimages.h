@@ -68,6 +68,10 @@
 #include "engine/mesh/mesh.h"
 #include "engine/solver/primary.h"
 
+// The correction's constants (their reasons and grounds above).
+constexpr double kReflectionFloor = 1.0 / 3.0, kReflectionFull = 3.0 / 5.0;
+constexpr double kPairFull = 3.0 / 7.0, kMergedShare = 0.75;
+
 struct LayerInterface {
     std::size_t k = 0;                  // the face between the cell layers k - 1 and k
     double depth = 0;                   // below the ground plane
@@ -104,38 +108,25 @@ public:
     double slope(std::size_t f, std::size_t k) const { return slope_[f * cells_ + k]; }
 
 private:
-    // The weights and their slopes by c_f of the column whose faces have the reflections c_f (scratch).
-    void stackWeights(const std::vector<LayerInterface> &faces, bool slopes);
-    // The stack's reflections and depths (scratch), where a mixed cell's two faces are read partly as one;
-    // true when some are. With `slopes`, also their changes by the faces' reflections q.
-    bool mergeMixedCells(const std::vector<LayerInterface> &faces, bool slopes);
-    // The part of mergeMixedCells that leaves a bed the column closes again to the mesh; `changed` when it
-    // does.
-    template <typename StartSlopes>
-    void closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes, StartSlopes &startSlopes,
-                             bool &changed);
-    // slope(g, k) of a column whose faces merged: through their reflections and the moved faces' depths.
-    void mergedSlopes(std::size_t faces);
-
-    struct Scratch;
-    std::unique_ptr<Scratch> scratch_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
     std::vector<double> factor_, slope_;
     std::size_t cells_ = 0;
 };
 
-// The depth and the squared horizontal distance from `source` of the centre of cell (i, j, k).
-void cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i, std::size_t j,
-               std::size_t k, double &depth, double &rho2);
+// The centre of a cell seen from a source: its depth below the plane and its squared horizontal distance.
+struct CellPlace {
+    double depth = 0, rho2 = 0;
+};
+
+// Where the centre of cell (i, j, k) lies from `source`.
+CellPlace cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i,
+                    std::size_t j, std::size_t k);
 
 // Below this a cell's weight, or its change, is taken as 0 and its residual is not computed: near the source,
 // where the images are far, and deep below an interface. The transform reads the weights within 1e-7 of
 // their size; a cell that crosses the cut moves a value by less than 1e-9 of its residual's share.
 constexpr double kNegligibleImageWeight = 1e-9;
-
-// residual[corner] = e_c of P at the corners of cell c = (i, j, k) for the source `primary`; the tetrahedra
-// touching the source keep their residual (they add nothing).
-void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
-                  std::size_t k, double *residual);
 
 // y += sum over the cells of the columns with faces of w_c e_c for `primary`, when it lies on the plane;
 // nothing otherwise.
