@@ -43,9 +43,11 @@
 //             below an interface at 1.0625 m or 2.5625 m (half a cell below a node plane)
 //   derivedlayer1000at1, derivedlayer1000at2.5   the harness's line over 1000 ohm m below 1 m or 2.5 m,
 //             on the derived mesh
-//   gradedat0.25, gradedat0.5, derivedlayer1000at0.25, derivedlayer1000at0.5   a shallow interface, 100
-//             over 1000 ohm m below 0.25 m or 0.5 m: two or four eighth-metre cells on the graded mesh
-//             (cells of 1/8 m down to 1.84089350286454 m), and on the derived mesh
+//   gradedat0.125, gradedat0.25, gradedat0.5, derivedlayer1000at0.25, derivedlayer1000at0.34,
+//             derivedlayer1000at0.5   a shallow interface, 100 over 1000 ohm m below 0.125, 0.25 or 0.5 m:
+//             one, two or four eighth-metre cells on the graded mesh (cells of 1/8 m down to
+//             1.84089350286454 m); on the derived mesh (its top cell 0.340893502864543 m, then half-metre
+//             cells) inside the top cell, on its bottom and inside the second
 //   graded-100-300-30-3000, derived-100-300-30-3000   four layers, 1 m, 1.5 m and 1 m thick over the last
 //             (the graded mesh's eighth-metre cells down to 3.5 m)
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
@@ -651,9 +653,11 @@ int main(int argc, char **argv) {
           gradedVariant("gradedat2.5mid", 2.5625, 1000, 2.75, kGradedPads),
           derivedMeshLayerSurvey("derivedlayer1000at1", 1000, 1),
           derivedMeshLayerSurvey("derivedlayer1000at2.5", 1000, 2.5),
+          gradedVariant("gradedat0.125", 0.125, 1000, 1.84089350286454, kGradedPads),
           gradedVariant("gradedat0.25", 0.25, 1000, 1.84089350286454, kGradedPads),
           gradedVariant("gradedat0.5", 0.5, 1000, 1.84089350286454, kGradedPads),
           derivedMeshLayerSurvey("derivedlayer1000at0.25", 1000, 0.25),
+          derivedMeshLayerSurvey("derivedlayer1000at0.34", 1000, 0.340893502864543),
           derivedMeshLayerSurvey("derivedlayer1000at0.5", 1000, 0.5),
           stackSurvey("graded", {100, 300, 30, 3000}, {1, 1.5, 1}, false),
           stackSurvey("derived", {100, 300, 30, 3000}, {1, 1.5, 1}, true)}) {
