@@ -13,10 +13,11 @@
 // rule up to where its nearest exponent has let its kernel fall below exp(-kKernelReach).
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
+// The points' step in ln lambda, the band of ln lambda the rules pass whole, and the span of the filter's
+// points (above).
 constexpr double kFilterStep = 0.15, kFilterBand = 15, kFilterLowest = -8, kFilterHighest = 13;
 // A kernel term exp(-lambda s) counts up to lambda s = kKernelReach (exp(-45) = 3e-20).
 constexpr double kKernelReach = 45;

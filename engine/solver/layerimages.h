@@ -121,8 +121,12 @@
 #include "engine/mesh/mesh.h"
 #include "engine/solver/primary.h"
 
-// The correction's constants (their reasons, and the grounds they were chosen on and checked on, above).
+// The correction's constants; their reasons, and the grounds they were chosen on and checked on, above.
+// Where a face's weight a(|q|) and a stack's open share b start and where they are whole: resistivity ratios
+// of 2 and 4.
 constexpr double kReflectionFloor = 1.0 / 3.0, kReflectionFull = 3.0 / 5.0;
+// Where both faces of a mixed cell count whole in its pair (a ratio of 2.5 each), and the share of the pair
+// then read as one interface within the cell.
 constexpr double kPairFull = 3.0 / 7.0, kMergedShare = 0.75;
 
 struct LayerInterface {
