@@ -6,7 +6,8 @@
 // peak):
 // - a digital filter, sum over n of w_n K(b_n / r) lambda_n^2 / (3 r^3), b_n = exp(n kFilterStep), its
 //   weights the band-limited transform of J2 (hankeltransform.cpp), for n kFilterStep from kFilterLowest to
-//   kFilterHighest. Against (r^2 + s^2)^(-5/2) it reads within 1e-7 for s / r from 4e-4 to 20;
+//   kFilterHighest. Against (r^2 + s^2)^(-5/2) it reads within 1e-7 for s / r from 1e-3 to 20 (within
+//   1e-8 from 1e-2 to where the trapezoid takes over; 4e-7 at 4e-4, 1e-6 at 2e-4);
 // - where every exponent s of the kernel is more than r kKernelReach / kTrapezoidReach, the trapezoidal
 //   rule in ln lambda of lambda^5 K J2(lambda r) / (lambda r)^2 / 3, J2 by its series: within 1e-14 there.
 // A column's points (TransformPoints) are the filter's, then the trapezoid's; each cell reads those of its
