@@ -35,6 +35,21 @@
 //   graded-T-M-B, derived-T-M-B   the same on the graded mesh and on the derived one over three layers, T
 //             ohm m on top, a bed of M 2 m thick below 1.84089350286454 m, B below it: 100-1000-100,
 //             100-1000-10000, 10-100-1000 and 100-10-1000 (against the Hankel integral of the layers)
+// and the held-out grounds, on which none of the layer images' constants was chosen (layerimages.h):
+//   graded300, graded3000, graded30000, derivedgraded300, derivedgraded3000, derivedgraded30000   the
+//             graded survey, on its mesh and on the derived one, over 300, 3000 or 3e4 ohm m
+//   gradedat1, gradedat2.5, gradedat1mid, gradedat2.5mid   the graded survey over 1000 ohm m below 1 m or
+//             2.5 m, its eighth-metre cells down to the interface (on a node plane), or down to 0.25 m
+//             below an interface at 1.0625 m or 2.5625 m (half a cell below a node plane)
+//   derivedlayer1000at1, derivedlayer1000at2.5   the harness's line over 1000 ohm m below 1 m or 2.5 m,
+//             on the derived mesh
+//   gradedat0.125, gradedat0.25, gradedat0.5, derivedlayer1000at0.25, derivedlayer1000at0.34,
+//             derivedlayer1000at0.5   a shallow interface, 100 over 1000 ohm m below 0.125, 0.25 or 0.5 m:
+//             one, two or four eighth-metre cells on the graded mesh (cells of 1/8 m down to
+//             1.84089350286454 m); on the derived mesh (its top cell 0.340893502864543 m, then half-metre
+//             cells) inside the top cell, on its bottom and inside the second
+//   graded-100-300-30-3000, derived-100-300-30-3000   four layers, 1 m, 1.5 m and 1 m thick over the last
+//             (the graded mesh's eighth-metre cells down to 3.5 m)
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
 // electrodes); for a layered survey K = 100 / R, R the transfer resistance of the layer's image series (of
 // the layers' Hankel integral for three layers), for a contact that of the contact's images, so that K R /
@@ -88,6 +103,9 @@ struct Survey {
     // A layer of backgroundRes ohm m this thick over basementRes below it (0: a uniform ground); with a
     // middleThickness, a bed of middleRes that thick between the two.
     double layer = 0, basementRes = 0, middleRes = 0, middleThickness = 0;
+    // When not empty, a stack of layers in place of the above: resistivities from the top one (the
+    // background) to the basement, and the thicknesses of all but the basement (layer the first).
+    std::vector<double> stackRes, stackThickness;
     // A vertical contact across the line at x = 5.5: leftRes ohm m before it, rightRes beyond (0: none).
     double leftRes = 0, rightRes = 0;
     double backgroundRes = 100;
@@ -113,6 +131,13 @@ double geometricFactor(const Survey &s, const Quad &q) {
     const auto &e = s.electrodes;
     if (s.leftRes > 0) {
         auto v = [&](int a, int m) { return contactPotential(e[a].x, e[m].x, s.leftRes, s.rightRes); };
+        return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
+    }
+    if (!s.stackRes.empty()) {
+        auto v = [&](int a, int m) {
+            return layeredSurfacePotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), s.stackRes,
+                                           s.stackThickness);
+        };
         return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
     }
     if (s.middleThickness > 0) {
@@ -206,6 +231,18 @@ const char *const kGradedPads = "4 8 16 32 64 96 128 160 192 224 256";
 // below it.
 std::string layerAnomaly(const Survey &s) {
     char buf[256];
+    if (!s.stackRes.empty()) {
+        std::string lines;
+        double top = 0;
+        for (std::size_t l = 1; l < s.stackRes.size(); ++l) {
+            top += s.stackThickness[l - 1];
+            const double bottom = l < s.stackThickness.size() ? top + s.stackThickness[l] : 100000;
+            std::snprintf(buf, sizeof buf, "%s#res_anomaly= -100000 100000 -100000 100000 -%.15g -%.15g %g",
+                          lines.empty() ? "" : "\r\n", bottom, top, s.stackRes[l]);
+            lines += buf;
+        }
+        return lines;
+    }
     if (s.middleThickness > 0) {
         std::snprintf(buf, sizeof buf,
                       "#res_anomaly= -100000 100000 -100000 100000 -%.15g -%.15g %g\r\n"
@@ -351,6 +388,32 @@ Survey derivedThreeLayerSurvey(double top, double middle, double basement) {
     Survey s = derivedGradedSurvey(threeLayerName("derived", top, middle, basement), basement);
     setThreeLayers(s, top, middle, basement);
     s.modelSettings = {layerAnomaly(s)};
+    return s;
+}
+
+// The graded survey over the stack `res` (top first) of layers `thickness` thick, its eighth-metre cells down
+// to the last interface; on the derived mesh with `derived`.
+Survey stackSurvey(const char *mesh, const std::vector<double> &res, const std::vector<double> &thickness,
+                   bool derived) {
+    std::string name = mesh;
+    char buf[32];
+    for (double r : res) {
+        std::snprintf(buf, sizeof buf, "-%g", r);
+        name += buf;
+    }
+    double bottom = 0;
+    for (double t : thickness)
+        bottom += t;
+    Survey s = gradedVariant(name, thickness.front(), res.back(), bottom, kGradedPads);
+    s.backgroundRes = res.front();
+    s.stackRes = res;
+    s.stackThickness = thickness;
+    if (derived) {
+        s.meshSettings.clear();
+        s.modelSettings = {layerAnomaly(s)};
+    } else {
+        s.meshSettings.front() = layerAnomaly(s);
+    }
     return s;
 }
 
@@ -577,7 +640,27 @@ int main(int argc, char **argv) {
           derivedThreeLayerSurvey(100, 1000, 100),
           derivedThreeLayerSurvey(100, 1000, 10000),
           derivedThreeLayerSurvey(10, 100, 1000),
-          derivedThreeLayerSurvey(100, 10, 1000)}) {
+          derivedThreeLayerSurvey(100, 10, 1000),
+          gradedVariant("graded300", 1.84089350286454, 300, 1.84089350286454, kGradedPads),
+          gradedVariant("graded3000", 1.84089350286454, 3000, 1.84089350286454, kGradedPads),
+          gradedVariant("graded30000", 1.84089350286454, 3e4, 1.84089350286454, kGradedPads),
+          derivedGradedSurvey("derivedgraded300", 300),
+          derivedGradedSurvey("derivedgraded3000", 3000),
+          derivedGradedSurvey("derivedgraded30000", 3e4),
+          gradedVariant("gradedat1", 1, 1000, 1, kGradedPads),
+          gradedVariant("gradedat2.5", 2.5, 1000, 2.5, kGradedPads),
+          gradedVariant("gradedat1mid", 1.0625, 1000, 1.25, kGradedPads),
+          gradedVariant("gradedat2.5mid", 2.5625, 1000, 2.75, kGradedPads),
+          derivedMeshLayerSurvey("derivedlayer1000at1", 1000, 1),
+          derivedMeshLayerSurvey("derivedlayer1000at2.5", 1000, 2.5),
+          gradedVariant("gradedat0.125", 0.125, 1000, 1.84089350286454, kGradedPads),
+          gradedVariant("gradedat0.25", 0.25, 1000, 1.84089350286454, kGradedPads),
+          gradedVariant("gradedat0.5", 0.5, 1000, 1.84089350286454, kGradedPads),
+          derivedMeshLayerSurvey("derivedlayer1000at0.25", 1000, 0.25),
+          derivedMeshLayerSurvey("derivedlayer1000at0.34", 1000, 0.340893502864543),
+          derivedMeshLayerSurvey("derivedlayer1000at0.5", 1000, 0.5),
+          stackSurvey("graded", {100, 300, 30, 3000}, {1, 1.5, 1}, false),
+          stackSurvey("derived", {100, 300, 30, 3000}, {1, 1.5, 1}, true)}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)
             continue;
         const fs::path dir = root / s.name;
@@ -626,10 +709,10 @@ int main(int argc, char **argv) {
         }
         if (oracle)
             std::printf("  against %s: largest %.2f %%, mean %.2f %%\n",
-                        !s.referenceMeshSettings.empty() ? "the finer mesh"
-                        : s.leftRes > 0                  ? "the contact's images"
-                        : s.middleThickness > 0          ? "the layers' Hankel integral"
-                                                         : "the image series",
+                        !s.referenceMeshSettings.empty()               ? "the finer mesh"
+                        : s.leftRes > 0                                ? "the contact's images"
+                        : s.middleThickness > 0 || !s.stackRes.empty() ? "the layers' Hankel integral"
+                                                                       : "the image series",
                         100 * worst, 100 * sum / double(s.quads.size()));
     }
     std::printf("largest |K R / rho - 1| of the flat surveys: %.4f\n", worstFlat);

@@ -11,6 +11,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/messages.h"
 #include "engine/solver/band.h"
+#include "engine/solver/cellresidual.h"
 #include "engine/solver/elements.h"
 #include "engine/solver/forwardsolve.h"
 #include "engine/solver/layerimages.h"

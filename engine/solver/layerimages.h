@@ -21,7 +21,7 @@
 // the weights and their slopes follow the model continuously. The faces split the column into layers, and a
 // unit current on the surface gives in layer j the Hankel integral of K_j(lambda) J0(lambda r), K_j the
 // layer's multiple reflections, each an exponential exp(-lambda s), an image at the distance sqrt(r^2 + s^2)
-// (layerimages.cpp). A cell of layer j at distance R from the source takes s_j R^5 F5[K_j] - 1, s_j = sigma_j
+// (columnstack.h). A cell of layer j at distance R from the source takes s_j R^5 F5[K_j] - 1, s_j = sigma_j
 // / sigma_top and F5[exp(-lambda s)] = (r^2 + s^2)^(-5/2): each image's residual taken as that of P scaled by
 // the fifth power of the distances, the order of the residual on the cells. Under one interface this is the
 // two-layer image series; under a stack it follows the whole column, where each interface's own series, as if
@@ -32,22 +32,75 @@
 // A conductive face above a resistive one (a block's top) keeps only 1 - W (1 - b) of its reflection, W the
 // weight of the resistive faces below it, b of the faces' own reflections: a block is read by its bottom's
 // series alone, as the mesh reads it best. Where a layer's bottom falls inside a cell, its two faces merge
-// in part into one interface within the cell (layerimages.cpp); the slopes then also move its depth.
-//
+// in part into one interface within the cell (kMergedShare below); the slopes then also move its depth. Th//
 // Where. Sources on a horizontal ground plane only; buried electrodes, tilted planes and terrain keep K1 P.
 // A ground without a resistive face has no interface, so its fields are the same bits as without them.
 //
-// Measured (the accuracy bench: 12 electrodes 1 m apart, 52 quadrupoles, max / mean % off the layered
-// ground's Hankel integral; point sources in brackets), on the graded mesh (eighth-metre cells to 1.84 m,
-// growing below) and on the mesh UPDATESETTINGS MESH derives: 100 over 1000, 1e4, 1e5 ohm m below 1.84 m
-// 0.51, 0.71, 0.70 % graded (16.3, 15.9, 17.4) and 0.42, 0.65, 0.85 % derived (13.3, 13.6, 13.6); three
-// layers, the bed 2 m thick below 1.84 m, graded / derived: 100 / 1000 / 100 1.78 / 1.09 % (16.9 / 13.3),
-// 100 / 1000 / 10000 and 10 / 100 / 1000 1.19 / 0.58 % (14.1 / 13.5), 100 / 10 / 1000 1.15 / 1.29 % (6.8 /
-// 12.0). Conductive grounds alone keep their readings (100 over 10 ohm m on the graded mesh 10.79 %). Where a
-// layer's bottom falls inside a cell, its mixed conductivity makes two faces one cell apart, three quarters
-// of them read as one interface within the cell (layerimages.cpp): 100 over 1000 ohm m below 2 m and 1.5 m
-// on the derived mesh 0.51 / 0.28 % and 0.75 / 0.33 % (max / mean; as a thin bed of their own 0.72 / 0.41 and
-// 0.91 / 0.39 %, each face's own two-layer series 0.60 / 0.33 and 0.95 / 0.37 %).
+// Figures are the accuracy bench's (bench/accuracy_bench.cpp: 12 electrodes 1 m apart, 52 quadrupoles, or
+// 69 on the half-metre harness; max / mean % off the layered ground's Hankel integral), on the graded mesh
+// (eighth-metre cells to 1.84 m, growing below) and on the mesh UPDATESETTINGS MESH derives (a top cell of
+// 0.34 m, then half-metre cells). In brackets the same without the images (K1 P alone), unless said
+// otherwise.
+//
+// The grounds the constants were chosen on (maxima, point sources in brackets): 100 over 1000, 1e4, 1e5 ohm m
+// below 1.84 m 0.51, 0.71, 0.70 % graded (16.3, 15.9, 17.4) and 0.42, 0.65, 0.85 % derived (13.3, 13.6,
+// 13.6); three layers, the bed 2 m thick below 1.84 m, graded / derived: 100 / 1000 / 100 1.78 / 1.09 % (16.9
+// / 13.3), 100 / 1000 / 10000 and 10 / 100 / 1000 1.19 / 0.58 % (14.1 / 13.5), 100 / 10 / 1000 1.15 / 1.29 %
+// (6.8 / 12.0); on the half-metre harness 100 over 10 ohm m, and a 10 ohm m block in 100 against
+// quarter-metre cells; on the derived mesh the harness's line over 1000 below 2 m and 1.5 m. Conductive
+// grounds alone keep their readings (100 over 10 ohm m on the graded mesh 10.79 %). Max / mean, K1 P alone in
+// brackets: graded 100 over 1000 0.51 / 0.24 (33.5 / 9.65), graded 100 / 1000 / 10000 1.19 / 0.55 (58.8 /
+// 14.9), derived 1000 below 2 m 0.51 / 0.28 (4.94 / 1.13), the block 6.89 / 2.03 (6.92 / 2.06).
+//
+// The constants, each with its reason, what it was chosen on and the held-out grounds that check it (bench
+// surveys named in --surveys only, on which no constant was chosen):
+// - kReflectionFloor = 1/3 and kReflectionFull = 3/5, the ends of a face's weight a(|q|) and of the open
+//   share b: resistivity ratios of 2 and 4. Below 2 a face is none, so that every smooth model, and a ground
+//   the mesh already reads, keeps its fields bit for bit; from 4 the images count whole, where the grounds
+//   above (ratios of 10 and more) need them; the smooth step between keeps the weights and the Jacobian's
+//   slopes continuous in the model. Chosen on the ratios of 10 to 1000 above, none of them inside the step.
+//   Held out: other contrasts under the graded layer, 100 over 300 (a ratio of 3, a = 0.68), 3000 and 3e4,
+//   graded 5.09 / 1.62 % (15.5 / 4.55), 0.63 / 0.23 % (44.4 / 12.5), 0.70 / 0.31 % (51.9 / 14.3), derived
+//   0.86 / 0.37 % (2.11 / 0.62), 0.44 / 0.33 % (5.10 / 1.42), 0.79 / 0.44 % (6.01 / 1.65). Beyond a ratio of
+//   4 the reading does not depend on the contrast; inside the step a ground reads a third of the error of
+//   none but several times that of a contrast of 10.
+// - kPairFull = 3/7 (a ratio of 2.5) and kMergedShare = 3/4: two resistive faces one cell apart, that cell's
+//   conductivity between its neighbours', are most often the mesh's picture of one sharp interface inside
+//   the cell, whose volume mix of the two sides gives it its value (the starting model's anomalies): read as
+//   a thin bed of their own, the derived mesh read 100 over 1000 ohm m below 2 m 0.72 % off, where each
+//   face's own series read 0.60 %. So a share mu of the pair is read as that interface: the upper face takes
+//   (1 - mu) of its own reflection and mu of the whole contrast's, and moves down by mu times where the
+//   interface lies in the cell; the lower keeps (1 - mu) of its own. mu = kMergedShare times the smooth steps
+//   of both faces from a ratio of 2 to kPairFull, less the weights of resistive faces right above and below
+//   (a run of faces is a gradient, not a mixed cell), so that the pair moves continuously from two faces to
+//   one. Chosen on the derived mesh's 100 over 1000 below 2 m and 1.5 m (each 0.16 m into a half-metre
+//   cell): the whole share read the thin layer (1.5 m) 0.43 % off on average; three quarters 0.51 / 0.28 %
+//   and 0.75 / 0.33 % (as a thin bed 0.72 / 0.41 and 0.91 / 0.39 %, each face's own two-layer series 0.60 /
+//   0.33 and 0.95 / 0.37 %). Held out: the same mixed cell at other depths, 1000 below 1 m and 2.5 m, 1.85 /
+//   0.75 % (3.26 / 0.92) and 0.62 / 0.31 % (5.67 / 1.24). Where a cell's mixed value lies within a ratio of
+//   2 of one side, one face remains and no pair merges: on the graded mesh an interface half a cell below a
+//   node plane, at 1.0625 m and 2.5625 m, reads 5.92 / 2.16 % (34.3 / 11.8) and 4.09 / 1.05 % (22.5 / 5.21),
+//   where the same on the node plane (the cells growing below 1 m and 2.5 m) reads 1.83 / 0.57 % (38.5 /
+//   14.5) and 0.53 / 0.21 % (26.3 / 6.37): such a cell keeps three to eight times the error of a face on a
+//   node plane.
+// - The closed conductive beds (no constant of their own: a and b above): held out on four layers, 100 /
+//   300 / 30 / 3000 ohm m 1 m, 1.5 m and 1 m thick, graded (every interface on a node plane) 1.01 / 0.27 %
+//   (8.72 / 1.80); on the derived mesh, whose metre cells there hold the 30 ohm m bed only as mixed cells,
+//   6.32 / 3.09 % (4.62 / 2.45): a bed no thicker than the cells is beyond what the faces can read, and the
+//   images add to its error.
+// - kNegligibleImageWeight (below): a cut on the transform's own accuracy, not on a ground.
+//
+// Where the fifth-power scaling stops holding. Each image's residual on a cell is taken as that of P scaled
+// by the fifth power of the distances, which holds while the images lie farther from the cells they weigh
+// than the cells are large. A shallow interface brings the first images within a few cells of the top
+// layer's cells: 100 over 1000 on eighth-metre cells (down to 1.84 m), the interface on a node plane 15, 4,
+// 2 and 1 cells down (1.84, 0.5, 0.25, 0.125 m), reads 0.51 / 0.24, 1.43 / 0.48, 2.06 / 0.87 and 2.72 / 1.41
+// % (8.38 / 2.50 at 0.125 m without the images): still far better than none, the error growing as the
+// interface nears the surface. On the derived mesh, on the bottom of its 0.34 m top cell, 1.73 / 0.45 %
+// (3.78 / 1.45), and in its second cell (0.5 m) 2.54 / 1.55 % (4.87 / 1.57). Inside the top cell (0.25 m)
+// it fails: 5.81 / 3.62 % against 3.23 / 2.21 % without the images, the top cell's mixed value being read
+// as the top layer over the only face, at its bottom, with a contrast that is not the ground's.
+//
 // Cost: each column with faces takes for each source its layers' kernels on some 100 to 200 wavenumbers,
 // and each of its cells a few products on each (exp(-lambda z) carried down the column), then the residual of
 // the cells whose weight counts. On the 400k-node forward benchmark's ground (a 10 ohm m block in 100) the
@@ -67,6 +120,14 @@
 #include "engine/core/vector.h"
 #include "engine/mesh/mesh.h"
 #include "engine/solver/primary.h"
+
+// The correction's constants; their reasons, and the grounds they were chosen on and checked on, above.
+// Where a face's weight a(|q|) and a stack's open share b start and where they are whole: resistivity ratios
+// of 2 and 4.
+constexpr double kReflectionFloor = 1.0 / 3.0, kReflectionFull = 3.0 / 5.0;
+// Where both faces of a mixed cell count whole in its pair (a ratio of 2.5 each), and the share of the pair
+// then read as one interface within the cell.
+constexpr double kPairFull = 3.0 / 7.0, kMergedShare = 0.75;
 
 struct LayerInterface {
     std::size_t k = 0;                  // the face between the cell layers k - 1 and k
@@ -104,38 +165,25 @@ public:
     double slope(std::size_t f, std::size_t k) const { return slope_[f * cells_ + k]; }
 
 private:
-    // The weights and their slopes by c_f of the column whose faces have the reflections c_f (scratch).
-    void stackWeights(const std::vector<LayerInterface> &faces, bool slopes);
-    // The stack's reflections and depths (scratch), where a mixed cell's two faces are read partly as one;
-    // true when some are. With `slopes`, also their changes by the faces' reflections q.
-    bool mergeMixedCells(const std::vector<LayerInterface> &faces, bool slopes);
-    // The part of mergeMixedCells that leaves a bed the column closes again to the mesh; `changed` when it
-    // does.
-    template <typename StartSlopes>
-    void closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes, StartSlopes &startSlopes,
-                             bool &changed);
-    // slope(g, k) of a column whose faces merged: through their reflections and the moved faces' depths.
-    void mergedSlopes(std::size_t faces);
-
-    struct Scratch;
-    std::unique_ptr<Scratch> scratch_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
     std::vector<double> factor_, slope_;
     std::size_t cells_ = 0;
 };
 
-// The depth and the squared horizontal distance from `source` of the centre of cell (i, j, k).
-void cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i, std::size_t j,
-               std::size_t k, double &depth, double &rho2);
+// The centre of a cell seen from a source: its depth below the plane and its squared horizontal distance.
+struct CellPlace {
+    double depth = 0, rho2 = 0;
+};
+
+// Where the centre of cell (i, j, k) lies from `source`.
+CellPlace cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *source, std::size_t i,
+                    std::size_t j, std::size_t k);
 
 // Below this a cell's weight, or its change, is taken as 0 and its residual is not computed: near the source,
 // where the images are far, and deep below an interface. The transform reads the weights within 1e-7 of
 // their size; a cell that crosses the cut moves a value by less than 1e-9 of its residual's share.
 constexpr double kNegligibleImageWeight = 1e-9;
-
-// residual[corner] = e_c of P at the corners of cell c = (i, j, k) for the source `primary`; the tetrahedra
-// touching the source keep their residual (they add nothing).
-void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
-                  std::size_t k, double *residual);
 
 // y += sum over the cells of the columns with faces of w_c e_c for `primary`, when it lies on the plane;
 // nothing otherwise.

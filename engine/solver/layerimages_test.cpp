@@ -94,8 +94,8 @@ TEST(LayerImages, UnderOneInterfaceEachCellIsWeightedByItsTwoLayerImageSeries) {
         for (std::size_t i = 0; i < g.mesh.cx; ++i) {
             weights.evaluate(g.mesh, images, i, 1, source, false);
             for (std::size_t c = 0; c < g.mesh.cz; ++c) {
-                double d = 0, rho2 = 0;
-                cellPlace(g.mesh, g.plane, source, i, 1, c, d, rho2);
+                const CellPlace place = cellPlace(g.mesh, g.plane, source, i, 1, c);
+                const double d = place.depth, rho2 = place.rho2;
                 auto fifth = [&](double z) { return std::pow((rho2 + d * d) / (rho2 + z * z), 2.5); };
                 double series = d < h ? 1 : 0, kn = 1;
                 for (int n = 0; n < 20000; ++n, kn *= k)
@@ -229,8 +229,8 @@ TEST(LayerImages, UnderManyFacesEachCellIsWeightedByTheLayeredGroundsIntegral) {
             ASSERT_EQ(images.columns[i + g.mesh.cx].size(), m);
             weights.evaluate(g.mesh, images, i, 1, source, false);
             for (std::size_t k = 0; k < g.mesh.cz; ++k) {
-                double z = 0, rho2 = 0;
-                cellPlace(g.mesh, g.plane, source, i, 1, k, z, rho2);
+                const CellPlace place = cellPlace(g.mesh, g.plane, source, i, 1, k);
+                const double z = place.depth, rho2 = place.rho2;
                 std::size_t layer = 0;
                 while (layer < m && z > top[layer + 1])
                     ++layer;

@@ -1,0 +1,131 @@
+#include "engine/solver/cellresidual.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/solver/elements.h"
+
+namespace {
+
+struct Vec3 {
+    double x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(double s, Vec3 a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+double dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// grad P at `at`.
+Vec3 gradientAt(const HalfSpaceSource &p, Vec3 at) {
+    auto term = [&](const double *s) {
+        const Vec3 d = at - Vec3{s[0], s[1], s[2]};
+        const double r = std::sqrt(dot(d, d));
+        return (-1 / (r * r * r)) * d;
+    };
+    if (p.imageAtSource())
+        return (p.scale() / (2 * std::numbers::pi)) * term(p.source());
+    return (1 / (4 * std::numbers::pi)) * (term(p.source()) + term(p.image()));
+}
+
+// The symmetric four-point rule of degree 2 on a tetrahedron: each point takes (5 + 3 sqrt 5) / 20 of one
+// corner and (5 - sqrt 5) / 20 of each other, each weight a quarter of the volume.
+constexpr double kRuleOwnCorner = 0.5854101966249685, kRuleOtherCorner = 0.1381966011250105;
+// A tetrahedron within this many times its longest edge of the source is integrated over its eight halves.
+constexpr double kNearSource = 3;
+// The levels of halving near the source (cellResidual).
+constexpr int kHalvingLevels = 2;
+
+// The integral of grad P over the tetrahedron v: the four-point rule, or, while the tetrahedron lies within
+// kNearSource times its longest edge of the source, the sum over its eight halves, down to `depth` levels.
+Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) {
+    if (depth > 0) {
+        const Vec3 centre = 0.25 * (((v[0] + v[1]) + v[2]) + v[3]);
+        const Vec3 src{p.source()[0], p.source()[1], p.source()[2]};
+        double sizeSquared = 0; // of the longest edge
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                sizeSquared = std::max(sizeSquared, dot(v[a] - v[b], v[a] - v[b]));
+        const Vec3 d = centre - src;
+        if (dot(d, d) <= kNearSource * kNearSource * sizeSquared) {
+            Vec3 m[4][4];
+            for (int a = 0; a < 4; ++a)
+                for (int b = a + 1; b < 4; ++b)
+                    m[a][b] = m[b][a] = 0.5 * (v[a] + v[b]);
+            const Vec3 children[8][4] = {
+                {v[0], m[0][1], m[0][2], m[0][3]},    {m[0][1], v[1], m[1][2], m[1][3]},
+                {m[0][2], m[1][2], v[2], m[2][3]},    {m[0][3], m[1][3], m[2][3], v[3]},
+                {m[0][1], m[0][2], m[0][3], m[1][3]}, {m[0][1], m[0][2], m[1][2], m[1][3]},
+                {m[0][2], m[0][3], m[1][3], m[2][3]}, {m[0][2], m[1][2], m[1][3], m[2][3]}};
+            Vec3 sum{0, 0, 0};
+            for (const auto &child : children)
+                sum = sum + integrateGradient(p, child, depth - 1);
+            return sum;
+        }
+    }
+    const double volume = std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
+    Vec3 sum{0, 0, 0};
+    for (int q = 0; q < 4; ++q) {
+        Vec3 at{0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            at = at + (c == q ? kRuleOwnCorner : kRuleOtherCorner) * v[c];
+        sum = sum + gradientAt(p, at);
+    }
+    return (volume / 4) * sum;
+}
+
+} // namespace
+
+void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
+                  std::size_t k, double *residual) {
+    const double *nx = mesh.nodes.rowData(0), *ny = mesh.nodes.rowData(1), *nz = mesh.nodes.rowData(2);
+    double *e = residual;
+    std::fill(e, e + 8, 0.0);
+    std::size_t node[8];
+    double atCorner[8]; // P, shared by the tetrahedra
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
+        atCorner[corner] = primary.atNode(node[corner]);
+    }
+    const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
+    for (unsigned t = 0; t < 5; ++t) {
+        unsigned corner[4];
+        Vec3 v[4];
+        double value[4];
+        bool atSource = false;
+        for (unsigned a = 0; a < 4; ++a) {
+            corner[a] = split[4 * t + a];
+            const std::size_t n = node[corner[a]];
+            v[a] = {nx[n], ny[n], nz[n]};
+            value[a] = atCorner[corner[a]];
+            atSource = atSource || n == primary.node();
+        }
+        if (atSource)
+            continue;
+        const Vec3 e1 = v[1] - v[0], e2 = v[2] - v[0], e3 = v[3] - v[0];
+        const double det = dot(e1, cross(e2, e3));
+        const double volume = std::fabs(det) / 6;
+        Vec3 g[4];
+        g[1] = (1 / det) * cross(e2, e3);
+        g[2] = (1 / det) * cross(e3, e1);
+        g[3] = (1 / det) * cross(e1, e2);
+        g[0] = -1.0 * ((g[1] + g[2]) + g[3]);
+        Vec3 interpolated{0, 0, 0};
+        for (unsigned a = 0; a < 4; ++a)
+            interpolated = interpolated + value[a] * g[a];
+        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, kHalvingLevels);
+        for (unsigned a = 0; a < 4; ++a)
+            e[corner[a]] += dot(g[a], excess);
+    }
+}

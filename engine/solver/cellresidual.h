@@ -1,0 +1,16 @@
+// The residual the mesh leaves of a cell's closed-form field: e_c = K_c P less the integral over cell c of
+// grad P . grad phi_i, at each of the cell's corners i (primary.h). A layered ground's images weight it
+// (layerimages.h), and the Jacobian products read its change through the same residuals (jacobian.h). The
+// integral takes each of the cell's five tetrahedra by the symmetric four-point rule of degree 2, and those
+// near the source by their halves, twice over, where grad P varies faster than that rule follows.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/mesh/mesh.h"
+#include "engine/solver/primary.h"
+
+// residual[corner] = e_c of P at the corners of cell c = (i, j, k) for the source `primary`; the tetrahedra
+// touching the source keep their residual (they add nothing).
+void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
+                  std::size_t k, double *residual);
