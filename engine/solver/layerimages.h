@@ -32,7 +32,8 @@
 // A conductive face above a resistive one (a block's top) keeps only 1 - W (1 - b) of its reflection, W the
 // weight of the resistive faces below it, b of the faces' own reflections: a block is read by its bottom's
 // series alone, as the mesh reads it best. Where a layer's bottom falls inside a cell, its two faces merge
-// in part into one interface within the cell (kMergedShare below); the slopes then also move its depth. Th//
+// in part into one interface within the cell (kMergedShare below); the slopes then also move its depth.
+//
 // Where. Sources on a horizontal ground plane only; buried electrodes, tilted planes and terrain keep K1 P.
 // A ground without a resistive face has no interface, so its fields are the same bits as without them.
 //
@@ -110,7 +111,11 @@
 //
 // Use. RUNFORWARDMODEL, GENERATESENSITIVITY and the IP forward model read the images; an inversion's forward
 // models read the same images as RUNFORWARDMODEL. The weights follow the model, so the Jacobian products
-// add their change (jacobian.h), through slope(f, k) = d w_k / dq_f.
+// add their change (jacobian.h), through slope(f, k) = d w_k / dq_f. On the rough models of an inversion's
+// first steps the products match central differences of this forward model, and the misfit along a
+// Gauss-Newton step follows its linearisation as far as the step goes: what bent it away, on layered grounds
+// below the foreground, was the readings' margin (locate.cpp), not the ramps above: with a face starting at
+// a ratio of 1.1 to 1.5, whole at 4 to 9, or no mixed cell merged, those inversions still stopped.
 #pragma once
 
 #include <cstddef>
