@@ -16,7 +16,9 @@ if(QUARVO_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
 
-# Sources compiled on their own, outside the batches (paths from the top of the repository).
+# Sources compiled on their own, outside the batches (paths from the top of the repository). A file-local
+# name that another source of the target shares is no reason to be here: the local-names check fails on
+# it wherever the two sources are compiled.
 set(QUARVO_UNITY_ALONE
     # After a test's "using namespace shell", the start-up would find two classes Project.
     mainapp/app/startup.cpp
