@@ -16,29 +16,10 @@ if(QUARVO_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
 
-# Sources compiled on their own, outside the batches (paths from the top of the repository).
+# Sources compiled on their own, outside the batches (paths from the top of the repository). A file-local
+# name that another source of the target shares is no reason to be here: the local-names check fails on
+# it wherever the two sources are compiled.
 set(QUARVO_UNITY_ALONE
-    # A helper, type or constant of the same name as one in another source of their target, each
-    # local to its own file.
-    engine/config/writer.cpp
-    engine/core/monitor_test.cpp
-    engine/mesh/surfaces_test.cpp
-    engine/mesh/commands/viewerfile.cpp
-    engine/mesh/commands/viewerfile_test.cpp
-    engine/sequence/geometry_test.cpp
-    engine/sequence/import.cpp
-    engine/solver/terrain_test.cpp
-    engine/solver/commands/sensitivitycommand_test.cpp
-    mainapp/fieldimport/textreaders_test.cpp
-    mainapp/project/formatcheck.cpp
-    mainapp/project/writers_test.cpp
-    mainapp/qc/ui/reciprocalswindow.cpp
-    mainapp/runs/noise.cpp
-    mainapp/runs/ui/workspacepanels.cpp
-    converters/core/extract_test.cpp
-    converters/ui/programs_test.cpp
-    sequencer/view/lists.cpp
-    sequencer/view/view.cpp
     # After a test's "using namespace shell", the start-up would find two classes Project.
     mainapp/app/startup.cpp
     # A class of the import window holds a member of a type local to its file, which GCC lets pass only

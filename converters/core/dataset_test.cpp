@@ -7,7 +7,7 @@
 namespace conv {
 namespace {
 
-AbemAmpRecord alongX(double a, double b, double m, double n) {
+AbemAmpRecord recordWithReadingsAlongX(double a, double b, double m, double n) {
     AbemAmpRecord r;
     r.ax = a, r.bx = b, r.mx = m, r.nx = n;
     r.current = 100, r.voltage = 250, r.resistance = 2.5, r.var = 0.5;
@@ -25,7 +25,7 @@ AbemFile wennerFile(const ConverterDataset &data, const std::string &base) {
     AbemFile f;
     f.header.fileBase = base;
     f.header.dataType = "2";
-    f.records = {alongX(0, 3, 1, 2), alongX(1, 4, 2, 3)};
+    f.records = {recordWithReadingsAlongX(0, 3, 1, 2), recordWithReadingsAlongX(1, 4, 2, 3)};
     const std::int32_t cable = data.nextAbemCable();
     const double xs[] = {0, 3, 1, 2, 4};
     for (int j = 0; j < 5; ++j) {
@@ -126,7 +126,7 @@ TEST(AppendAbem, PolesByMode) {
         ASSERT_EQ(append(data, wennerFile(data, "F" + std::to_string(i)), sink), StepStatus::Done);
     AbemFile f;
     f.header.fileBase = "CT";
-    f.records = {alongX(9, 9, 9, 9)};
+    f.records = {recordWithReadingsAlongX(9, 9, 9, 9)};
     AbemAmpRecord &r = f.records[0];
     r.ay = 2, r.az = 7, r.by = 2, r.bz = 4, r.my = 1, r.mz = 1, r.ny = 1, r.nz = 2;
     // Every pole names an electrode of the coordinates file (B is take-out 4 of file cable 2).
@@ -143,7 +143,7 @@ TEST(AppendAbem, PolesByMode) {
     // Without take-out numbering the pole's x, rounded, is its electrode on the file's single cable.
     ConverterDataset plain;
     AbemFile g = wennerFile(plain, "P");
-    g.records = {alongX(1.5, 4, 2.5, 3)};
+    g.records = {recordWithReadingsAlongX(1.5, 4, 2.5, 3)};
     ASSERT_EQ(append(plain, g, sink, AbemImport::HeaderSpacing), StepStatus::Done);
     EXPECT_EQ(plain.quads[0].electrode, (std::array<std::int32_t, 4>{2, 4, 2, 3}));
     EXPECT_EQ(plain.quads[0].cable, (std::array<std::int32_t, 4>{1, 1, 1, 1}));
@@ -171,7 +171,7 @@ TEST(AppendAbem, CoordinatesPolesThatNameNoElectrodeRefuseTheFileByTheirLine) {
         const ConverterDataset before = data;
         AbemFile f;
         f.header.fileBase = "CT";
-        f.records = {alongX(9, 9, 9, 9)};
+        f.records = {recordWithReadingsAlongX(9, 9, 9, 9)};
         AbemAmpRecord &r = f.records[0];
         r.line = 12;
         r.ay = r.my = r.ny = 1, r.az = 1, r.mz = 3, r.nz = 4;
@@ -194,7 +194,7 @@ TEST(AppendAbem, DuplicatedElectrodesKeepTheFirstAndWarn) {
     RecordingSink sink;
     AbemFile f;
     f.header.fileBase = "D";
-    f.records = {alongX(0, 0, 0, 0)};
+    f.records = {recordWithReadingsAlongX(0, 0, 0, 0)};
     f.records[0].az = 3, f.records[0].bz = 4, f.records[0].mz = 5, f.records[0].nz = 6;
     f.records[0].ay = f.records[0].by = f.records[0].my = f.records[0].ny = 1;
     f.schedule.cable = {1, 1, 1, 1, 1};
@@ -216,7 +216,7 @@ TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
     RecordingSink sink;
     AbemFile f = wennerFile(data, "Big");
     f.schedule.number = {2000000000, 2000000001, 1999999999, 5, 2};
-    f.records = {alongX(2000000000, 2000000001, 1999999999, 5)};
+    f.records = {recordWithReadingsAlongX(2000000000, 2000000001, 1999999999, 5)};
     ASSERT_EQ(append(data, f, sink, AbemImport::HeaderSpacing), StepStatus::Done);
     EXPECT_EQ(data.find(1, 2000000001), 1);
     EXPECT_EQ(data.electrodes.size(), 5u);
@@ -224,7 +224,7 @@ TEST(AppendAbem, HugeNumbersAllocateNothingLarge) {
     // A cable numbered 2 x 10^9 in a coordinates file is refused rather than named up to it.
     AbemFile g = wennerFile(data, "Cab");
     g.schedule.cable[1] = 2000000000;
-    g.records = {alongX(1, 1, 1, 1)};
+    g.records = {recordWithReadingsAlongX(1, 1, 1, 1)};
     EXPECT_EQ(append(data, g, sink, AbemImport::CoordinatesFile, true), StepStatus::Failed);
     EXPECT_EQ(data.cableNames.size(), 2u);
 }

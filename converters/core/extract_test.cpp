@@ -10,14 +10,14 @@ AbemAmpRecord record(const std::array<Point, 4> &p) {
     return testing::withPoles<AbemAmpRecord>(p);
 }
 
-AbemAmpRecord alongX(double a, double b, double m, double n) {
+AbemAmpRecord recordAlongX(double a, double b, double m, double n) {
     return record({{{a, 0, 0}, {b, 0, 0}, {m, 0, 0}, {n, 0, 0}}});
 }
 
 using Quad = std::array<std::int32_t, 4>;
 
 TEST(ExtractScheduleAmp, ElectrodesByExactCoordinatesInOrderOfFirstAppearance) {
-    AbemRecords records = {alongX(0, 3, 1, 2), alongX(1, 4, 2, 3),
+    AbemRecords records = {recordAlongX(0, 3, 1, 2), recordAlongX(1, 4, 2, 3),
                            record({{{0, 0, 0}, {0, 0, 1e-9}, {4, 0, 0}, {3, 0, 0}}})};
     Schedule s;
     Report report;
@@ -34,7 +34,7 @@ TEST(ExtractScheduleAmp, ElectrodesByExactCoordinatesInOrderOfFirstAppearance) {
 }
 
 TEST(ExtractScheduleAmp, FirstRecordPolesAreNotComparedAndLaterPolesTakeTheLowerNumber) {
-    AbemRecords records = {alongX(0, 0, 1, 2), alongX(0, 2, 1, 0)};
+    AbemRecords records = {recordAlongX(0, 0, 1, 2), recordAlongX(0, 2, 1, 0)};
     Schedule s;
     Report report;
     ASSERT_EQ(extractScheduleAmp(records, 1, s, report), StepStatus::Done);
@@ -48,7 +48,7 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     AbemAmpHeader h;
     h.base = {0, 10, 0, 5};
     h.spacing = 2;
-    const AbemRecords records = {alongX(1, 2, 3, 4), alongX(2, 3, 4, 5)};
+    const AbemRecords records = {recordAlongX(1, 2, 3, 4), recordAlongX(2, 3, 4, 5)};
     const struct {
         NumberingStart start;
         Point second; // electrode 2
@@ -69,7 +69,7 @@ TEST(ExtractScheduleProfile, NumbersFromRoundedXPlacedFromTheBasePoint) {
     }
     Schedule s;
     Report report;
-    ASSERT_EQ(extractScheduleProfile(h, {alongX(7, 2.5, 3.5, 1)}, NumberingStart::XMax, 1, s, report),
+    ASSERT_EQ(extractScheduleProfile(h, {recordAlongX(7, 2.5, 3.5, 1)}, NumberingStart::XMax, 1, s, report),
               StepStatus::Done);
     EXPECT_EQ(s.number, (std::vector<std::int32_t>{1, 2, 4, 7})); // 2.5 -> 2, 3.5 -> 4, gaps kept
     EXPECT_EQ(s.xyz[3], (Point{10 - 6 * 2, 0, 5}));
@@ -80,7 +80,7 @@ TEST(ExtractScheduleProfile, FailsWithoutRecordsOrWithAnXBeyond32Bits) {
     Schedule s;
     Report report;
     EXPECT_EQ(extractScheduleProfile(h, {}, NumberingStart::XMin, 1, s, report), StepStatus::Failed);
-    EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 3e9)}, NumberingStart::XMin, 1, s, report),
+    EXPECT_EQ(extractScheduleProfile(h, {recordAlongX(1, 2, 3, 3e9)}, NumberingStart::XMin, 1, s, report),
               StepStatus::Failed);
     EXPECT_EQ(report.source, "funExtractSchedule");
 }
@@ -105,7 +105,7 @@ TEST(ExtractScheduleProfile, ElectrodesUpToTheBoundArePlacedAndOneBeyondItRefuse
         h.spacing = c.spacing;
         Schedule s;
         Report report;
-        EXPECT_EQ(extractScheduleProfile(h, {alongX(1, 2, 3, 5)}, c.start, 1, s, report),
+        EXPECT_EQ(extractScheduleProfile(h, {recordAlongX(1, 2, 3, 5)}, c.start, 1, s, report),
                   c.placed ? StepStatus::Done : StepStatus::Failed)
             << c.spacing;
         EXPECT_EQ(s.xyz.size(), c.placed ? 4u : 0u);

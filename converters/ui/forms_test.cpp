@@ -34,7 +34,7 @@ using quarvo::PromptAnswer;
 namespace {
 
 // Twelve electrodes on a line with nine quadrupoles; V/I rises with the quadrupole.
-std::vector<conv::testing::Measurement> line() {
+std::vector<conv::testing::Measurement> nineQuadrupoleLine() {
     return conv::testing::lineMeasurements(9);
 }
 
@@ -71,7 +71,7 @@ struct Window {
 
 TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
     conv::testing::ScratchDir dir;
-    const std::string amp = dir.write("LINE1.AMP", conv::testing::ampFile(line()));
+    const std::string amp = dir.write("LINE1.AMP", conv::testing::ampFile(nineQuadrupoleLine()));
     Window w(Program::Abem);
     ASSERT_TRUE(w.appendFile(amp));
     EXPECT_EQ(w.child<QLineEdit>("txtSTG")->text(), "LINE1.AMP");
@@ -111,7 +111,7 @@ TEST(ImportWindow, AppendListsTheCableAndSavesWhatTheWriterWrites) {
 
 TEST(ImportWindow, SameFileTwiceIsRefusedAtSaveUntilACableIsRenamed) {
     conv::testing::ScratchDir dir;
-    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(nineQuadrupoleLine()));
     Window w(Program::Stg);
     ASSERT_TRUE(w.appendFile(stg));
     ASSERT_TRUE(w.appendFile(stg));
@@ -143,7 +143,7 @@ TEST(ImportWindow, SameFileTwiceIsRefusedAtSaveUntilACableIsRenamed) {
 TEST(ImportWindow, CableNamesThatTheFileCannotHoldAreRefused) {
     conv::testing::ScratchDir dir;
     Window w(Program::Stg);
-    ASSERT_TRUE(w.appendFile(dir.write("line.stg", conv::testing::stgFile(line()))));
+    ASSERT_TRUE(w.appendFile(dir.write("line.stg", conv::testing::stgFile(nineQuadrupoleLine()))));
     auto &files = w.form.files();
     for (const char *bad : {"", "  ", "a,b", "a\tb"}) {
         files.setCurrent(1, 1);
@@ -164,8 +164,8 @@ TEST(ImportWindow, CableNamesThatTheFileCannotHoldAreRefused) {
 
 TEST(ImportWindow, ARefusedOrMissingFileIsNeverKept) {
     conv::testing::ScratchDir dir;
-    const std::string good = dir.write("good.stg", conv::testing::stgFile(line(), "first"));
-    dir.write("LINE.STG", conv::testing::stgFile(line(), "wrong"));
+    const std::string good = dir.write("good.stg", conv::testing::stgFile(nineQuadrupoleLine(), "first"));
+    dir.write("LINE.STG", conv::testing::stgFile(nineQuadrupoleLine(), "wrong"));
     Window w(Program::Stg);
     w.choose(good);
     w.choose(dir.path("LINE.STG"));
@@ -192,7 +192,7 @@ TEST(ImportWindow, TheReadersOwnReasonsAreShown) {
               "Error in importing data set: data-set not loaded.\nThe STG file has fewer than 3 lines.");
 
     // A garbled line is left out and named; the others are appended.
-    std::string text = conv::testing::stgFile(line(), "first");
+    std::string text = conv::testing::stgFile(nineQuadrupoleLine(), "first");
     const std::size_t fifthLine = text.find("\r\n", text.find("\r\n2,") + 2) + 2;
     text.insert(fifthLine,
                 "3,USER,20240501,12:00:00,1.2#4X9E-01,0.5,100,0,first,0,0,0,1,0,0,2,0,0,3,0,0\r\n");
@@ -206,7 +206,7 @@ TEST(ImportWindow, ALinkThatFailsSaysItsReasonInTheAppendsOneBox) {
     conv::testing::ScratchDir dir;
     const std::string refusal = "Error in importing data set: data-set not loaded.\n";
     Window stg(Program::Stg);
-    stg.choose(dir.write("line.stg", conv::testing::stgFile(line())));
+    stg.choose(dir.write("line.stg", conv::testing::stgFile(nineQuadrupoleLine())));
     stg.child<QRadioButton>("optProfile(1)")->click();
     stg.dialog.answer(dir.write("table.txt", "elec_ID X Y Z\r\n1 0 0 0\r\n"));
     stg.form.chooseSecondFile(conv::review::FileKind::ConversionTable);
@@ -221,7 +221,7 @@ TEST(ImportWindow, ALinkThatFailsSaysItsReasonInTheAppendsOneBox) {
     EXPECT_EQ(stg.prompt.shown().front().title, "Quarvo - Warning");
 
     Window abem(Program::Abem);
-    abem.choose(dir.write("LINE1.AMP", conv::testing::ampFile(line())));
+    abem.choose(dir.write("LINE1.AMP", conv::testing::ampFile(nineQuadrupoleLine())));
     abem.child<QRadioButton>("optProfile(0)")->click();
     abem.dialog.answer(dir.write("coords.txt", "3e9 0 0 0\r\n"));
     abem.form.chooseSecondFile(conv::review::FileKind::Coordinates);
@@ -237,7 +237,7 @@ TEST(ImportWindow, ALinkThatFailsSaysItsReasonInTheAppendsOneBox) {
 TEST(ImportWindow, TheConversionTableDialogOpensBesideTheStgFileAndOffersCsvTables) {
     conv::testing::ScratchDir dir;
     std::filesystem::create_directories(dir.root() / "tables");
-    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(nineQuadrupoleLine()));
     const std::string table = dir.write("tables/table.csv", "11, 0, 0, 0, 0, 0, 0\r\n");
     Window w(Program::Stg);
     w.choose(stg);
@@ -263,7 +263,7 @@ TEST(ImportWindow, TheConversionTableDialogOpensBesideTheStgFileAndOffersCsvTabl
 TEST(ImportWindow, SaveProposesTheStgFilesNameAndSaysWhereItWrote) {
     conv::testing::ScratchDir dir;
     std::filesystem::create_directories(dir.root() / "tables");
-    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(nineQuadrupoleLine()));
     const std::string table = dir.write("tables/table.csv", "11, 0, 0, 0, 0, 0, 0\r\n");
     const std::string proposed = dir.path("line.data");
     for (const std::optional<std::string> &lastChoice :
@@ -380,7 +380,7 @@ TEST(ImportWindow, HelpOpensTheProgramsOwnGuidePageAndSaysSoWhenItCannot) {
 TEST(ReviewWindow, FilterCountsTwiceThenResets) {
     conv::testing::ScratchDir dir;
     Window w(Program::Abem);
-    ASSERT_TRUE(w.appendFile(dir.write("LINE1.AMP", conv::testing::ampFile(line()))));
+    ASSERT_TRUE(w.appendFile(dir.write("LINE1.AMP", conv::testing::ampFile(nineQuadrupoleLine()))));
     w.form.reviewQuadrupoles();
     ReviewForm *review = w.form.review();
     ASSERT_NE(review, nullptr);
@@ -416,7 +416,7 @@ TEST(ReviewWindow, FilterCountsTwiceThenResets) {
 TEST(ReviewWindow, ElectrodeEditsReachTheDataSetAndTheFactors) {
     conv::testing::ScratchDir dir;
     Window w(Program::Abem);
-    ASSERT_TRUE(w.appendFile(dir.write("LINE1.AMP", conv::testing::ampFile(line()))));
+    ASSERT_TRUE(w.appendFile(dir.write("LINE1.AMP", conv::testing::ampFile(nineQuadrupoleLine()))));
     w.form.reviewElectrodes();
     ReviewForm *review = w.form.review();
     ASSERT_NE(review, nullptr);
@@ -486,7 +486,7 @@ TEST(ImportWindow, HeadingsAreNotCoveredAndTheFileTableShowsSeveralRows) {
 TEST(ReviewWindow, SkippedRowsStandOutAndOnlyThePageBarScrolls) {
     conv::testing::ScratchDir dir;
     Window w(Program::Abem);
-    ASSERT_TRUE(w.appendFile(dir.write("LINE.AMP", conv::testing::ampFile(line()))));
+    ASSERT_TRUE(w.appendFile(dir.write("LINE.AMP", conv::testing::ampFile(nineQuadrupoleLine()))));
     w.form.data().quads[1].skip = 1;
     w.form.reviewQuadrupoles();
     ReviewForm *review = w.form.review();

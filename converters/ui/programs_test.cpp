@@ -12,7 +12,7 @@ using namespace conv;
 
 namespace {
 
-std::vector<conv::testing::Measurement> line() {
+std::vector<conv::testing::Measurement> thirtyQuadrupoleLine() {
     return conv::testing::lineMeasurements(30);
 }
 
@@ -88,7 +88,7 @@ TEST(ConverterPrograms, AbemConverterShowsTheQuadrupolesOfAnAppendedFile) {
     if (!haveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed";
     conv::testing::ScratchDir dir;
-    const std::string amp = dir.write("LINE1.AMP", conv::testing::ampFile(line()));
+    const std::string amp = dir.write("LINE1.AMP", conv::testing::ampFile(thirtyQuadrupoleLine()));
     const Shot shot = capture(QUARVO_ABEM_CONVERTER, amp, "quadrupoles", dir.path("abem.png"));
     expectFilledTable(shot, 0.01);
 }
@@ -97,7 +97,7 @@ TEST(ConverterPrograms, StgConverterShowsTheElectrodesOfAnAppendedFile) {
     if (!haveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed";
     conv::testing::ScratchDir dir;
-    const std::string stg = dir.write("line.stg", conv::testing::stgFile(line()));
+    const std::string stg = dir.write("line.stg", conv::testing::stgFile(thirtyQuadrupoleLine()));
     const Shot shot = capture(QUARVO_STG_CONVERTER, stg, "electrodes", dir.path("stg.png"));
     expectFilledTable(shot, 0.01);
 }

@@ -26,14 +26,6 @@ constexpr double kSurfaceTolerance = 1e-5;
 // Each pad factor added for a remote electrode is the previous last factor plus this step.
 constexpr std::int64_t kRemotePadStep = 8;
 
-std::uint8_t byteAt(const ByteVector &v, std::size_t i) {
-    return i < v.count() ? v[i] : 0;
-}
-
-std::int64_t indexAt(const IndexVector &v, std::size_t i) {
-    return i < v.count() ? v[i] : -1;
-}
-
 // Electrodes whose coordinates are all there.
 std::size_t usableElectrodes(const ElectrodeSet &e) {
     std::size_t n = static_cast<std::size_t>(e.count);
@@ -165,9 +157,9 @@ bool collectCableSteps(const ElectrodeSet &e, std::size_t n, const std::vector<s
     try {
         order.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t cable = indexAt(e.cableIndex, i);
-            const std::int64_t number = indexAt(e.electrodeNumber, i);
-            if (byteAt(e.isRemote, i) == 0 && leftOut[i] == 0 && cable >= 0 && number >= 0)
+            const std::int64_t cable = elementOr(e.cableIndex, i, -1);
+            const std::int64_t number = elementOr(e.electrodeNumber, i, -1);
+            if (elementOr(e.isRemote, i, 0) == 0 && leftOut[i] == 0 && cable >= 0 && number >= 0)
                 order.push_back({cable, number, i});
         }
     } catch (const std::bad_alloc &) {
@@ -202,7 +194,7 @@ bool farElectrodes(const ElectrodeSet &e, std::size_t n, std::vector<std::uint8_
         leftOut.assign(n, 0);
         std::vector<std::size_t> local;
         for (std::size_t i = 0; i < n; ++i)
-            if (byteAt(e.isRemote, i) == 0)
+            if (elementOr(e.isRemote, i, 0) == 0)
                 local.push_back(i);
         if (local.size() < 3)
             return true;
@@ -256,10 +248,10 @@ bool farElectrodes(const ElectrodeSet &e, std::size_t n, std::vector<std::uint8_
                 continue;
             leftOut[i] = 1;
             WString cable;
-            const std::int64_t c = indexAt(e.cableIndex, i);
+            const std::int64_t c = elementOr(e.cableIndex, i, -1);
             if (c >= 0 && static_cast<std::uint64_t>(c) < e.cableNames.count())
                 cable = e.cableNames[static_cast<std::size_t>(c)];
-            const std::int64_t number = indexAt(e.electrodeNumber, i);
+            const std::int64_t number = elementOr(e.electrodeNumber, i, -1);
             logMessage(
                 WString("Warning: Electrode far from the others, left out of the foreground as a remote pole "
                         "(Cable: ") +
@@ -282,11 +274,11 @@ struct ElectrodeBox {
 ElectrodeBox electrodeBox(const ElectrodeSet &e, std::size_t n, const std::vector<std::uint8_t> &leftOut) {
     bool anyLocal = false;
     for (std::size_t i = 0; i < n && !anyLocal; ++i)
-        anyLocal = byteAt(e.isRemote, i) == 0;
+        anyLocal = elementOr(e.isRemote, i, 0) == 0;
     ElectrodeBox b;
     bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
-        if ((anyLocal && byteAt(e.isRemote, i) != 0) || leftOut[i] != 0)
+        if ((anyLocal && elementOr(e.isRemote, i, 0) != 0) || leftOut[i] != 0)
             continue;
         if (first) {
             b.xmin = b.xmax = e.x[i];
@@ -311,7 +303,7 @@ std::vector<std::array<double, 2>> layoutPoints(const ElectrodeSet &e, std::size
                                                 const std::vector<std::uint8_t> &leftOut) {
     std::vector<std::array<double, 2>> points;
     for (std::size_t i = 0; i < n; ++i)
-        if (byteAt(e.isRemote, i) == 0 && leftOut[i] == 0)
+        if (elementOr(e.isRemote, i, 0) == 0 && leftOut[i] == 0)
             points.push_back({e.x[i], e.y[i]});
     return points;
 }
@@ -439,7 +431,7 @@ PadResult padsForNearRemoteElectrodes(const ElectrodeSet &e, std::size_t n, Engi
     bool axesBuilt = false;
     bool padsAdded = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (byteAt(e.isRemote, i) == 0 || (!farFlags.isEmpty() && byteAt(farFlags, i) != 0))
+        if (elementOr(e.isRemote, i, 0) == 0 || (!farFlags.isEmpty() && elementOr(farFlags, i, 0) != 0))
             continue;
         if (!axesBuilt) {
             if (!buildSettingsAxes(s, axes))
@@ -519,7 +511,7 @@ bool updateMeshSettings(const ElectrodeSet &electrodes) {
     for (std::size_t i = 0; i < n; ++i) {
         if (leftOut[i] != 0)
             continue;
-        if (byteAt(e.isBorehole, i) != 0)
+        if (elementOr(e.isBorehole, i, 0) != 0)
             anyBorehole = true;
         else
             anySurface = true;
@@ -560,7 +552,7 @@ bool updateModelSettings(const Dataset &data) {
     DoubleVector apparent;
     DoubleVector ip;
     for (std::size_t q = 0; q < data.count; ++q) {
-        if (byteAt(data.skip, q) != 0)
+        if (elementOr(data.skip, q, 0) != 0)
             continue;
         if (q < data.resistance.count() && q < data.geometricFactors.count() && data.resistance[q] != -1.0 &&
             !apparent.append(data.geometricFactors[q] * data.resistance[q]))

@@ -52,18 +52,6 @@ bool anyPresent(const DoubleVector &values) {
     return std::any_of(values.begin(), values.end(), [](double v) { return v != -1.0; });
 }
 
-double valueAt(const DoubleVector &values, std::size_t i, double absent = -1.0) {
-    return i < values.count() ? values[i] : absent;
-}
-
-std::uint8_t byteAt(const ByteVector &values, std::size_t i, std::uint8_t absent) {
-    return i < values.count() ? values[i] : absent;
-}
-
-std::int64_t indexAt(const IndexVector &values, std::size_t i) {
-    return i < values.count() ? values[i] : -1;
-}
-
 // The cable name of each electrode. An electrode whose cable index names no cable (LOADELECTRODES
 // can leave such electrodes) gets a generated name of its own per index, unused by any cable, so
 // that a reader keeps those electrodes on separate cables.
@@ -72,7 +60,7 @@ public:
     explicit CableNamer(const ElectrodeSet &electrodes) : electrodes_(electrodes) {}
 
     const WString &name(std::size_t electrode) {
-        std::int64_t cable = indexAt(electrodes_.cableIndex, electrode);
+        std::int64_t cable = elementOr(electrodes_.cableIndex, electrode, -1);
         if (cable >= 0 && static_cast<std::size_t>(cable) < electrodes_.cableNames.count())
             return electrodes_.cableNames[static_cast<std::size_t>(cable)];
         auto found = generated_.find(cable);
@@ -359,18 +347,18 @@ private:
             return false;
         const ElectrodeSet &e = electrodes_;
         auto yesNo = [](const ByteVector &flags, std::size_t i) {
-            return byteAt(flags, i, 1) != 0 ? "1" : "2";
+            return elementOr(flags, i, 1) != 0 ? "1" : "2";
         };
         for (std::size_t i = 0; i < e.count; ++i) {
-            std::int64_t type = byteAt(e.isBorehole, i, 0) != 0 ? 1 : 2;
-            if (byteAt(e.isRemote, i, 0) != 0)
+            std::int64_t type = elementOr(e.isBorehole, i, 0) != 0 ? 1 : 2;
+            if (elementOr(e.isRemote, i, 0) != 0)
                 type = -type;
             out_ << cables_.name(i) << u'\t';
-            out_.unsignedNumber(static_cast<std::uint64_t>(indexAt(e.electrodeNumber, i)) + 1) << u'\t';
-            out_.real(valueAt(e.x, i, 0.0)) << u'\t';
-            out_.real(valueAt(e.y, i, 0.0)) << u'\t';
-            out_.real(valueAt(e.z, i, 0.0)) << u'\t';
-            out_.real(valueAt(e.terrainElevation, i, 0.0)) << u'\t';
+            out_.unsignedNumber(static_cast<std::uint64_t>(elementOr(e.electrodeNumber, i, -1)) + 1) << u'\t';
+            out_.real(elementOr(e.x, i, 0.0)) << u'\t';
+            out_.real(elementOr(e.y, i, 0.0)) << u'\t';
+            out_.real(elementOr(e.z, i, 0.0)) << u'\t';
+            out_.real(elementOr(e.terrainElevation, i, 0.0)) << u'\t';
             out_.signedNumber(type) << u'\t' << yesNo(e.canTransmit, i) << u'\t' << yesNo(e.canReceive, i)
                                     << u'\t' << yesNo(e.skip, i) << u'\t' << yesNo(e.roll, i);
             if (!out_.endLine())
@@ -391,10 +379,10 @@ private:
                 if (pole < 0)
                     continue;
                 std::size_t i = static_cast<std::size_t>(pole);
-                if (pass == 0 && byteAt(electrodes_.isRemote, i, 0) != 0)
+                if (pass == 0 && elementOr(electrodes_.isRemote, i, 0) != 0)
                     continue;
-                points[n++] = {valueAt(electrodes_.x, i, 0.0), valueAt(electrodes_.y, i, 0.0),
-                               valueAt(electrodes_.z, i, 0.0)};
+                points[n++] = {elementOr(electrodes_.x, i, 0.0), elementOr(electrodes_.y, i, 0.0),
+                               elementOr(electrodes_.z, i, 0.0)};
             }
             if (n == 0)
                 continue;
@@ -505,8 +493,8 @@ private:
             else
                 out_ << u'\t' << cables_.name(static_cast<std::size_t>(pole)) << u'\t';
             if (pole >= 0)
-                out_.unsignedNumber(static_cast<std::uint64_t>(indexAt(electrodes_.electrodeNumber,
-                                                                       static_cast<std::size_t>(pole))) +
+                out_.unsignedNumber(static_cast<std::uint64_t>(elementOr(
+                                        electrodes_.electrodeNumber, static_cast<std::size_t>(pole), -1)) +
                                     1);
         }
     }
@@ -529,8 +517,8 @@ private:
         const Presence &p = present_;
         const Dataset &d = dataset_;
         // Apparent resistivities are resistances times K; the absent marker -1 stays -1.
-        double r = valueAt(d.resistance, q);
-        double s = valueAt(d.resistanceStd, q);
+        double r = elementOr(d.resistance, q, -1.0);
+        double s = elementOr(d.resistanceStd, q, -1.0);
         if (!settings_.dataAppres) {
             if (r != -1.0)
                 r *= k;
@@ -540,14 +528,14 @@ private:
         if (p.resistance)
             (out_ << u'\t').real(r);
         if (p.chargeability)
-            (out_ << u'\t').real(valueAt(d.chargeability, q));
+            (out_ << u'\t').real(elementOr(d.chargeability, q, -1.0));
         if (p.current)
-            (out_ << u'\t').real(valueAt(d.current, q));
-        out_ << (byteAt(d.skip, q, 0) != 0 ? "\t1" : "\t0");
+            (out_ << u'\t').real(elementOr(d.current, q, -1.0));
+        out_ << (elementOr(d.skip, q, 0) != 0 ? "\t1" : "\t0");
         if (p.resistanceStd)
             (out_ << u'\t').real(s);
         if (p.chargeabilityStd)
-            (out_ << u'\t').real(valueAt(d.chargeabilityStd, q));
+            (out_ << u'\t').real(elementOr(d.chargeabilityStd, q, -1.0));
     }
 
     // The values of the last model calculation.
@@ -564,10 +552,10 @@ private:
                 out.real(resistances ? 1.0 / inverse : factor / inverse);
         };
         if (p.calcResistance)
-            (out_ << u'\t').real(valueAt(w.calcResistance, q));
+            (out_ << u'\t').real(elementOr(w.calcResistance, q, -1.0));
         if (p.calcIp) {
-            double response = valueAt(w.calcIpResponse, q);
-            double resistance = valueAt(w.calcResistance, q);
+            double response = elementOr(w.calcIpResponse, q, -1.0);
+            double resistance = elementOr(w.calcResistance, q, -1.0);
             out_ << u'\t';
             if (response == -1 || resistance == -1)
                 out_ << "-1"; // nothing was calculated: stays absent rather than becoming a number
@@ -578,11 +566,11 @@ private:
         }
         if (p.calcResistanceStd) {
             out_ << u'\t';
-            deviation(valueAt(w.calcResistanceInvStd, q), k, out_);
+            deviation(elementOr(w.calcResistanceInvStd, q, -1.0), k, out_);
         }
         if (p.calcIpStd) {
             out_ << u'\t';
-            deviation(valueAt(w.calcIpInvStd, q), k, out_);
+            deviation(elementOr(w.calcIpInvStd, q, -1.0), k, out_);
         }
     }
 
@@ -608,7 +596,7 @@ private:
         for (int pass = 0; pass < 2; ++pass) {
             const bool ground = pass == 0;
             for (std::size_t s = 0; s < t.surfaceX.count(); ++s) {
-                if ((byteAt(t.isTopography, s, 0) != 0) != ground)
+                if ((elementOr(t.isTopography, s, 0) != 0) != ground)
                     continue;
                 if (!fixed(ground ? "#topo_start" : "#layer_start") || !title("! X\tY\tZ") ||
                     !surfaceRows(s) || !fixed(ground ? "#topo_end" : "#layer_end"))

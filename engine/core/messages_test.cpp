@@ -10,15 +10,11 @@
 #include <unistd.h>
 
 #include "engine/core/messagepaths.h"
+#include "engine/testsupport/filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Sends standard output to a file while alive; text() gives what was written.
 class CapturedConsole {
@@ -32,7 +28,7 @@ public:
     ~CapturedConsole() { restore(); }
     std::string text() {
         restore();
-        return readAll(file_);
+        return readFileBytes(file_);
     }
 
 private:
@@ -84,8 +80,8 @@ TEST_F(MessagesTest, LinesReachConsoleAndLogInTheirForms) {
                                                  kStamp + "\r\n")))
         << out;
     EXPECT_TRUE(std::regex_match(
-        readAll(log), std::regex(kStamp + "100% done %s %d\r\nError: x\r\n\r\n" + kStamp + "\r\n")))
-        << readAll(log);
+        readFileBytes(log), std::regex(kStamp + "100% done %s %d\r\nError: x\r\n\r\n" + kStamp + "\r\n")))
+        << readFileBytes(log);
 }
 
 TEST_F(MessagesTest, WithoutLogPathNothingIsWrittenToFiles) {
@@ -112,7 +108,7 @@ TEST_F(MessagesTest, ConcurrentLinesStayWholeAndInTheSameOrder) {
     std::regex logLine(kStamp + "(a{40}|b{40})\r\n");
     for (std::sregex_iterator it(out.begin(), out.end(), consoleLine), end; it != end; ++it)
         consoleOrder += (*it)[1].str()[0];
-    std::string logText = readAll(log);
+    std::string logText = readFileBytes(log);
     for (std::sregex_iterator it(logText.begin(), logText.end(), logLine), end; it != end; ++it)
         logOrder += (*it)[1].str()[0];
     EXPECT_EQ(consoleOrder.size(), 400u);

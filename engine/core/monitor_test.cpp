@@ -8,15 +8,11 @@
 #include <unistd.h>
 
 #include "engine/core/messagepaths.h"
+#include "engine/testsupport/filebytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class MonitorTest : public ::testing::Test {
 protected:
@@ -113,7 +109,7 @@ TEST_F(MonitorTest, AbortFileIsProbedOnEvery31stTickThenDeleted) {
     monitorTick(state, root); // the 31st
     EXPECT_TRUE(line.isCancelled());
     EXPECT_FALSE(fs::exists(abort));
-    EXPECT_EQ(readAll(dir_ / "sub/progress.txt"), "0% Aborting...");
+    EXPECT_EQ(readFileBytes(dir_ / "sub/progress.txt"), "0% Aborting...");
 
     // Once aborting, nothing is probed or written again.
     fs::remove(dir_ / "sub/progress.txt");
@@ -145,7 +141,7 @@ TEST_F(MonitorTest, SetMessagePathEmptiesTheLogAndTheThreadRewritesProgress) {
         std::string seen;
         for (int i = 0; i < 400 && seen.find("% 00:") == std::string::npos; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            seen = readAll(dir_ / "progress.txt");
+            seen = readFileBytes(dir_ / "progress.txt");
         }
         EXPECT_NE(seen.find("% 00:"), std::string::npos) << seen;
     }
@@ -153,10 +149,10 @@ TEST_F(MonitorTest, SetMessagePathEmptiesTheLogAndTheThreadRewritesProgress) {
     setMessagePath(FilePath(path("second.log")), FilePath(path("progress2.txt")),
                    FilePath(path("abort.txt")));
     stopMonitorAtExit();
-    std::string log = readAll(dir_ / "run.log");
+    std::string log = readFileBytes(dir_ / "run.log");
     EXPECT_EQ(log.find("old line"), std::string::npos);
     EXPECT_NE(log.find("] Start Logging...\r\n"), std::string::npos);
-    std::string second = readAll(dir_ / "second.log");
+    std::string second = readFileBytes(dir_ / "second.log");
     EXPECT_EQ(second.find("] Start Logging...\r\n"), 20u); // the first line
     EXPECT_NE(second.find("] Complete\r\n"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -277,6 +278,12 @@ public:
 private:
     std::vector<T> items_;
 };
+
+// The element at i, or `absent` past the end: for the sets whose vectors may hold fewer elements than
+// the set's count, which their writers read as far as they go.
+template <class T> T elementOr(const Vector<T> &values, std::size_t i, std::type_identity_t<T> absent) {
+    return i < values.count() ? values[i] : absent;
+}
 
 // The numeric members exist for these element types only (defined in numeric.cpp).
 template <> WString Vector<double>::toTextRow() const;

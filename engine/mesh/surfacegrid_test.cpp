@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "engine/testsupport/consolelines.h"
+#include "engine/testsupport/exactplane.h"
 
 namespace {
-
-// A plane whose values stay exact in binary arithmetic on the grids below.
-double plane(double x, double y) {
-    return 100.0 + 0.5 * x - 0.25 * y;
-}
 
 // Foreground 0..10 in x and y, -5..0 in z, cells of 0.5, pads of 1 and 4 cells below (and beside)
 // and none above: x and y run -2, -0.5, 0, 0.5, ..., 10, 10.5, 12 (25 nodes) and, while the
@@ -97,11 +93,11 @@ TEST(SurfaceGridTest, PlanarTopographyIsReproducedExactlyAtEveryNodeColumnAndUnd
     SurfaceGridFixture f;
     f.settings.useElectrodesInTopography = true;
     f.settings.axes.padsZMax = {2};
-    f.addLatticeSurface(plane, 1);
+    f.addLatticeSurface(exactPlane, 1);
     // Surface electrodes along one profile (every electrode at y = 5) with their terrain on the
     // plane, and one borehole electrode below it.
     for (double ex : {1.5, 3.5, 5.5, 7.5, 9.5})
-        f.addElectrode(ex, 5, plane(ex, 5) + 0.5, plane(ex, 5), false);
+        f.addElectrode(ex, 5, exactPlane(ex, 5) + 0.5, exactPlane(ex, 5), false);
     ASSERT_TRUE(f.run()) << f.console;
 
     const std::size_t g = f.grid.groundIndex;
@@ -109,31 +105,31 @@ TEST(SurfaceGridTest, PlanarTopographyIsReproducedExactlyAtEveryNodeColumnAndUnd
     ASSERT_EQ(f.grid.surfaces[g].rows(), f.y.count());
     for (std::size_t i = 0; i < f.x.count(); ++i)
         for (std::size_t j = 0; j < f.y.count(); ++j) {
-            ASSERT_EQ(f.at(g, i, j), plane(f.x[i], f.y[j])) << i << ", " << j;
-            ASSERT_EQ(f.grid.groundValues[i * f.y.count() + j], plane(f.x[i], f.y[j]));
+            ASSERT_EQ(f.at(g, i, j), exactPlane(f.x[i], f.y[j])) << i << ", " << j;
+            ASSERT_EQ(f.grid.groundValues[i * f.y.count() + j], exactPlane(f.x[i], f.y[j]));
         }
     // The foreground top followed the ground, and a copy of it was raised to the top pad level.
     EXPECT_EQ(f.grid.levels[g], static_cast<std::int64_t>(f.grid.iz1));
     EXPECT_TRUE(f.grid.topSurfaceAdded);
     ASSERT_EQ(g + 2, f.grid.surfaces.count());
     EXPECT_EQ(f.grid.levels[g + 1], static_cast<std::int64_t>(f.grid.zAxis.count() - 1));
-    EXPECT_EQ(f.at(g + 1, 3, 4), plane(f.x[3], f.y[4]) + 1.0);
+    EXPECT_EQ(f.at(g + 1, 3, 4), exactPlane(f.x[3], f.y[4]) + 1.0);
 
     // The electrodes land on the plane; the borehole electrode keeps its depth.
-    f.addElectrode(4, 5, plane(4, 5) - 10, plane(4, 5) - 1, true);
+    f.addElectrode(4, 5, exactPlane(4, 5) - 10, exactPlane(4, 5) - 1, true);
     JobContext job;
     ASSERT_TRUE(placeElectrodesOnGround(job, f.grid, f.electrodes, f.settings));
     for (std::size_t e = 0; e < 5; ++e) {
-        EXPECT_EQ(f.electrodes.terrainElevation[e], plane(f.electrodes.x[e], 5));
-        EXPECT_EQ(f.electrodes.z[e], plane(f.electrodes.x[e], 5));
+        EXPECT_EQ(f.electrodes.terrainElevation[e], exactPlane(f.electrodes.x[e], 5));
+        EXPECT_EQ(f.electrodes.z[e], exactPlane(f.electrodes.x[e], 5));
     }
-    EXPECT_EQ(f.electrodes.terrainElevation[5], plane(4, 5));
-    EXPECT_EQ(f.electrodes.z[5], plane(4, 5) - 10);
+    EXPECT_EQ(f.electrodes.terrainElevation[5], exactPlane(4, 5));
+    EXPECT_EQ(f.electrodes.z[5], exactPlane(4, 5) - 10);
 }
 
 TEST(SurfaceGridTest, BoreholeElectrodesKeepTheirDepthUnlessTheyWereAtTheirElevation) {
     SurfaceGridFixture f;
-    f.addLatticeSurface(plane, 1);
+    f.addLatticeSurface(exactPlane, 1);
     f.addElectrode(2, 3, 7, 7, false);       // surface electrode: moves
     f.addElectrode(4, 6, 90, 100, true);     // borehole 10 m deep: keeps z
     f.addElectrode(6, 2, 55, 55, true);      // borehole at its elevation: moves
@@ -150,8 +146,8 @@ TEST(SurfaceGridTest, BoreholeElectrodesKeepTheirDepthUnlessTheyWereAtTheirEleva
     f.settings.updateSurfaceElectrodes = true;
     ASSERT_TRUE(placeElectrodesOnGround(job, f.grid, f.electrodes, f.settings));
     EXPECT_EQ(f.electrodes.terrainElevation,
-              (DoubleVector{plane(2, 3), plane(4, 6), plane(6, 2), plane(2.25, 7.75)}));
-    EXPECT_EQ(f.electrodes.z, (DoubleVector{plane(2, 3), 90, plane(6, 2), plane(2.25, 7.75)}));
+              (DoubleVector{exactPlane(2, 3), exactPlane(4, 6), exactPlane(6, 2), exactPlane(2.25, 7.75)}));
+    EXPECT_EQ(f.electrodes.z, (DoubleVector{exactPlane(2, 3), 90, exactPlane(6, 2), exactPlane(2.25, 7.75)}));
     EXPECT_FALSE(job.isCancelled());
 }
 
@@ -240,7 +236,7 @@ TEST(SurfaceGridTest, TheForegroundTopFollowsTheGroundsRepresentativeElevation) 
     // A flat grid ignores the topography: one flat ground at the foreground top.
     SurfaceGridFixture flat;
     flat.settings.axes.flatGrid = true;
-    flat.addLatticeSurface(plane, 1);
+    flat.addLatticeSurface(exactPlane, 1);
     ASSERT_TRUE(flat.run());
     EXPECT_EQ(flat.firstColumn(), (std::vector<double>{-7, -5, 0}));
     EXPECT_EQ(flat.zones.zZoneEnds, (DoubleVector{0}));

@@ -10,6 +10,7 @@
 #include "engine/core/jobs.h"
 #include "engine/mesh/triangulation.h"
 #include "engine/testsupport/cpuclock.h"
+#include "engine/testsupport/exactplane.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ Result interpolate(const DoubleVector &x, const DoubleVector &y, const DoubleVec
     r.console = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(job.isCancelled());
     return r;
-}
-
-// A plane whose values stay exact in binary arithmetic at the coordinates used below.
-double plane(double x, double y) {
-    return 100.0 + 0.5 * x - 0.25 * y;
 }
 
 // The query lattice x0 + i dx, y0 + j dy, j fastest.
@@ -120,13 +116,13 @@ TEST(SurfacesTest, PlanarPointsAreReproducedExactlyEverywhere) {
         y.append(-10 + step(random) * 0.25);
     }
     for (std::size_t i = 0; i < x.count(); ++i)
-        z.append(plane(x[i], y[i]));
+        z.append(exactPlane(x[i], y[i]));
     DoubleVector qx, qy;
     lattice(-20, 0.5, 81, -10, 0.5, 81, qx, qy);
     const Result r = interpolate(x, y, z, qx, qy);
     ASSERT_TRUE(r.ok);
     for (std::size_t k = 0; k < qx.count(); ++k)
-        ASSERT_EQ(r.heights[k], plane(qx[k], qy[k])) << qx[k] << ", " << qy[k];
+        ASSERT_EQ(r.heights[k], exactPlane(qx[k], qy[k])) << qx[k] << ", " << qy[k];
 }
 
 TEST(SurfacesTest, PositionsOnTheEdgeOfALatticeOfPointsGetThePlaneThere) {

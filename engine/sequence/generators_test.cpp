@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 SequenceOptions options(std::vector<std::int64_t> a, std::vector<std::int64_t> n, std::uint64_t step = 1) {
     SequenceOptions o;
     o.arrayParA = IndexVector(a);
@@ -55,13 +53,13 @@ TEST(DirectionMode, DipoleDipoleAndWennerAlongALineMatchTheHandWorkedTable) {
     EXPECT_EQ(direction(ArrayDD, e, o, &dd),
               (std::vector<Quad>{{0, 1, 2, 3}, {0, 1, 3, 4}, {1, 2, 3, 4}, {1, 2, 4, 5}, {2, 3, 4, 5}}));
     // K = 2 pi / (1/AM - 1/AN - 1/BM + 1/BN) on a surface line.
-    const double k1 = -6 * kPi, k2 = -24 * kPi;
+    const double k1 = -6 * std::numbers::pi, k2 = -24 * std::numbers::pi;
     const double expectedDd[] = {k1, k2, k1, k2, k1};
     for (std::size_t q = 0; q < dd.count; ++q)
         EXPECT_NEAR(dd.geometricFactors[q], expectedDd[q], 1e-9) << q;
     EXPECT_EQ(direction(ArrayWn, e, o, &wn), (std::vector<Quad>{{0, 3, 1, 2}, {1, 4, 2, 3}, {2, 5, 3, 4}}));
     for (std::size_t q = 0; q < wn.count; ++q)
-        EXPECT_NEAR(wn.geometricFactors[q], 2 * kPi, 1e-9);
+        EXPECT_NEAR(wn.geometricFactors[q], 2 * std::numbers::pi, 1e-9);
     EXPECT_EQ(wn.current[0], -1.0);
     EXPECT_EQ(wn.skip[0], 0);
 }

@@ -23,8 +23,6 @@ void placeFarPoints(ElectrodeSet &set, double distance) {
     set.farPoints = {{{-distance, 0, 0}, {distance, 0, 0}, {0, -distance, 0}, {0, distance, 0}}};
 }
 
-constexpr double kPi = std::numbers::pi;
-
 TEST(GeometricFactor, WennerOnFlatGroundIsTwoPiTimesSpacing) {
     for (double a : {0.5, 1.0, 5.0, 37.5}) {
         for (double ground : {0.0, 120.0}) {
@@ -33,7 +31,7 @@ TEST(GeometricFactor, WennerOnFlatGroundIsTwoPiTimesSpacing) {
                                              {3 * a, 0, ground, ground},
                                              {a, 0, ground, ground},
                                              {2 * a, 0, ground, ground}});
-            EXPECT_NEAR(geometricFactor(set, 0, 1, 2, 3), 2 * kPi * a, 1e-9 * a) << "a = " << a;
+            EXPECT_NEAR(geometricFactor(set, 0, 1, 2, 3), 2 * std::numbers::pi * a, 1e-9 * a) << "a = " << a;
         }
     }
 }
@@ -45,7 +43,8 @@ TEST(GeometricFactor, SurfaceArraysFollowTheHalfSpaceFormula) {
         ElectrodeSet set =
             electrodesAt({{0, 0, 0, 0}, {a, 0, 0, 0}, {a * (n + 1), 0, 0, 0}, {a * (n + 2), 0, 0, 0}});
         // B A M N order gives the positive factor.
-        EXPECT_NEAR(geometricFactor(set, 1, 0, 2, 3), kPi * a * n * (n + 1) * (n + 2), 1e-9) << "n = " << n;
+        EXPECT_NEAR(geometricFactor(set, 1, 0, 2, 3), std::numbers::pi * a * n * (n + 1) * (n + 2), 1e-9)
+            << "n = " << n;
     }
 }
 
@@ -55,11 +54,11 @@ TEST(GeometricFactor, ImageOfABuriedSourceMirrorsAboutItsTerrainElevation) {
     const double h = 3.0, r = 4.0;
     ElectrodeSet set = electrodesAt({{0, 0, 10 - h, 10}, {r, 0, 10, 10}});
     placeFarPoints(set, 1e13);
-    EXPECT_NEAR(geometricFactor(set, 0, -1, 1, -1), 2 * kPi * 5.0, 1e-9);
+    EXPECT_NEAR(geometricFactor(set, 0, -1, 1, -1), 2 * std::numbers::pi * 5.0, 1e-9);
 
     // Far below its surface the images vanish and the full-space value remains.
     ElectrodeSet deep = electrodesAt({{0, 0, 0, 1e9}, {4, 0, 0, 1e9}, {1, 0, 0, 1e9}, {2, 0, 0, 1e9}});
-    const double fullSpace = 4 * kPi / (1.0 / 1 - 1.0 / 2 - 1.0 / 3 + 1.0 / 2);
+    const double fullSpace = 4 * std::numbers::pi / (1.0 / 1 - 1.0 / 2 - 1.0 / 3 + 1.0 / 2);
     EXPECT_NEAR(geometricFactor(deep, 0, 1, 2, 3), fullSpace, 1e-6);
 }
 
@@ -68,7 +67,7 @@ TEST(GeometricFactor, EachCurrentElectrodeMirrorsAboutItsOwnTerrain) {
     ElectrodeSet flat = electrodesAt({{0, 0, -1, 0}, {3, 0, -2, 0}});
     placeFarPoints(flat, 1e13);
     const double forward = geometricFactor(flat, 0, -1, 1, -1);
-    EXPECT_NEAR(forward, 4 * kPi / (1 / std::sqrt(10.0) + 1 / std::sqrt(18.0)), 1e-9);
+    EXPECT_NEAR(forward, 4 * std::numbers::pi / (1 / std::sqrt(10.0) + 1 / std::sqrt(18.0)), 1e-9);
     EXPECT_NEAR(geometricFactor(flat, 1, -1, 0, -1), forward, 1e-9);
 
     // Under different terrain elevations only the current electrode's own level counts: image of
@@ -76,21 +75,21 @@ TEST(GeometricFactor, EachCurrentElectrodeMirrorsAboutItsOwnTerrain) {
     ElectrodeSet uneven = electrodesAt({{0, 0, -1, 0}, {3, 0, -2, 5}});
     placeFarPoints(uneven, 1e13);
     EXPECT_NEAR(geometricFactor(uneven, 0, -1, 1, -1), forward, 1e-9);
-    EXPECT_NEAR(geometricFactor(uneven, 1, -1, 0, -1), 4 * kPi / (1 / std::sqrt(10.0) + 1 / std::sqrt(178.0)),
-                1e-9);
+    EXPECT_NEAR(geometricFactor(uneven, 1, -1, 0, -1),
+                4 * std::numbers::pi / (1 / std::sqrt(10.0) + 1 / std::sqrt(178.0)), 1e-9);
 }
 
 TEST(GeometricFactor, RemotePolesStandAtTheFarPointOfTheirRole) {
     ElectrodeSet set = electrodesAt({{0, 0, 0, 0}, {2, 0, 0, 0}});
     placeFarPoints(set, 1e13);
     // Pole-pole on flat ground: K = 2 pi a.
-    EXPECT_NEAR(geometricFactor(set, 0, -1, 1, -1), 2 * kPi * 2, 1e-9);
+    EXPECT_NEAR(geometricFactor(set, 0, -1, 1, -1), 2 * std::numbers::pi * 2, 1e-9);
 
     // B takes far point 1 and N far point 3: placing far points 0 and 2 on top of the electrodes
     // does not disturb them.
     set.farPoints[0] = {2, 0, 0};
     set.farPoints[2] = {0, 0, 0};
-    EXPECT_NEAR(geometricFactor(set, 0, -1, 1, -1), 2 * kPi * 2, 1e-9);
+    EXPECT_NEAR(geometricFactor(set, 0, -1, 1, -1), 2 * std::numbers::pi * 2, 1e-9);
     // A remote takes far point 0, now on M: a zero distance.
     EXPECT_EQ(geometricFactor(set, -1, 0, 1, -1), 1e9);
 

@@ -207,7 +207,7 @@ void merge(const ElectrodeSet &read, Merged &out) {
 
 // The non-remote positions along their line, then the remote ones in their order; false when the
 // ordering runs out of memory.
-bool orderAlongLine(Merged &m) {
+bool orderMergedAlongLine(Merged &m) {
     DoubleVector x, y, z;
     std::vector<std::int64_t> inner, remote;
     for (std::size_t p = 0; p < m.x.size(); ++p) {
@@ -430,7 +430,7 @@ bool importSyscalBin(JobContext &job, const ImportOptions &options, ElectrodeSet
     Merged merged;
     try {
         merge(file.electrodes, merged);
-        if (!convert && !orderAlongLine(merged))
+        if (!convert && !orderMergedAlongLine(merged))
             return fail(job, msg::kMemory);
     } catch (const std::bad_alloc &) {
         return fail(job, msg::kMemory);

@@ -230,8 +230,8 @@ bool prepare(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z
 // Grows the chain, starts it after its largest gap and hands it to `improve`, which exchanges electrodes
 // while the loop gets no longer; the order is written only when every step could allocate.
 template <typename Improve>
-bool orderAlongLine(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z, IndexVector &order,
-                    Improve improve) {
+bool orderChainAlongLine(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
+                         IndexVector &order, Improve improve) {
     const std::size_t n = x.count();
     try {
         Points p{x, y, z};
@@ -265,10 +265,10 @@ bool orderElectrodesAlongLine(const DoubleVector &x, const DoubleVector &y, cons
         return true;
     if (!finite(x) || !finite(y) || !finite(z))
         return lineorder_detail::orderByFullMeasure(x, y, z, order);
-    return orderAlongLine(x, y, z, order,
-                          [](const Points &p, std::vector<std::int64_t> &chain, double length,
-                             std::uint64_t &,
-                             std::vector<std::int64_t> &) { improveByExchanges(p, chain, length); });
+    return orderChainAlongLine(x, y, z, order,
+                               [](const Points &p, std::vector<std::int64_t> &chain, double length,
+                                  std::uint64_t &,
+                                  std::vector<std::int64_t> &) { improveByExchanges(p, chain, length); });
 }
 
 bool lineorder_detail::orderByFullMeasure(const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
@@ -278,27 +278,27 @@ bool lineorder_detail::orderByFullMeasure(const DoubleVector &x, const DoubleVec
     const std::size_t n = x.count();
     if (n <= 2)
         return true;
-    return orderAlongLine(x, y, z, order,
-                          [n](const Points &p, std::vector<std::int64_t> &chain, double length,
-                              std::uint64_t &start, std::vector<std::int64_t> &scratch) {
-                              std::vector<std::int64_t> trial;
-                              bool changed = false, improved = false;
-                              do {
-                                  changed = improved = false;
-                                  for (std::size_t j = 0; j + 1 < n; ++j)
-                                      for (std::size_t k = j + 1; k < n; ++k) {
-                                          trial = chain;
-                                          std::swap(trial[j], trial[k]);
-                                          double t = loopMeasure(p, trial.data(), n, start);
-                                          if (t <= length) {
-                                              if (t < length)
-                                                  improved = true;
-                                              changed = true;
-                                              length = t;
-                                              rotate(trial, start, scratch);
-                                              chain.swap(trial);
-                                          }
-                                      }
-                              } while (changed && improved);
-                          });
+    return orderChainAlongLine(x, y, z, order,
+                               [n](const Points &p, std::vector<std::int64_t> &chain, double length,
+                                   std::uint64_t &start, std::vector<std::int64_t> &scratch) {
+                                   std::vector<std::int64_t> trial;
+                                   bool changed = false, improved = false;
+                                   do {
+                                       changed = improved = false;
+                                       for (std::size_t j = 0; j + 1 < n; ++j)
+                                           for (std::size_t k = j + 1; k < n; ++k) {
+                                               trial = chain;
+                                               std::swap(trial[j], trial[k]);
+                                               double t = loopMeasure(p, trial.data(), n, start);
+                                               if (t <= length) {
+                                                   if (t < length)
+                                                       improved = true;
+                                                   changed = true;
+                                                   length = t;
+                                                   rotate(trial, start, scratch);
+                                                   chain.swap(trial);
+                                               }
+                                           }
+                                   } while (changed && improved);
+                               });
 }

@@ -10,13 +10,6 @@
 
 namespace {
 
-// A small lattice whose top nodes are lifted by terrain(x, y), every node column by the same amount.
-void buildTerrainMesh(Mesh &mesh, const std::function<double(double, double)> &terrain) {
-    buildRegularMesh(mesh, paddedAxis(0, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0), downAxis(3, 1, 2, 2.0));
-    for (std::size_t node = 0; node < mesh.nodes.columns(); ++node)
-        mesh.nodes(2, node) += terrain(mesh.nodes(0, node), mesh.nodes(1, node));
-}
-
 TEST(GroundPlane, FoundForFlatAndTiltedGroundOnlyAndFieldKeepsTheHalfSpaceForm) {
     struct Case {
         const char *name;

@@ -11,13 +11,6 @@
 
 namespace {
 
-// A small lattice whose node columns are lifted by terrain(x, y).
-void buildTerrainMesh(Mesh &mesh, const std::function<double(double, double)> &terrain) {
-    buildRegularMesh(mesh, paddedAxis(0, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0), downAxis(3, 1, 2, 2.0));
-    for (std::size_t node = 0; node < mesh.nodes.columns(); ++node)
-        mesh.nodes(2, node) += terrain(mesh.nodes(0, node), mesh.nodes(1, node));
-}
-
 std::vector<double> fluxOf(const Mesh &mesh, const HalfSpaceSource &source) {
     std::vector<double> y(mesh.nodes.columns(), 0.0);
     GroundSurface(mesh).subtractFlux(source, y.data());

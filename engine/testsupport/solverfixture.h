@@ -79,6 +79,13 @@ inline void buildRegularMesh(Mesh &mesh, const std::vector<double> &xs, const st
     mesh.chargeability.fill(chargeability);
 }
 
+// A small lattice whose node columns are lifted by terrain(x, y): every node of a column by the same amount.
+inline void buildTerrainMesh(Mesh &mesh, const std::function<double(double, double)> &terrain) {
+    buildRegularMesh(mesh, paddedAxis(0, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0), downAxis(3, 1, 2, 2.0));
+    for (std::size_t node = 0; node < mesh.nodes.columns(); ++node)
+        mesh.nodes(2, node) += terrain(mesh.nodes(0, node), mesh.nodes(1, node));
+}
+
 inline void addSurfaceElectrode(ElectrodeSet &set, double x, double y, double z = 0.0) {
     static const std::uint8_t kOne = 1, kZero = 0;
     const std::int64_t cable = 0, number = static_cast<std::int64_t>(set.count);

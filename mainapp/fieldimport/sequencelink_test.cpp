@@ -15,7 +15,7 @@ namespace {
 
 using namespace fieldimport;
 
-std::string writeFile(const std::string &name, const std::string &text) {
+std::string writeLinkFile(const std::string &name, const std::string &text) {
     const auto path = testFolder("seqlink") / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
@@ -44,7 +44,7 @@ const char *const kSequence = "Electre II sequence, test line\r\n"
                               "2 3 0 1 2\r\n";
 
 TEST(SequenceLink, TakesElectrodesAndQuadrupolesFromTheTablesAndChecksTheCounts) {
-    const std::string path = writeFile("seq.txt", kSequence);
+    const std::string path = writeLinkFile("seq.txt", kSequence);
     struct Case {
         const char *name;
         std::size_t electrodes, quadrupoles;
@@ -90,7 +90,8 @@ TEST(SequenceLink, RefusesFilesWithoutTablesOrWithUnknownPoles) {
     for (const Case &c : cases) {
         TempSchedule s = extracted({{0, 0, 0}, {1, 0, 0}}, {{1, 2, 1, 2}});
         MemoryErrorLog log;
-        EXPECT_EQ(linkToSequence(writeFile("bad.txt", c.text), s, log), SequenceLinkResult::Failed) << c.name;
+        EXPECT_EQ(linkToSequence(writeLinkFile("bad.txt", c.text), s, log), SequenceLinkResult::Failed)
+            << c.name;
         ASSERT_EQ(log.entries().size(), 1u) << c.name;
         EXPECT_EQ(log.entries()[0].source, kSequenceLinkSource);
         EXPECT_EQ(s.quadrupoles[0], (Poles{1, 2, 1, 2})) << c.name;
@@ -105,9 +106,10 @@ TEST(SequenceLink, AFirstLineWithACommaGoesOnAfterTheComma) {
     // The rest of the first line after its comma is read as a line of its own: here the table's header.
     TempSchedule s = extracted({{0, 0, 0}}, {{1, 0, 1, 1}});
     MemoryErrorLog log;
-    ASSERT_EQ(linkToSequence(
-                  writeFile("comma.txt", "\"Title, quoted\", # El\r\n4 2 0 0\r\n#\r\n1 4 0 4 4\r\n"), s, log),
-              SequenceLinkResult::Linked);
+    ASSERT_EQ(
+        linkToSequence(writeLinkFile("comma.txt", "\"Title, quoted\", # El\r\n4 2 0 0\r\n#\r\n1 4 0 4 4\r\n"),
+                       s, log),
+        SequenceLinkResult::Linked);
     EXPECT_EQ(s.electrodes[0].id, 4);
     EXPECT_EQ(s.quadrupoles[0], (Poles{4, 0, 4, 4}));
 }
@@ -116,11 +118,12 @@ TEST(SequenceLink, TheBinaryImportShowsTheCountMessagesAndKeepsNoSchedule) {
     // Two records over four places; the sequence lists 3 electrodes and 2 quadrupoles.
     const std::string bin = (testFolder("seqlink") / "line.bin").string();
     bintest::writeFile(bin, bintest::fileBytes({bintest::line(0, 1, 2, 3), bintest::line(1, 2, 3, 0)}));
-    const std::string fewer = writeFile("fewer.txt", kSequence);
-    const std::string enough = writeFile("enough.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n"
-                                                       "5 4 0 0\r\n#\r\n1 1 2 3 4\r\n2 2 3 4 5\r\n");
-    const std::string more = writeFile("more.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n#\r\n"
-                                                   "1 1 2 3 4\r\n2 2 3 4 1\r\n3 3 4 1 2\r\n");
+    const std::string fewer = writeLinkFile("fewer.txt", kSequence);
+    const std::string enough = writeLinkFile("enough.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n"
+                                                           "5 4 0 0\r\n#\r\n1 1 2 3 4\r\n2 2 3 4 5\r\n");
+    const std::string more =
+        writeLinkFile("more.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n#\r\n"
+                                  "1 1 2 3 4\r\n2 2 3 4 1\r\n3 3 4 1 2\r\n");
     MemoryErrorLog log;
     ScheduleArrangement steps;
     steps.linkToSequence = [&](const std::string &path, TempSchedule &s, ErrorLog &) {
@@ -164,8 +167,8 @@ TEST(SequenceLink, RecordsLeftOutAreSaidBeforeTheLinkRuns) {
     far.x[0] = 5e7f;
     bintest::writeFile(bin, bintest::fileBytes({bintest::line(0, 1, 2, 3), far, bintest::line(1, 2, 3, 0)}));
     const std::string sequence =
-        writeFile("three.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n#\r\n"
-                               "1 1 2 3 4\r\n2 2 3 4 1\r\n3 2 3 4 1\r\n");
+        writeLinkFile("three.txt", "#\r\n1 0 0 0\r\n2 1 0 0\r\n3 2 0 0\r\n4 3 0 0\r\n#\r\n"
+                                   "1 1 2 3 4\r\n2 2 3 4 1\r\n3 2 3 4 1\r\n");
     MemoryErrorLog log;
     quarvo::ScriptedPrompt prompt;
     std::size_t boxesBeforeLink = 0;
@@ -226,11 +229,12 @@ TEST(SequenceLink, ReadsTheSequenceTheEngineSaves) {
 TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
     MemoryErrorLog log;
     TempSchedule s = extracted({{9, 9, 9}, {9, 9, 9}}, {{1, 2, 1, 2}, {1, 2, 1, 2}});
-    EXPECT_EQ(linkToSequence(writeFile("inf.txt", "Title\r\n#\r\n1 0 0 0\r\n2 1e400 0 0\r\n3 2 0 -INF\r\n"
-                                                  "4 3 2e7 0\r\n5 4 0 0\r\n#\r\n1 1 5 0 0\r\n2 NaN 5 1 1\r\n"
-                                                  "3 5 1 0 0\r\n"),
-                             s, log),
-              SequenceLinkResult::Linked);
+    EXPECT_EQ(
+        linkToSequence(writeLinkFile("inf.txt", "Title\r\n#\r\n1 0 0 0\r\n2 1e400 0 0\r\n3 2 0 -INF\r\n"
+                                                "4 3 2e7 0\r\n5 4 0 0\r\n#\r\n1 1 5 0 0\r\n2 NaN 5 1 1\r\n"
+                                                "3 5 1 0 0\r\n"),
+                       s, log),
+        SequenceLinkResult::Linked);
     std::vector<std::string> said;
     for (const auto &e : log.entries())
         said.push_back(e.description.substr(0, e.description.find(" of ")));
@@ -245,8 +249,8 @@ TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
     quarvo::ScriptedPrompt prompt;
     MemoryErrorLog tableLog;
     TempSchedule t = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});
-    EXPECT_FALSE(linkToConversionTable(writeFile("conv.txt", "11 0 0 0 1 1 1\r\n12 2.5 0 0 1 inf 1\r\n"), t,
-                                       tableLog, prompt));
+    EXPECT_FALSE(linkToConversionTable(writeLinkFile("conv.txt", "11 0 0 0 1 1 1\r\n12 2.5 0 0 1 inf 1\r\n"),
+                                       t, tableLog, prompt));
     ASSERT_EQ(tableLog.entries().size(), 2u);
     EXPECT_EQ(tableLog.entries()[0].description.substr(0, 7), "Line 2 ");
     EXPECT_EQ(prompt.shown().back().text, "Electrode [2.5, 0, 0] is missing in table of conversion file.");
@@ -255,13 +259,13 @@ TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
 TEST(ConversionTable, MapsElectrodesAtSinglePrecisionAndKeepsEveryRow) {
     // Title line, a row with 8 tokens, a row with identifier 0, two rows at one stored place, a row that no
     // electrode matches, and 0.1 as the table writes it.
-    const std::string path = writeFile("conv.txt", "Id Xbin Ybin Zbin Xnew Ynew Znew\r\n"
-                                                   "11 0 0 0 100 200 10 comment\r\n"
-                                                   "0 5 5 5 1 1 1\r\n"
-                                                   "12 0.1 0 0 100.1 200 10\r\n"
-                                                   "13 0.1 0 0 999 999 999\r\n"
-                                                   "14 50 0 0 150 200 10\r\n"
-                                                   "short 1 2\r\n");
+    const std::string path = writeLinkFile("conv.txt", "Id Xbin Ybin Zbin Xnew Ynew Znew\r\n"
+                                                       "11 0 0 0 100 200 10 comment\r\n"
+                                                       "0 5 5 5 1 1 1\r\n"
+                                                       "12 0.1 0 0 100.1 200 10\r\n"
+                                                       "13 0.1 0 0 999 999 999\r\n"
+                                                       "14 50 0 0 150 200 10\r\n"
+                                                       "short 1 2\r\n");
     TempSchedule s = extracted({{0.1f, 0, 0}, {0, 0, 0}}, {{1, 0, 2, 1}, {2, 1, 0, 0}});
     MemoryErrorLog log;
     quarvo::ScriptedPrompt prompt;
@@ -290,7 +294,7 @@ TEST(ConversionTable, AMissingElectrodeIsShownAndLoggedAndChangesNothing) {
         TempSchedule s = extracted({{0, 0, 0}, {2.5f, 0, 0}}, {{1, 2, 0, 0}});
         MemoryErrorLog log;
         quarvo::ScriptedPrompt prompt;
-        EXPECT_FALSE(linkToConversionTable(writeFile("conv.txt", c.table), s, log, prompt)) << c.name;
+        EXPECT_FALSE(linkToConversionTable(writeLinkFile("conv.txt", c.table), s, log, prompt)) << c.name;
         ASSERT_EQ(prompt.shown().size(), 1u) << c.name;
         EXPECT_EQ(prompt.shown()[0].text, c.message) << c.name;
         EXPECT_EQ(prompt.shown()[0].title, "Quarvo64 - Warning");

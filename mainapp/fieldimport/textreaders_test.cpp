@@ -11,7 +11,7 @@ namespace {
 
 using namespace fieldimport;
 
-std::string writeFile(const std::string &name, const std::string &text) {
+std::string writeReaderFile(const std::string &name, const std::string &text) {
     const auto path = testFolder("textreaders") / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
@@ -127,7 +127,7 @@ TEST(TextReaders, EachFormatsFixtureGivesItsSchedule) {
         ASSERT_TRUE(reader) << c.format;
         TempSchedule s;
         MemoryErrorLog log;
-        const std::string path = writeFile("fixture", c.text);
+        const std::string path = writeReaderFile("fixture", c.text);
         ASSERT_EQ(reader(path, s, log), InstrumentRead::Read) << c.format;
         EXPECT_EQ(s.file, path);
         EXPECT_EQ(xs(s), c.x) << c.format;
@@ -202,7 +202,7 @@ TEST(TextReaders, BadQOrMReadZeroWhileBadVIOrPositionsRefuseTheLine) {
         SCOPED_TRACE(std::string(c.format) + ": " + c.text);
         TempSchedule s;
         MemoryErrorLog log;
-        ASSERT_EQ(textReaderFor(c.format)(writeFile("bad", c.text), s, log), c.result);
+        ASSERT_EQ(textReaderFor(c.format)(writeReaderFile("bad", c.text), s, log), c.result);
         EXPECT_EQ(values(s), c.data);
         EXPECT_EQ(lineNumbersOf(log, true), c.warnings);
         EXPECT_EQ(lineNumbersOf(log, false), c.errors);
@@ -256,7 +256,7 @@ TEST(TextReaders, PolesPlacedBeyondTheBoundRefuseTheirLine) {
         SCOPED_TRACE(std::string(c.format) + ": " + c.text);
         TempSchedule s;
         MemoryErrorLog log;
-        ASSERT_EQ(textReaderFor(c.format)(writeFile("far", c.text), s, log), c.result);
+        ASSERT_EQ(textReaderFor(c.format)(writeReaderFile("far", c.text), s, log), c.result);
         EXPECT_EQ(xs(s), c.electrodes);
         EXPECT_EQ(s.quadrupoles.size(), c.result == InstrumentRead::Read ? 1u : 0u);
         EXPECT_EQ(lineNumbersOf(log, false), c.errors);
@@ -284,7 +284,7 @@ TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
         TempSchedule s;
         s.electrodes.push_back({1, 5, 5, 5});
         MemoryErrorLog log;
-        EXPECT_EQ(textReaderFor(c.format)(writeFile("short", c.text), s, log), InstrumentRead::Failed)
+        EXPECT_EQ(textReaderFor(c.format)(writeReaderFile("short", c.text), s, log), InstrumentRead::Failed)
             << c.format << c.text;
         EXPECT_TRUE(s.empty());
         EXPECT_TRUE(s.electrodes.empty());
@@ -295,7 +295,7 @@ TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
     // Through the import button: the import error, and no schedule shown.
     quarvo::ScriptedPrompt prompt;
     quarvo::ScriptedFileDialog dialog;
-    dialog.answer(writeFile("short.uds", "\"Header\"\r\n"));
+    dialog.answer(writeReaderFile("short.uds", "\"Header\"\r\n"));
     struct NoStarter : quarvo::ProcessStarter {
         bool start(const std::string &, const std::vector<std::string> &, const std::string &) override {
             return false;

@@ -127,7 +127,7 @@ constexpr const char *kElecSource = "funLoadElectrodes";
 constexpr const char *kTableSource = "funCreateElecTable";
 constexpr const char *kArrangementSource = "funElecElevationAndArrangement";
 constexpr const char *kDataSource = "funLoadData";
-constexpr const char *kCheckSource = "funCheckSchedData";
+constexpr const char *kScheduleCheckSource = "funCheckSchedData";
 constexpr const char *kTopoSource = "funLoadTopography";
 
 // Cable names in order of first appearance, with a hash for the lookups.
@@ -618,7 +618,7 @@ BlockResult loadDataBlock(Project &p, const std::string &text, const BlockPos &p
 }
 
 BlockResult checkScheduleData(Project &p, ErrorLog *log) {
-    return guardedRead(log, kCheckSource, [&] {
+    return guardedRead(log, kScheduleCheckSource, [&] {
         for (int q = 1; q <= p.nQuad; ++q)
             for (int pole = kPoleA; pole <= kPoleN; ++pole) {
                 const std::int32_t c = p.quadrupoles.cable(q, pole), e = p.quadrupoles.electrode(q, pole);

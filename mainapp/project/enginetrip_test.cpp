@@ -38,14 +38,14 @@ struct TripForm : TestForm {
     Lines errors() const { return loggedErrors(log); }
 };
 
-fs::path scratch(const char *name) {
+fs::path tripFolder(const char *name) {
     return freshTestFolder(std::string("engine-trip-") + name);
 }
 
 } // namespace
 
 TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
-    const fs::path dir = scratch("survey");
+    const fs::path dir = tripFolder("survey");
     std::ofstream(dir / "survey.data", std::ios::binary) << surveyText();
     TripForm a;
     ASSERT_EQ(a.loadFile((dir / "survey.data").string()), LoadResult::Loaded);
@@ -106,7 +106,7 @@ TEST(EngineRoundTrip, TheEnginesSavedFileLoadsBackToTheSameProject) {
 
 TEST(EngineRoundTrip, TheEnginesRemotePoleIsRefusedNotMisread) {
     // An engine data file whose quadrupole has a remote pole without an electrode row (cable "REM").
-    const fs::path dir = scratch("remote");
+    const fs::path dir = tripFolder("remote");
     std::ofstream(dir / "remote.data", std::ios::binary)
         << crlf("#Quarvo_VRK\n#elec_no_cable= 1\n#elec_cable_col= 1\n#elec_id_col= 2\n#elec_x_col= 3\n"
                 "#elec_y_col= 4\n#elec_z_col= 5\n#elec_elev_col= 6\n#elec_type_col= 7\n"
@@ -233,7 +233,7 @@ TEST(EngineRoundTrip, EveryConfigurationTheMainProgramWritesLoadsInTheEngine) {
         {52, "1e308", "#flat_z_bottom= 2\n"},
         {52, "5", "#flat_z_bottom= 2\n"},
     };
-    const fs::path dir = scratch("settings");
+    const fs::path dir = tripFolder("settings");
     int written = 0, loaded = 0, refusedFirst = 0, refusedByTheEngine = 0;
     for (const Fixture &c : fixtures)
         for (Road road : {Road::Reader, Road::Editor, Road::Grid}) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kCheckSource = "funCheckFormatCfgForInput";
+constexpr const char *kFormatCheckSource = "funCheckFormatCfgForInput";
 
 class CheckFailure : public std::runtime_error {
 public:
@@ -166,7 +166,7 @@ FormatCheck checkInputFormats(Project &p, ElecFormat &e, DataFormat &d, TopoForm
         topoPass(read, t, kMaxTopoColumn, "Input");
         return FormatCheck::Valid;
     } catch (const std::exception &failure) {
-        logTo(log, kErrorNumber, kCheckSource, failure.what());
+        logTo(log, kErrorNumber, kFormatCheckSource, failure.what());
         return FormatCheck::Refused;
     }
 }

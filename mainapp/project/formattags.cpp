@@ -211,7 +211,7 @@ void readPair(Project &p, int k, std::int16_t &cable, std::int16_t &elec) {
     elec = toInt16(leadingNumber(parser.view()));
 }
 
-std::string listText(const Array1<std::int16_t> &list) {
+std::string spaceLedListText(const Array1<std::int16_t> &list) {
     std::string text;
     for (int i = 1; i <= list.ub(); ++i)
         text += " " + std::to_string(list(i));
@@ -406,11 +406,11 @@ void writeDataItems(Project &p, DataFormat &d) {
     writePair(p, item::kMCols, d.mCableCol, d.mElecCol);
     writePair(p, item::kNCols, d.nCableCol, d.nElecCol);
     writeInt(p, item::kResCol, d.resCol);
-    setSettingValue(p, item::kIpCols, listText(d.ipCols));
+    setSettingValue(p, item::kIpCols, spaceLedListText(d.ipCols));
     writeInt(p, item::kICol, d.iCol);
     writeInt(p, item::kSkipCol, d.skipCol);
     writeInt(p, item::kStdResCol, d.stdResCol);
-    setSettingValue(p, item::kStdIpCols, listText(d.stdIpCols));
+    setSettingValue(p, item::kStdIpCols, spaceLedListText(d.stdIpCols));
     writeInt(p, 22, d.calcResCol);
     writeInt(p, 23, d.calcIpCol);
     writeInt(p, 24, d.calcStdResCol);

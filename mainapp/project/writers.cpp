@@ -75,7 +75,7 @@ private:
     std::vector<std::string> texts_ = std::vector<std::string>(static_cast<std::size_t>(n_) + 1, "-");
 };
 
-std::string listText(const Array1<std::int16_t> &list, bool firstOnly) {
+std::string spaceEndedListText(const Array1<std::int16_t> &list, bool firstOnly) {
     std::string out;
     for (int i = 1; i <= list.ub(); ++i) {
         out += std::to_string(list(i)) + " ";
@@ -112,11 +112,11 @@ void formatBlocks(std::string &out, const ElecFormat &e, const DataFormat &d, co
                                  {"#data_n_cable_col= ", n(d.nCableCol)},
                                  {"#data_n_elec_col= ", n(d.nElecCol)},
                                  {"#data_res_col= ", n(d.resCol)},
-                                 {"#data_ip_wind_col= ", listText(d.ipCols, merging)},
+                                 {"#data_ip_wind_col= ", spaceEndedListText(d.ipCols, merging)},
                                  {"#data_i_curr_col= ", n(d.iCol)},
                                  {"#data_skip_col= ", n(d.skipCol)},
                                  {"#data_std_res_col= ", n(d.stdResCol)},
-                                 {"#data_std_ip_col= ", listText(d.stdIpCols, merging)},
+                                 {"#data_std_ip_col= ", spaceEndedListText(d.stdIpCols, merging)},
                                  {"#data_calc_res_col= ", n(d.calcResCol)},
                                  {"#data_calc_ip_col= ", n(d.calcIpCol)},
                                  {"#data_calc_std_res_col= ", n(d.calcStdResCol)},

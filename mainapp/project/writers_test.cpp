@@ -17,7 +17,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string scratch(const std::string &name) {
+std::string scratchFile(const std::string &name) {
     return (testFolder("writers") / name).string();
 }
 
@@ -76,7 +76,7 @@ std::string smallSurvey() {
 
 TEST(SolverConfigWriter, DefaultTableGivesItsHundredAndFiveLines) {
     TestForm f;
-    const std::string path = scratch("default.cnfg");
+    const std::string path = scratchFile("default.cnfg");
     ASSERT_EQ(saveSolverConfig(f.project, path), WriteResult::Written);
     const Lines lines = splitLines(readAll(path));
     ASSERT_EQ(lines.size(), 105u);
@@ -108,7 +108,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 3 -2 -1 5 1\r\n"
                      "#data_ip_wind_col= 12, 13, 14\r\n"),
               ConfigReadResult::Read);
-    const std::string path = scratch("anomalies.cnfg");
+    const std::string path = scratchFile("anomalies.cnfg");
     ASSERT_EQ(saveSolverConfig(f.project, path, IpColumnLayout{3}), WriteResult::Written);
     const Lines lines = splitLines(readAll(path));
     const auto at = std::find(lines.begin(), lines.end(), "#background_res=  100.0 ");
@@ -193,7 +193,7 @@ TEST(OutputFormatCheck, ColumnsWithoutDataAreDroppedWithTheirWarnings) {
 TEST(DataFileWriter, NewFileAndAppendAreByteExact) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), LoadResult::Loaded);
-    const std::string path = scratch("small.data");
+    const std::string path = scratchFile("small.data");
     ASSERT_EQ(f.save(path), WriteResult::Written);
     std::string text = readAll(path);
     const auto date = text.find("#date= ");
@@ -248,7 +248,7 @@ TEST(DataFileWriter, MergedIPWindowsAndApparentResistivity) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), LoadResult::Loaded);
     setSettingValue(f.project, 26, "2");
-    const std::string path = scratch("merged.data");
+    const std::string path = scratchFile("merged.data");
     ASSERT_EQ(f.save(path, /*append=*/false, /*removeSkipped=*/false, IpColumnLayout{2}),
               WriteResult::Written);
     const Lines lines = splitLines(readAll(path));
@@ -278,7 +278,7 @@ TEST(DataFileWriter, AnApparentResistivityWithoutAGeometricFactorSurvivesLoadAnd
         Form f;
         f.prompt.answer(quarvo::PromptAnswer::Yes); // geometric factors with z
         ASSERT_EQ(f.loadData(text), LoadResult::Loaded) << round;
-        const std::string path = scratch("round" + std::to_string(round) + ".data");
+        const std::string path = scratchFile("round" + std::to_string(round) + ".data");
         ASSERT_EQ(f.save(path), WriteResult::Written) << round;
         text = readAll(path);
         const Lines lines = splitLines(text);
@@ -293,7 +293,7 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
     Form a;
     a.prompt.answer(quarvo::PromptAnswer::No).answer(quarvo::PromptAnswer::No);
     ASSERT_EQ(a.loadData(surveyText()), LoadResult::Loaded);
-    const std::string path = scratch("survey.data");
+    const std::string path = scratchFile("survey.data");
     ASSERT_EQ(a.save(path), WriteResult::Written);
     EXPECT_TRUE(a.log.entries().empty()) << a.log.texts()[0];
 
@@ -339,7 +339,7 @@ TEST(DataFileWriter, LoadSaveLoadGivesTheSameProject) {
 TEST(Writers, AFailedWriteIsLoggedAndStopsTheEngineInput) {
     Form f;
     ASSERT_EQ(f.loadData(smallSurvey()), LoadResult::Loaded);
-    const std::string path = scratch("no such folder") + "/DataInput.data";
+    const std::string path = scratchFile("no such folder") + "/DataInput.data";
     EXPECT_EQ(saveSolverConfig(f.project, path), WriteResult::Failed);
     EXPECT_EQ(f.save(path), WriteResult::Failed);
     EXPECT_EQ(writeEngineInput(f.project, path), WriteResult::Failed);
@@ -375,7 +375,7 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
             setSettingValue(f.project, k, value);
         if (f.project.hasDataCalcVi)
             f.project.hasDataVi = false; // a project of calculated data alone
-        const std::string path = scratch("presence.data");
+        const std::string path = scratchFile("presence.data");
         ASSERT_EQ(f.save(path), WriteResult::Written);
         const std::string written = readAll(path);
         EXPECT_EQ(written.find("\t\t"), std::string::npos) << written;

@@ -10,6 +10,7 @@
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
+#include "mainapp/runs/filetitle.h"
 #include "mainapp/runs/launcher.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/savefile.h"
@@ -25,10 +26,6 @@ namespace runs {
 namespace {
 
 constexpr int kModelType = 55, kBackground = 56;
-
-std::string fileTitle(const std::string &path) {
-    return fs::path(path).filename().string();
-}
 
 quarvo::PromptStyle errorBox() {
     return {quarvo::PromptButtons::Ok, quarvo::PromptIcon::Critical};

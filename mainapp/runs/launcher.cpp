@@ -12,7 +12,7 @@ namespace runs {
 
 namespace {
 
-constexpr const char *kSource = "funRunEngine";
+constexpr const char *kRunEngineSource = "funRunEngine";
 
 } // namespace
 
@@ -62,7 +62,7 @@ CommandOutcome runEngine(Project &project, const std::string &folder, RunMode mo
                          const LaunchPlaces &places, const SensitivityRequest &sensitivity,
                          const IpColumnLayout &layout) {
     auto fail = [&](const std::string &reason) {
-        project.logError(kErrorNumber, kSource, reason);
+        project.logError(kErrorNumber, kRunEngineSource, reason);
         return CommandOutcome::Failed;
     };
     if (const auto reason = shell::unsafeTextReason(folder))
@@ -90,7 +90,7 @@ CommandOutcome runEngine(Project &project, const std::string &folder, RunMode mo
     if (places.starter == nullptr)
         return fail("No way to start programs.");
     if (!shell::startEngineRun(files.script, mode, places.programFolder, *places.starter, project.logBox,
-                               kSource))
+                               kRunEngineSource))
         return CommandOutcome::Failed;
     return CommandOutcome::Done;
 }

@@ -4,22 +4,18 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/writers.h"
+#include "mainapp/runs/filetitle.h"
 #include "mainapp/shell/savefile.h"
 
 #include <cmath>
-#include <filesystem>
 #include <utility>
 
 namespace runs {
 
 namespace {
 
-constexpr const char *kSource = "cmdPrintScheduleandData";
+constexpr const char *kPrintSource = "cmdPrintScheduleandData";
 constexpr int kFieldVI = 16, kFieldIP = 17, kCalcVI = 22, kCalcIP = 23;
-
-std::string fileTitle(const std::string &path) {
-    return std::filesystem::path(path).filename().string();
-}
 
 enum class ColumnAnswer { Accepted, Ended };
 
@@ -138,7 +134,7 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
     DataFormat data;
     TopoFormat topo;
     if (checkOutputFormats(project, elec, data, topo) != FormatCheck::Valid) {
-        project.logError(kErrorNumber, kSource, "Error: invalid output format");
+        project.logError(kErrorNumber, kPrintSource, "Error: invalid output format");
         context.progress(notSaved);
         return SaveOutcome::Failed;
     }

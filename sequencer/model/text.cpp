@@ -97,6 +97,10 @@ std::string padded(long value) {
     return strForm(value) + " ";
 }
 
+std::string bareForm(long value) {
+    return std::to_string(value);
+}
+
 std::string strReal(double value, int digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*G", digits, value);

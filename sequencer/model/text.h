@@ -25,6 +25,8 @@ double roundHalfEven(double value);
 std::string strForm(long value);
 // The same followed by one blank: " 12 ".
 std::string padded(long value);
+// A whole number without the sign position: "12" or "-3".
+std::string bareForm(long value);
 // A real as the shortest decimal text of up to `digits` significant digits, without a zero before the point,
 // with a sign position (" .5", "-47", " 1E+20").
 std::string strReal(double value, int digits = 15);

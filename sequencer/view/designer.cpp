@@ -12,10 +12,6 @@
 
 namespace quarvo::seq {
 
-namespace {
-constexpr uint32_t kNoColour = 0xffffffffu;
-} // namespace
-
 Designer::Designer(Prompt &p, Reporter &r) : prompt(p), reporter(r) {
     model.pinTable.assign(1, PinRow{});
     configureElectrodeGrid();
@@ -27,7 +23,7 @@ Designer::Designer(Prompt &p, Reporter &r) : prompt(p), reporter(r) {
 
 uint32_t Designer::electrodeColour(int e) const {
     if (e >= 0 && static_cast<size_t>(e) < markColour.size() &&
-        markColour[static_cast<size_t>(e)] != kNoColour)
+        markColour[static_cast<size_t>(e)] != kNoMarkColour)
         return markColour[static_cast<size_t>(e)];
     for (int k = 1; k <= model.cableCounts.cables; ++k) {
         const CableRecord &r = cableAt(model, k);
@@ -49,7 +45,7 @@ void Designer::redraw() {
     projectElectrodes(model, view, s, reporter);
     screenPoints = std::move(s.electrodes);
     screenPresent = std::move(s.present);
-    markColour.assign(screenPoints.size(), kNoColour);
+    markColour.assign(screenPoints.size(), kNoMarkColour);
     // The highlight stays on the electrodes it names.
     for (size_t i = 0; i < 4; ++i) {
         const int p = highlight.poles[i];

@@ -9,14 +9,6 @@
 
 namespace quarvo::seq {
 
-namespace {
-constexpr uint32_t kNoColour = 0xffffffffu;
-
-std::string plain(long v) {
-    return std::to_string(v);
-}
-} // namespace
-
 // ---- electrode grid
 
 void Designer::configureElectrodeGrid() {
@@ -47,7 +39,7 @@ void Designer::gridMouseDown(int row, int col, int button) {
         return;
     }
     eleGrid.setCurrent(row, col);
-    eleGrid.setText(row, col, plain(grid.counter));
+    eleGrid.setText(row, col, bareForm(grid.counter));
 }
 
 void Designer::gridDelete(int row, int col) {
@@ -290,7 +282,7 @@ void Designer::selectQuadrupole(int16_t a, int16_t b, int16_t m, int16_t n, int3
                 continue;
             if (static_cast<size_t>(p) < markColour.size())
                 markColour[static_cast<size_t>(p)] = i < 2 ? kRed : kGreen;
-            highlight.labels.push_back({std::string(1, kLetters[i]) + plain(p), p, surface.commonCable});
+            highlight.labels.push_back({std::string(1, kLetters[i]) + bareForm(p), p, surface.commonCable});
         }
         if (line >= 1 && line <= model.quadrupoleCount && model.quadrupoleArrayValid == 1 &&
             view.drawQuadrupoles && quadrupolesAnalysed)
@@ -304,14 +296,14 @@ void Designer::selectElectrode(int e) {
             return;
         if (static_cast<size_t>(e) < markColour.size())
             markColour[static_cast<size_t>(e)] = kBlue;
-        highlight.labels.push_back({"n." + plain(e), e, surface.commonCable});
+        highlight.labels.push_back({"n." + bareForm(e), e, surface.commonCable});
     });
 }
 
 void Designer::deselectQuadrupole() {
     for (int16_t p : highlight.poles)
         if (p > 0 && static_cast<size_t>(p) < markColour.size())
-            markColour[static_cast<size_t>(p)] = kNoColour;
+            markColour[static_cast<size_t>(p)] = kNoMarkColour;
     highlight.poles = {};
     std::erase_if(highlight.labels, [](const PoleLabel &l) { return l.text.rfind("n.", 0) != 0; });
     highlight.filledSymbol = 0;
@@ -320,7 +312,7 @@ void Designer::deselectQuadrupole() {
 void Designer::deselectElectrode() {
     const int e = highlight.electrode;
     if (e > 0 && static_cast<size_t>(e) < markColour.size())
-        markColour[static_cast<size_t>(e)] = kNoColour;
+        markColour[static_cast<size_t>(e)] = kNoMarkColour;
     highlight.electrode = 0;
     std::erase_if(highlight.labels, [](const PoleLabel &l) { return l.text.rfind("n.", 0) == 0; });
 }
@@ -328,7 +320,7 @@ void Designer::deselectElectrode() {
 // ---- skip and roll marks
 
 void Designer::clearMarks() {
-    std::fill(markColour.begin(), markColour.end(), kNoColour);
+    std::fill(markColour.begin(), markColour.end(), kNoMarkColour);
 }
 
 void Designer::markBox(Mark mark) {

@@ -14,10 +14,6 @@ double clampAngle(double a) {
     return std::clamp(a, -kViewTwoPi, kViewTwoPi);
 }
 
-std::string plain(long v) {
-    return std::to_string(v);
-}
-
 } // namespace
 
 std::string degreesText(double radians) {
@@ -412,14 +408,14 @@ std::string electrodeTip(const SequencerModel &model, int electrode) {
 
 std::string electrodeCaption(const SequencerModel &model, const ViewState &view, int electrode) {
     if (view.labelMode == DisplayElectrodeId)
-        return plain(electrode);
+        return bareForm(electrode);
     if (view.labelMode == DisplayCableElectrodeId) {
         int cable = 0;
         for (int c = 1; c <= model.cableCounts.cables; ++c) {
             const CableRecord &r = cableAt(model, c);
             if (electrode >= r.firstElectrode && electrode <= r.lastElectrode) {
                 cable = c;
-                return plain(cable) + "_" + plain(electrode - r.firstElectrode + 1);
+                return bareForm(cable) + "_" + bareForm(electrode - r.firstElectrode + 1);
             }
         }
     }
@@ -430,8 +426,8 @@ std::string quadrupoleTip(const SequencerModel &model, int k) {
     if (k < 1 || static_cast<size_t>(k) >= model.quadrupoleArray.size())
         return {};
     const QuadrupoleRecord &q = model.quadrupoleArray[static_cast<size_t>(k)];
-    return "nQ" + plain(k) + " A" + plain(q.a) + " B" + plain(q.b) + " M" + plain(q.m) + " N" + plain(q.n) +
-           " Lz " + plain(q.level);
+    return "nQ" + bareForm(k) + " A" + bareForm(q.a) + " B" + bareForm(q.b) + " M" + bareForm(q.m) + " N" +
+           bareForm(q.n) + " Lz " + bareForm(q.level);
 }
 
 std::string coordinateReadout(const SequencerModel &model, const ViewState &view, double x, double y) {

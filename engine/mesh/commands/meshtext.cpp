@@ -28,14 +28,6 @@ const char *const kNotFiniteValue = "a value that is not a finite number within 
 
 using TextSink = TextLineSink;
 
-double valueOr(const DoubleVector &values, std::size_t i, double absent) {
-    return i < values.count() ? values[i] : absent;
-}
-
-template <class T> T elementOr(const Vector<T> &values, std::size_t i, T absent) {
-    return i < values.count() ? values[i] : absent;
-}
-
 // The quadrupoles that can be written: the data set's count, as far as the matrix holds them.
 std::size_t writableQuadrupoles(const Dataset &dataset) {
     if (dataset.quadrupoles.rows() < 4)
@@ -518,8 +510,8 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
         return false;
 
     for (std::size_t i = 0; i < n; ++i) {
-        out.real(selection.nodeX[i]).tab().real(valueOr(selection.nodeY, i, 0.0)).tab();
-        out.real(valueOr(selection.nodeZ, i, 0.0)).tab();
+        out.real(selection.nodeX[i]).tab().real(elementOr(selection.nodeY, i, 0.0)).tab();
+        out.real(elementOr(selection.nodeZ, i, 0.0)).tab();
         if (v2)
             out.unsignedNumber(static_cast<std::uint64_t>(elementOr<std::int64_t>(selection.nodeType, i, 0)));
         if (!out.endLine())
@@ -532,9 +524,9 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
     const bool hasChargeability = !selection.cellChargeability.isEmpty();
     for (std::size_t c = 0; c < m; ++c) {
         const double resistivity =
-            hasConductivity ? 1.0 / valueOr(selection.cellConductivity, c, -1.0) : -1.0;
+            hasConductivity ? 1.0 / elementOr(selection.cellConductivity, c, -1.0) : -1.0;
         const double chargeability =
-            hasChargeability ? content.ipScale * valueOr(selection.cellChargeability, c, -1.0) : -1.0;
+            hasChargeability ? content.ipScale * elementOr(selection.cellChargeability, c, -1.0) : -1.0;
         if (v2) {
             out.real(resistivity).tab().real(chargeability);
         } else {
@@ -554,8 +546,8 @@ bool writeMeshTextFile(TextOutFile &file, const MeshTextContent &content, const 
         out << cableName(electrodes, elementOr<std::int64_t>(electrodes.cableIndex, i, -1));
         out.tab().unsignedNumber(
             static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.electrodeNumber, i, -1) + 1));
-        out.tab().real(valueOr(electrodes.x, i, 0.0)).tab().real(valueOr(electrodes.y, i, 0.0));
-        out.tab().real(valueOr(electrodes.z, i, 0.0));
+        out.tab().real(elementOr(electrodes.x, i, 0.0)).tab().real(elementOr(electrodes.y, i, 0.0));
+        out.tab().real(elementOr(electrodes.z, i, 0.0));
         if (!out.endLine())
             return false;
     }

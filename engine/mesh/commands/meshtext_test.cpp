@@ -19,6 +19,7 @@
 #include "engine/mesh/commands/meshtext.h"
 #include "engine/mesh/mesh.h"
 #include "engine/testsupport/consolelines.h"
+#include "engine/testsupport/filebytes.h"
 #include "engine/testsupport/scratchfolder.h"
 #include "engine/testsupport/smallmesh.h"
 #include "engine/testsupport/words.h"
@@ -26,13 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::vector<std::string> linesOf(const std::string &text) {
     std::vector<std::string> lines;
@@ -125,7 +119,7 @@ const std::vector<std::string> kElectrodeAndQuadrupoleLines = {
 
 TEST_F(MeshTextTest, Version2WholeMeshLineByLine) {
     EXPECT_EQ(save("mesh.txt", WStringList()), "");
-    const std::string text = readAll(dir_ / "mesh.txt");
+    const std::string text = readFileBytes(dir_ / "mesh.txt");
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     std::vector<std::string> expected = {
@@ -183,7 +177,7 @@ TEST_F(MeshTextTest, Version2WholeMeshLineByLine) {
 
 TEST_F(MeshTextTest, Version1KeepsGhostPositionsAndListsCorners) {
     save("mesh.txt", wordsOf({"TXT", "IP"}));
-    const std::vector<std::string> lines = linesOf(readAll(dir_ / "mesh.txt"));
+    const std::vector<std::string> lines = linesOf(readFileBytes(dir_ / "mesh.txt"));
     const std::size_t positions = 5 * 4 * 4;
     ASSERT_EQ(lines.size(), 39u + positions + 2 + 3 + 2);
     EXPECT_EQ(lines[1], "# 1.0.0");
@@ -242,7 +236,7 @@ TEST_F(MeshTextTest, OptionWordsChooseFormatQuantityAndBounds) {
         SCOPED_TRACE(label);
         const std::string console = save("mesh.out", words);
         EXPECT_EQ(linesWith(console, "LOG: "), c.warned);
-        const std::string text = readAll(dir_ / "mesh.out");
+        const std::string text = readFileBytes(dir_ / "mesh.out");
         if (!c.firstLine) {
             EXPECT_EQ(text.substr(0, 6), std::string("E\0R\0T\0", 6));
             continue;
@@ -275,7 +269,7 @@ TEST_F(MeshTextTest, ForegroundCountsAndClasses) {
     EXPECT_EQ(whole.z, 2u);
 
     save("fore.txt", WStringList(), true);
-    const std::vector<std::string> lines = linesOf(readAll(dir_ / "fore.txt"));
+    const std::vector<std::string> lines = linesOf(readFileBytes(dir_ / "fore.txt"));
     ASSERT_EQ(lines.size(), 39u + 2 + 0 + 3 + 2);
     EXPECT_EQ((std::vector<std::string>(lines.begin() + 4, lines.begin() + 7)),
               (std::vector<std::string>{"# 2", "# 1", "# 1"}));
@@ -286,7 +280,7 @@ TEST_F(MeshTextTest, ForegroundCountsAndClasses) {
 
     // Whole mesh with the same flags: class 2 outside, never 3.
     save("whole.txt", WStringList());
-    const std::vector<std::string> all = linesOf(readAll(dir_ / "whole.txt"));
+    const std::vector<std::string> all = linesOf(readFileBytes(dir_ / "whole.txt"));
     ASSERT_EQ(all.size(), 39u + 12 + 2 + 3 + 2);
     EXPECT_EQ(all[28], "10\t20\t5\t1");
     EXPECT_EQ(all[30], "12\t20\t5\t2");
@@ -296,7 +290,7 @@ TEST_F(MeshTextTest, ForegroundCountsAndClasses) {
 TEST_F(MeshTextTest, EmptyDataSetEndsAfterTheQuadrupoleTitles) {
     dataset_.clear();
     save("mesh.txt", WStringList());
-    const std::string text = readAll(dir_ / "mesh.txt");
+    const std::string text = readFileBytes(dir_ / "mesh.txt");
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_EQ(lines.size(), 39u + 12 + 2 + 3);
     EXPECT_EQ(lines[23], "0");
@@ -386,7 +380,7 @@ TEST_F(MeshTextTest, SaveThenLoadGivesTheSameMeshAndModel) {
     // Saved again, the file is the same.
     const std::string again = (dir_ / "again.txt").string();
     ASSERT_TRUE(runCommand({"SAVEMESH", again.c_str()}, console)) << console;
-    EXPECT_EQ(readAll(again), readAll(path));
+    EXPECT_EQ(readFileBytes(again), readFileBytes(path));
 }
 
 TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
@@ -396,7 +390,7 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
     const std::string good = (dir_ / "good.txt").string();
     std::string console;
     ASSERT_TRUE(runCommand({"SAVEMESH", good.c_str()}, console)) << console;
-    const std::string text = readAll(good);
+    const std::string text = readFileBytes(good);
     const std::size_t nodes = text.find("10\t20\t5\t1");
     ASSERT_NE(nodes, std::string::npos);
 
@@ -407,14 +401,14 @@ TEST_F(MeshTextTest, LoadRefusesOtherFilesAndKeepsTheMesh) {
         globalMesh().nodeInForeground[globalMesh().nodeColumn(1, 2, 2)] = 0;
         const std::string path = (dir_ / "fore.txt").string();
         ASSERT_TRUE(runCommand({"SAVEMESH", path.c_str(), "FORE"}, console)) << console;
-        fore = readAll(path);
+        fore = readFileBytes(path);
         globalMesh() = saved;
     }
     std::string v1;
     {
         const std::string path = (dir_ / "v1.txt").string();
         ASSERT_TRUE(runCommand({"SAVEMESH", path.c_str(), "TXT"}, console)) << console;
-        v1 = readAll(path);
+        v1 = readFileBytes(path);
     }
     // The first element line of the version 1.0.0 file names corner 1, a frame position.
     std::string v1MovedCorner = v1;

@@ -68,14 +68,6 @@ private:
     std::size_t used_ = 0;
 };
 
-double valueOr(const DoubleVector &values, std::size_t i, double absent) {
-    return i < values.count() ? values[i] : absent;
-}
-
-template <class T> T elementOr(const Vector<T> &values, std::size_t i, T absent) {
-    return i < values.count() ? values[i] : absent;
-}
-
 } // namespace
 
 std::uint64_t ViewerFileLayout::sectionPosition(std::size_t s) const {
@@ -151,8 +143,8 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
     for (std::size_t i = 0; i < n; ++i) {
         out.i32(std::uint64_t{i + 1});
         out.f64(selection.nodeX[i]);
-        out.f64(valueOr(selection.nodeY, i, 0.0));
-        out.f64(valueOr(selection.nodeZ, i, 0.0));
+        out.f64(elementOr(selection.nodeY, i, 0.0));
+        out.f64(elementOr(selection.nodeZ, i, 0.0));
         if (!out.recordDone())
             return false;
     }
@@ -179,11 +171,11 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
     const bool hasConductivity = !selection.cellConductivity.isEmpty();
     const bool hasChargeability = !selection.cellChargeability.isEmpty();
     for (std::size_t c = 0; c < m; ++c) {
-        const double conductivity = valueOr(selection.cellConductivity, c, -1.0);
+        const double conductivity = elementOr(selection.cellConductivity, c, -1.0);
         out.f64(hasConductivity ? 1.0 / conductivity : -1.0);
         out.f64(conductivity);
-        out.f64(hasChargeability ? ipScale * valueOr(selection.cellChargeability, c, -1.0) : -1.0);
-        out.f64(valueOr(selection.cellSensitivity, c, -1.0));
+        out.f64(hasChargeability ? ipScale * elementOr(selection.cellChargeability, c, -1.0) : -1.0);
+        out.f64(elementOr(selection.cellSensitivity, c, -1.0));
         if (!out.recordDone())
             return false;
     }
@@ -194,9 +186,9 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
     for (std::size_t i = 0; i < e; ++i) {
         out.i32(static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.cableIndex, i, -1) + 1));
         out.i32(static_cast<std::uint64_t>(elementOr<std::int64_t>(electrodes.electrodeNumber, i, -1) + 1));
-        out.f64(valueOr(electrodes.x, i, 0.0));
-        out.f64(valueOr(electrodes.y, i, 0.0));
-        out.f64(valueOr(electrodes.z, i, 0.0));
+        out.f64(elementOr(electrodes.x, i, 0.0));
+        out.f64(elementOr(electrodes.y, i, 0.0));
+        out.f64(elementOr(electrodes.z, i, 0.0));
         if (!out.recordDone())
             return false;
     }
@@ -213,7 +205,7 @@ bool writeViewerDataFile(TextOutFile &file, const ModelCellSelection &selection,
             return false;
     }
     for (std::size_t i = 0; i < e; ++i) {
-        out.f64(valueOr(electrodes.terrainElevation, i, 0.0));
+        out.f64(elementOr(electrodes.terrainElevation, i, 0.0));
         if (!out.recordDone())
             return false;
     }

@@ -18,19 +18,13 @@
 #include "engine/mesh/commands/meshtext.h"
 #include "engine/mesh/commands/viewerfile.h"
 #include "engine/mesh/mesh.h"
+#include "engine/testsupport/filebytes.h"
 #include "engine/testsupport/scratchfolder.h"
 #include "engine/testsupport/smallmesh.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Little-endian field readers over the file's bytes.
 std::uint64_t unsignedAt(const std::string &bytes, std::size_t at, int size) {
@@ -153,7 +147,7 @@ TEST_F(ViewerFileTest, WholeMeshFileMatchesTheLayoutByteForByte) {
     ASSERT_TRUE(
         saveMesh(job, FilePath(WString(file.string())), mesh_, electrodes_, dataset_, false, 0, words));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    const std::string b = readAll(file);
+    const std::string b = readFileBytes(file);
 
     const std::size_t n = 12, m = 2, e = 4;
     const std::uint64_t s1 = 28 * n + 8, s2 = 32 * m + 8, s3 = 32 * m + 79, s4 = 32 * e + 8, s5 = 14 * e + 8;
@@ -273,7 +267,7 @@ TEST_F(ViewerFileTest, ReducedSelectionIsRenumberedFromOne) {
     const fs::path file = dir_ / "fore.vwer";
     ASSERT_TRUE(saveMesh(job, FilePath(WString(file.string())), mesh_, electrodes_, dataset_, true, 0,
                          WStringList::single("BIN")));
-    const std::string b = readAll(file);
+    const std::string b = readFileBytes(file);
     ASSERT_EQ(b.size(), 200u + 200 + (28 * 8 + 8) + (32 + 8) + (32 + 79) + (32 * 4 + 8) + (14 * 4 + 8));
     const std::size_t nodes = 400, cells = nodes + 28 * 8 + 8;
     EXPECT_EQ(i32At(b, nodes + 4), 8);
@@ -293,7 +287,7 @@ TEST_F(ViewerFileTest, EmptySelectionAndNoElectrodesGiveTheBareSections) {
     ElectrodeSet noElectrodes;
     ASSERT_TRUE(writeViewerDataFile(out, none, noElectrodes, 1000.0));
     ASSERT_TRUE(out.close());
-    const std::string b = readAll(file);
+    const std::string b = readFileBytes(file);
     ASSERT_EQ(b.size(), 511u);
     EXPECT_EQ(i32At(b, 120), 311);
     const std::int32_t directory[10] = {201, 8, 209, 8, 217, 79, 296, 8, 304, 8};

@@ -21,13 +21,13 @@
 
 namespace {
 
-struct Quad {
+struct QuadElectrodes {
     int a, b, m, n;
 };
 
 // Wenner and dipole-dipole quadrupoles of a line of 11 electrodes 2 m apart.
-std::vector<Quad> lineQuadrupoles() {
-    std::vector<Quad> quads;
+std::vector<QuadElectrodes> lineQuadrupoles() {
+    std::vector<QuadElectrodes> quads;
     for (int s = 1; s <= 3; ++s)
         for (int a = 1; a + 3 * s <= 11; ++a)
             quads.push_back({a, a + 3 * s, a + s, a + 2 * s}); // Wenner, spacing 2 s m
@@ -50,7 +50,7 @@ std::string survey(double cell, double resistivity) {
         out << "L1\t" << e << "\t" << 2 * (e - 1) << "\t0\t0\r\n";
     out << "#elec_end\r\n#data_start\r\n";
     int id = 0;
-    for (const Quad &q : lineQuadrupoles())
+    for (const QuadElectrodes &q : lineQuadrupoles())
         out << ++id << "\tL1\t" << q.a << "\tL1\t" << q.b << "\tL1\t" << q.m << "\tL1\t" << q.n << "\t1\r\n";
     out << "#data_end\r\n";
     return out.str();
@@ -179,8 +179,8 @@ std::vector<Electrode> boreholeElectrodes(bool withSurface) {
 
 // Cross-hole bipole-bipole (A and M in one hole, B and N in the other), in-hole dipole-dipole, and
 // with the surface electrodes their dipole-dipole and surface dipoles read in either hole.
-std::vector<Quad> boreholeQuadrupoles(bool withSurface) {
-    std::vector<Quad> quads;
+std::vector<QuadElectrodes> boreholeQuadrupoles(bool withSurface) {
+    std::vector<QuadElectrodes> quads;
     for (int a = 1; a <= 4; ++a)
         for (int e = 0; e + a < 10; ++e)
             quads.push_back({e, 10 + e, e + a, 10 + e + a});
@@ -204,7 +204,7 @@ std::vector<Quad> boreholeQuadrupoles(bool withSurface) {
 
 // The resistance of a quadrupole on a half-space of `resistivity` under z = 0: each current electrode
 // with its image above the ground.
-double halfSpaceResistance(const std::vector<Electrode> &e, const Quad &q, double resistivity) {
+double halfSpaceResistance(const std::vector<Electrode> &e, const QuadElectrodes &q, double resistivity) {
     const auto potential = [&](int s, int at) {
         const double r = std::hypot(e[s].x - e[at].x, e[s].z - e[at].z);
         const double image = std::hypot(e[s].x - e[at].x, e[s].z + e[at].z);
@@ -213,7 +213,8 @@ double halfSpaceResistance(const std::vector<Electrode> &e, const Quad &q, doubl
     return potential(q.a, q.m) - potential(q.a, q.n) - potential(q.b, q.m) + potential(q.b, q.n);
 }
 
-std::string boreholeSurvey(const std::vector<Electrode> &electrodes, const std::vector<Quad> &quads) {
+std::string boreholeSurvey(const std::vector<Electrode> &electrodes,
+                           const std::vector<QuadElectrodes> &quads) {
     std::ostringstream out;
     out << "#Quarvo_VRK\r\n#elec_cable_col= 1\r\n#elec_id_col= 2\r\n#elec_x_col= 3\r\n#elec_y_col= 4\r\n"
            "#elec_z_col= 5\r\n#elec_elev_col= 6\r\n#elec_type_col= 7\r\n#data_res_col= 10\r\n"
@@ -228,7 +229,7 @@ std::string boreholeSurvey(const std::vector<Electrode> &electrodes, const std::
         return std::string(e < 10 ? "B1" : e < 20 ? "B2" : "S1") + "\t" + std::to_string(e % 10 + 1);
     };
     int id = 0;
-    for (const Quad &q : quads)
+    for (const QuadElectrodes &q : quads)
         out << ++id << "\t" << name(q.a) << "\t" << name(q.b) << "\t" << name(q.m) << "\t" << name(q.n)
             << "\t1\r\n";
     out << "#data_end\r\n";
@@ -243,7 +244,7 @@ TEST(HalfSpace, BoreholeElectrodesReadTheHalfSpaceWithTheDerivedMeshSettings) {
     for (bool withSurface : {false, true}) {
         SCOPED_TRACE(withSurface ? "with surface electrodes" : "boreholes alone");
         const std::vector<Electrode> electrodes = boreholeElectrodes(withSurface);
-        const std::vector<Quad> quads = boreholeQuadrupoles(withSurface);
+        const std::vector<QuadElectrodes> quads = boreholeQuadrupoles(withSurface);
         std::string console;
         ASSERT_TRUE(solveWithDerivedMeshSettings("boreholes", boreholeSurvey(electrodes, quads), console))
             << console;

@@ -22,15 +22,16 @@
 
 namespace {
 
-using Quad = std::array<std::int64_t, 4>; // A, B, M, N
+using QuadPositions = std::array<std::int64_t, 4>; // A, B, M, N
 
 // Six surface electrodes, every one used by the five quadrupoles, over a model whose conductivity
 // varies from cell to cell; IP modelling is on without a chargeability model, which a sensitivity does
 // not need.
-const std::vector<Quad> kQuads = {{0, 3, 1, 2}, {1, 4, 2, 3}, {0, 1, 2, 3}, {2, 3, 4, 5}, {0, 5, 2, 3}};
+const std::vector<QuadPositions> kQuads = {
+    {0, 3, 1, 2}, {1, 4, 2, 3}, {0, 1, 2, 3}, {2, 3, 4, 5}, {0, 5, 2, 3}};
 
 struct SensitivitySurvey : TestSurvey {
-    explicit SensitivitySurvey(const std::vector<Quad> &chosen = kQuads,
+    explicit SensitivitySurvey(const std::vector<QuadPositions> &chosen = kQuads,
                                const std::vector<int> &positions = {0, 1, 2, 3, 4, 5}) {
         buildRegularMesh(mesh, paddedAxis(-1, 6, 1, 2, 2.0), paddedAxis(-2, 2, 1, 2, 2.0),
                          downAxis(3, 1, 2, 2.0));
@@ -42,7 +43,7 @@ struct SensitivitySurvey : TestSurvey {
         mesh.sensitivity.fill(-1.0);
         for (int x : positions)
             addSurfaceElectrode(electrodes, 1.0 * x, 0.0);
-        for (const Quad &q : chosen)
+        for (const QuadPositions &q : chosen)
             addQuad(data, q[0], q[1], q[2], q[3]);
         options.solve.tolerance = 1e-12;
         options.solve.maxIterations = 2000;

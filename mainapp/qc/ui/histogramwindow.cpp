@@ -22,7 +22,7 @@
 namespace qcui {
 
 namespace {
-const QColor kGreen(0, 0x80, 0);
+const QColor kGreenBar(0, 0x80, 0);
 const QColor kMinBar(0, 0, 0xC0);
 const QColor kMaxBar(0xFF, 0, 0);
 // The plot's marks in pixels: the ticks (and half the arrow heads' width, the origin's radius), the arrow
@@ -53,7 +53,7 @@ void HistogramPlot::paintEvent(QPaintEvent *) {
         if (!bar.visible)
             continue;
         const QRectF r(bar.left, bar.top, bar.width, bar.height);
-        p.fillRect(r, histogram_.barGreen(bar) ? kGreen : palette().color(QPalette::Button));
+        p.fillRect(r, histogram_.barGreen(bar) ? kGreenBar : palette().color(QPalette::Button));
         p.setPen(Qt::black);
         p.drawRect(r);
     }

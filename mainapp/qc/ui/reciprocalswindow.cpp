@@ -28,7 +28,7 @@
 namespace qcui {
 
 namespace {
-constexpr unsigned kGreen = 0x008000;
+constexpr unsigned kGreenLinkRgb = 0x008000;
 // Design sizes in pixels at the usual font; the statistics box grows to its lines in a larger one.
 const QSize kWindowSize(1016, 766);
 constexpr int kStatisticsWidth = 281, kStatisticsHeight = 147;
@@ -75,7 +75,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet("background: #008000; color: white; font-weight: bold; padding: 2px 12px;");
     pl->addWidget(title, 0, 0, 1, 2, Qt::AlignLeft);
-    auto *calcLabel = new shell::LinkLabel("Reciprocal check", kGreen, panel);
+    auto *calcLabel = new shell::LinkLabel("Reciprocal check", kGreenLinkRgb, panel);
     calcLabel->setObjectName("lblCalculate");
     auto *calcButton = new QPushButton(panel);
     calcButton->setObjectName("cmdCalculate");
@@ -92,7 +92,7 @@ ReciprocalsWindow::ReciprocalsWindow(std::shared_ptr<QcContext> context, QWidget
     options->addWidget(rho_);
     options->addWidget(ip_);
     pl->addLayout(options, 2, 0, 1, 2);
-    auto *saveLabel = new shell::LinkLabel("Save Table", kGreen, panel);
+    auto *saveLabel = new shell::LinkLabel("Save Table", kGreenLinkRgb, panel);
     saveLabel->setObjectName("lblSave");
     auto *saveButton = new QPushButton(panel);
     saveButton->setObjectName("cmdSave");

@@ -21,7 +21,7 @@ namespace runs {
 
 namespace {
 
-const QColor kDarkRed(192, 0, 0);
+const QColor kDarkRedLink(192, 0, 0);
 
 // Enter in the quadrupole box: the key is handed on unchanged after the panel saw it.
 class EnterWatcher : public QObject {
@@ -77,7 +77,7 @@ SensitivityPanel::SensitivityPanel(shell::ProjectSession &session, QWidget *pare
     all_->setObjectName("chkAll");
     all_->setLayoutDirection(Qt::RightToLeft);
     grid->addWidget(all_, 2, 0, 1, 2, Qt::AlignRight);
-    label_ = new shell::LinkLabel("Calculate Sensitivity", linkColour(kDarkRed), this);
+    label_ = new shell::LinkLabel("Calculate Sensitivity", linkColour(kDarkRedLink), this);
     label_->setObjectName("lblCalculate");
     label_->setEnabled(false);
     calculate_ = new QToolButton(this);
