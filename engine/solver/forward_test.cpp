@@ -687,9 +687,10 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
     const std::vector<int> changedFromZero = iterationCounts(console);
     DoubleMatrix referenceFields;
     DoubleVector referenceResistance;
-    for (const auto &[width, limit] :
+    for (const auto &[width, workers] :
          {std::pair{std::int64_t{1}, &single}, {std::int64_t{4}, &single}, {std::int64_t{0}, &several}}) {
         SCOPED_TRACE("width " + std::to_string(width));
+        WorkerLimit *limit = workers; // the solve's lambda reads it, which a binding cannot be
         s.workspace.potentials = earlierFields;
         s.options.solve.blockWidth = width;
         console = captureConsole([&] {

@@ -41,9 +41,9 @@ struct LayeredColumns {
 
 // The integral of f over [0, b] by the eight-point Gauss-Legendre rule on panels of `width` at most.
 double layeredGroundQuadrature(const std::function<double(double)> &f, double b, double width) {
-    constexpr double node[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+    constexpr double kNode[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
                                 0.9602898564975363};
-    constexpr double weight[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
+    constexpr double kWeight[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
                                   0.1012285362903763};
     const auto panels = static_cast<int>(std::ceil(b / width));
     const double h = b / panels;
@@ -51,7 +51,7 @@ double layeredGroundQuadrature(const std::function<double(double)> &f, double b,
     for (int p = 0; p < panels; ++p) {
         const double mid = h * (p + 0.5);
         for (int q = 0; q < 4; ++q)
-            sum += h / 2 * weight[q] * (f(mid - h / 2 * node[q]) + f(mid + h / 2 * node[q]));
+            sum += h / 2 * kWeight[q] * (f(mid - h / 2 * kNode[q]) + f(mid + h / 2 * kNode[q]));
     }
     return sum;
 }
@@ -177,8 +177,9 @@ TEST(LayerImages, UnderManyFacesEachCellIsWeightedByTheLayeredGroundsIntegral) {
     std::vector<double> rough{100, 1000, 300, 3000, 30, 1000, 100, 30, 1000, 300, 3000, 150}, quarter;
     for (std::size_t l = 0; l < rough.size(); ++l)
         quarter.push_back(0.25 * static_cast<double>(l));
-    for (const auto &[top, resistivity] :
+    for (const auto &[faceTops, resistivity] :
          {std::pair<std::vector<double>, std::vector<double>>{halfMetre, resistive}, {quarter, rough}}) {
+        const std::vector<double> &top = faceTops; // a lambda below reads it, which a binding cannot be
         LayeredColumns g(top, resistivity);
         const LayerImages images = layerImages(g.mesh, g.plane, g.mesh.conductivity);
         const std::size_t m = top.size() - 1;
