@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -133,6 +134,11 @@ std::vector<std::string> gradedMesh() {
     for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
         settings.push_back(std::string("#pads_") + side + "= 4 8 16 32 64 96 128 160 192 224 256");
     return settings;
+}
+
+// The test's name says the ground; gtest prints the parameter by it too.
+void PrintTo(const LayeredGround &ground, std::ostream *out) {
+    *out << ground.name;
 }
 
 class LayeredInversion : public testing::TestWithParam<LayeredGround> {};
