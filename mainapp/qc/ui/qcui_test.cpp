@@ -344,6 +344,20 @@ TEST(CrossCableWindow, PaintsTheChosenCablesAndGreysASkippedDatum) {
     EXPECT_EQ(s.session.project().skipFlag(1), 1);
 }
 
+namespace {
+
+// The window at its design size on the dipole-dipole data from cable C1 to cable C2.
+void showDipoleDipoleFromC1ToC2(qcui::CrossCableWindow &window) {
+    window.resize(954, 570);
+    window.show();
+    QApplication::processEvents();
+    choose(window.txBox, "C1");
+    choose(window.rxBox, "C2");
+    choose(window.arrayBox, "Dipole-dipole");
+}
+
+} // namespace
+
 // At 144 dpi the range boxes showed the tails of 15-digit values and the labels under them, "App. Resist"
 // and "RX Dipole leng" were cut; at either font a range shows six significant digits, whole.
 TEST(CrossCableWindow, AtALargeFontTheCaptionsAndTheRangeShowWhole) {
@@ -352,12 +366,7 @@ TEST(CrossCableWindow, AtALargeFontTheCaptionsAndTheRangeShowWhole) {
     Session s({{1, 1, 1, 2, 2, 1, 2, 2, -12.7492990493774}, {1, 2, 1, 3, 2, 2, 2, 3, 19.3730487823486}}, 3,
               4);
     qcui::CrossCableWindow window(s.context);
-    window.resize(954, 570);
-    window.show();
-    QApplication::processEvents();
-    choose(window.txBox, "C1");
-    choose(window.rxBox, "C2");
-    choose(window.arrayBox, "Dipole-dipole");
+    showDipoleDipoleFromC1ToC2(window);
     ASSERT_TRUE(window.map().built);
     QApplication::processEvents();
     EXPECT_EQ(window.minBox->text(), "-12.7493");
@@ -377,12 +386,7 @@ TEST(CrossCableWindow, AtALargeFontTheColourScaleLabelsReadAsTheBoxesAndStayApar
         return;
     Session s({{1, 1, 1, 2, 2, 1, 2, 2, -784.9333939}, {1, 2, 1, 3, 2, 2, 2, 3, 2375.7543378}}, 3, 4);
     qcui::CrossCableWindow window(s.context);
-    window.resize(954, 570);
-    window.show();
-    QApplication::processEvents();
-    choose(window.txBox, "C1");
-    choose(window.rxBox, "C2");
-    choose(window.arrayBox, "Dipole-dipole");
+    showDipoleDipoleFromC1ToC2(window);
     ASSERT_TRUE(window.map().built);
     window.scale->click();
     QApplication::processEvents();
