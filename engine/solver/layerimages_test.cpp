@@ -42,9 +42,9 @@ struct LayeredColumns {
 // The integral of f over [0, b] by the eight-point Gauss-Legendre rule on panels of `width` at most.
 double layeredGroundQuadrature(const std::function<double(double)> &f, double b, double width) {
     constexpr double kNode[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
-                                0.9602898564975363};
+                                 0.9602898564975363};
     constexpr double kWeight[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
-                                  0.1012285362903763};
+                                   0.1012285362903763};
     const auto panels = static_cast<int>(std::ceil(b / width));
     const double h = b / panels;
     double sum = 0;
