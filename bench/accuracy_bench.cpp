@@ -75,6 +75,7 @@
 #include <vector>
 
 #include "bench/columntags.h"
+#include "engine/testsupport/gradedsurvey.h"
 #include "engine/testsupport/groundoracles.h"
 #include "engine/testsupport/process.h"
 
@@ -209,24 +210,6 @@ Survey gridSurvey() {
     return s;
 }
 
-// The mesh of the graded survey: eighth-metre cells from 0 to `depth` down, under the line and 0.5 m beside
-// it, then the pads.
-std::vector<std::string> gradedMesh(double depth, const char *pads) {
-    char buf[128];
-    std::vector<std::string> settings = {
-        "#dim_grid_x= 0.125",     "#dim_grid_y= 0.125",    "#dim_grid_z= 0.125",
-        "#foreground_x_min= 0",   "#foreground_x_max= 11", "#foreground_y_min= -0.5",
-        "#foreground_y_max= 0.5", "#foreground_z_max= 0",  "#pads_z_max= 0"};
-    std::snprintf(buf, sizeof buf, "%.15g", depth);
-    settings.push_back(std::string("#foreground_z_min= -") + buf);
-    settings.push_back(std::string("#depth_of_investigation= ") + buf);
-    for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
-        settings.push_back(std::string("#pads_") + side + "= " + pads);
-    return settings;
-}
-
-const char *const kGradedPads = "4 8 16 32 64 96 128 160 192 224 256";
-
 // The layer's anomaly line: basementRes below the layer; with a middle bed, its line and the basement's
 // below it.
 std::string layerAnomaly(const Survey &s) {
@@ -293,7 +276,7 @@ Survey gradedVariant(const std::string &name, double layer, double basementRes, 
             s.quads.push_back({a, a + 2, a + 2 + 2 * n, a + 4 + 2 * n, label("dd", 2, n)});
     for (int a = 0; a + 9 < 12; ++a)
         s.quads.push_back({a, a + 9, a + 3, a + 6, label("wenner", 3)});
-    s.meshSettings = gradedMesh(depth, pads);
+    s.meshSettings = gradedMeshSettings(depth, pads);
     if (layer > 0)
         s.meshSettings.insert(s.meshSettings.begin(), layerAnomaly(s));
     return s;
@@ -491,35 +474,6 @@ void writeSurvey(const fs::path &path, const Survey &s, int cores) {
     line("#data_end");
 }
 
-// The calculated resistances of the saved survey, by data id.
-std::map<int, double> readCalculated(const fs::path &file) {
-    std::map<int, double> calc;
-    std::ifstream in(file, std::ios::binary);
-    int idCol = -1, calcCol = -1;
-    bool inData = false;
-    for (std::string text; std::getline(in, text);) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (text.rfind("#data_id_col=", 0) == 0)
-            idCol = std::atoi(text.c_str() + 13);
-        else if (text.rfind("#data_calc_res_col=", 0) == 0)
-            calcCol = std::atoi(text.c_str() + 19);
-        else if (text == "#data_start")
-            inData = true;
-        else if (text == "#data_end")
-            inData = false;
-        else if (inData && idCol > 0 && calcCol > 0 && !text.empty() && text[0] != '!') {
-            std::istringstream fields(text);
-            std::vector<std::string> f;
-            for (std::string w; fields >> w;)
-                f.push_back(w);
-            if (int(f.size()) >= std::max(idCol, calcCol))
-                calc[std::atoi(f[idCol - 1].c_str())] = std::atof(f[calcCol - 1].c_str());
-        }
-    }
-    return calc;
-}
-
 // Node counts of the saved survey.
 std::string meshSize(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);
@@ -577,7 +531,7 @@ SurveyRun runSurvey(const std::string &engine, const fs::path &dir, Survey s,
         result.peak = std::max(result.peak, run.peakKiB / 1024.0);
     }
     if (runOk)
-        result.calc = readCalculated(dir / "out.data");
+        result.calc = savedCalculatedResistances(dir / "out.data");
     if (result.calc.size() != s.quads.size())
         result.calc.clear();
     return result;

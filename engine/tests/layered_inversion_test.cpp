@@ -12,12 +12,12 @@
 #include <fstream>
 #include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "engine/testsupport/gradedsurvey.h"
 #include "engine/testsupport/process.h"
 
 namespace fs = std::filesystem;
@@ -73,29 +73,14 @@ void writeSurvey(const fs::path &path, const std::vector<std::string> &settings,
     line("#data_end");
 }
 
-// The calculated resistances of a saved data file, in the order of its rows.
+// The calculated resistances of a saved data file, in the order of its ids, as data to read back: each
+// written in full so that it reads as the same number.
 std::vector<std::string> calculatedResistances(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
     std::vector<std::string> values;
-    int column = -1;
-    bool inData = false;
-    for (std::string text; std::getline(in, text);) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (text.rfind("#data_calc_res_col=", 0) == 0)
-            column = std::stoi(text.substr(19));
-        else if (text == "#data_start")
-            inData = true;
-        else if (text == "#data_end")
-            inData = false;
-        else if (inData && column > 0 && !text.empty() && text[0] != '!') {
-            std::istringstream fields(text);
-            std::vector<std::string> words;
-            for (std::string word; std::getline(fields, word, '\t');)
-                words.push_back(word);
-            if (static_cast<int>(words.size()) >= column)
-                values.push_back(words[static_cast<std::size_t>(column) - 1]);
-        }
+    char text[32];
+    for (const auto &[id, value] : savedCalculatedResistances(path)) {
+        std::snprintf(text, sizeof text, "%.17g", value);
+        values.push_back(text);
     }
     return values;
 }
@@ -117,24 +102,6 @@ struct LayeredGround {
     // the mesh settings; none for the mesh UPDATESETTINGS MESH derives
     std::vector<std::string> mesh = {};
 };
-
-// Eighth-metre cells under the line to 1.84 m down, the pads growing from 0.5 m to 32 m below and beside.
-std::vector<std::string> gradedMesh() {
-    std::vector<std::string> settings = {"#dim_grid_x= 0.125",
-                                         "#dim_grid_y= 0.125",
-                                         "#dim_grid_z= 0.125",
-                                         "#foreground_x_min= 0",
-                                         "#foreground_x_max= 11",
-                                         "#foreground_y_min= -0.5",
-                                         "#foreground_y_max= 0.5",
-                                         "#foreground_z_max= 0",
-                                         "#pads_z_max= 0",
-                                         "#foreground_z_min= -1.84089350286454",
-                                         "#depth_of_investigation= 1.84089350286454"};
-    for (const char *side : {"x_min", "x_max", "y_min", "y_max", "z_min"})
-        settings.push_back(std::string("#pads_") + side + "= 4 8 16 32 64 96 128 160 192 224 256");
-    return settings;
-}
 
 // The test's name says the ground; gtest prints the parameter by it too.
 void PrintTo(const LayeredGround &ground, std::ostream *out) {
@@ -201,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayeredGround{"basementbelowtheforeground",
                       {"#res_anomaly= -100000 100000 -100000 100000 -100000 -2.7 3000"},
                       3,
-                      gradedMesh()}),
+                      gradedMeshSettings(1.84089350286454)}),
     [](const testing::TestParamInfo<LayeredGround> &info) { return std::string(info.param.name); });
 
 } // namespace
