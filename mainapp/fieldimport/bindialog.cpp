@@ -32,10 +32,6 @@ std::optional<std::string> choose(quarvo::FileDialog &dialog, quarvo::Prompt &pr
 
 } // namespace
 
-std::string fileTitle(const std::string &path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 void BinDialogState::selectOption(BinOption chosen) {
     option = chosen;
     if (!snakeEnabled())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mainapp/fieldimport/arrangement.h"
+#include "mainapp/project/filetitle.h"
 #include "platform/filedialog.h"
 #include "platform/prompt.h"
 
@@ -46,8 +47,5 @@ inline constexpr const char *kBinDialogTitle = "IRIS Syscal Bin file import";
 inline constexpr const char *kInvalidBinNameText = "Invalid BIN file name.";
 inline constexpr const char *kInvalidSequenceNameText = "Invalid TXT sequence file name.";
 inline constexpr const char *kInvalidConversionNameText = "Invalid Conversion Table file name.";
-
-// The file name without its folder.
-std::string fileTitle(const std::string &path);
 
 } // namespace fieldimport

@@ -5,12 +5,12 @@
 #include "mainapp/mesh/modelfill.h"
 #include "mainapp/mesh/preview.h"
 #include "mainapp/mesh/viewerfile.h"
+#include "mainapp/project/filetitle.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
-#include "mainapp/runs/filetitle.h"
 #include "mainapp/runs/launcher.h"
 #include "mainapp/shell/programs.h"
 #include "mainapp/shell/savefile.h"
@@ -292,7 +292,7 @@ CommandOutcome WorkspaceCommands::saveModel() {
     const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
                                               "Output (*.vwer)|*.vwer|Text (*.txt)|*.txt|CSV File(*.csv)|"
                                               "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
-                                              std::string("Save background model"));
+                                              "Save background model");
     if (!chosen)
         return CommandOutcome::Cancelled;
     if (writeModelViewerFile(p, *chosen, "RHO") != VwerResult::Written) {
@@ -308,7 +308,7 @@ CommandOutcome WorkspaceCommands::saveConfiguration() {
     const auto chosen = shell::chooseSaveFile(session_.prompt(), session_.dialog(),
                                               "Config (*.cnfg)|*.cnfg|Text (*.txt)|*.txt|CSV File(*.csv)|"
                                               "*.csv|Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
-                                              std::string("Save configuration file"));
+                                              "Save configuration file");
     if (!chosen)
         return CommandOutcome::Cancelled;
     if (saveSolverConfig(session_.project(), *chosen) != WriteResult::Written) {

@@ -1,10 +1,10 @@
 #include "mainapp/runs/noise.h"
 
+#include "mainapp/project/filetitle.h"
 #include "mainapp/project/formatcheck.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/writers.h"
-#include "mainapp/runs/filetitle.h"
 #include "mainapp/shell/savefile.h"
 
 #include <cmath>
@@ -124,7 +124,7 @@ SaveOutcome saveModelledData(Project &project, const NoiseSaveInput &input, Nois
         context.prompt, context.dialog,
         "Data file (*.data)|*.data|Schedule (*.schd)|*.schd|Text (*.txt)|*.txt|CSV File(*.csv)|*.csv|"
         "Dat File(*.dat)|*.dat|All Files (*.*)|*.*",
-        std::string("Save data file"));
+        "Save data file");
     if (!chosen)
         return SaveOutcome::Cancelled;
     const std::string path = *chosen;

@@ -148,16 +148,15 @@ BinFileDialog::BinFileDialog(shell::ProjectSession &session, fieldimport::BinDia
 
     connect(cmdBin, &QToolButton::clicked, this, [this] {
         if (state_.chooseBin(session_.dialog(), session_.prompt()))
-            binPathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.binFile)));
+            binPathBox_->setText(QString::fromStdString(fileTitle(state_.binFile)));
     });
     connect(sequenceBrowseButton_, &QToolButton::clicked, this, [this] {
         if (state_.chooseSequence(session_.dialog(), session_.prompt()))
-            sequencePathBox_->setText(QString::fromStdString(fieldimport::fileTitle(state_.sequenceFile)));
+            sequencePathBox_->setText(QString::fromStdString(fileTitle(state_.sequenceFile)));
     });
     connect(conversionBrowseButton_, &QToolButton::clicked, this, [this] {
         if (state_.chooseConversion(session_.dialog(), session_.prompt()))
-            conversionPathBox_->setText(
-                QString::fromStdString(fieldimport::fileTitle(state_.conversionFile)));
+            conversionPathBox_->setText(QString::fromStdString(fileTitle(state_.conversionFile)));
     });
     for (int i = 0; i < 4; ++i) {
         connect(profile_[i], &QRadioButton::toggled, this, [this, i](bool on) {

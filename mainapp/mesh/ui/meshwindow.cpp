@@ -7,6 +7,7 @@
 #include "mainapp/mesh/startmodel.h"
 #include "mainapp/mesh/viewerfile.h"
 #include "mainapp/mesh/xyzimport.h"
+#include "mainapp/project/filetitle.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/runs/ui/panels.h"
@@ -47,10 +48,6 @@ using quarvo::qtText;
 namespace {
 
 const QColor kNavy(0, 0, 128), kOrange(255, 128, 0), kDarkRed(192, 0, 0), kGreen(0, 128, 0);
-
-std::string fileTitle(const std::string &path) {
-    return fs::path(path).filename().string();
-}
 
 // A command row: the small picture button in the section's colour and its link label.
 QHBoxLayout *commandRow(QWidget *parent, const QColor &colour, const QString &button, const QString &tooltip,

@@ -305,9 +305,8 @@ void QuadTableController::setToPositive() {
 
 void QuadTableController::saveData() {
     auto &session = context_->session;
-    const auto path =
-        shell::chooseSaveFile(session.prompt(), session.dialog(), "Data file (*.data)|*.data|(*.txt)|*.txt|",
-                              std::string("Save data file"));
+    const auto path = shell::chooseSaveFile(session.prompt(), session.dialog(),
+                                            "Data file (*.data)|*.data|(*.txt)|*.txt|", "Save data file");
     if (!path)
         return;
     quarvo::BusyCursor busy;

@@ -1,13 +1,9 @@
-// The name by which the runs' progress lines and messages show a file: without its folder.
+// The name by which the main program's progress lines, messages and boxes show a file: without its folder.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-namespace runs {
-
 inline std::string fileTitle(const std::string &path) {
     return std::filesystem::path(path).filename().string();
 }
-
-} // namespace runs
