@@ -75,6 +75,7 @@ bool hidesListBehindComment(const WString &key, const WString &value, bool comme
         switch (entry.kind) {
         case KeyKind::NumberList:
         case KeyKind::PositiveNumberList:
+        case KeyKind::DepthList:
         case KeyKind::PositiveIntegerList:
         case KeyKind::NonNegativeIntegerList:
         case KeyKind::EntityColumns:
