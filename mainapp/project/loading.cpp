@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -40,10 +41,10 @@ public:
     explicit SecondReadingLog(ErrorLog *next) : next_(next) {}
     void logError(std::int32_t number, const std::string &source, const std::string &description) override {
         Entry entry{number, source, description};
-        if (second_ && std::find(first_.begin(), first_.end(), entry) != first_.end())
+        if (second_ && first_.count(entry) != 0)
             return;
         if (!second_)
-            first_.push_back(std::move(entry));
+            first_.insert(std::move(entry));
         if (next_)
             next_->logError(number, source, description);
     }
@@ -52,7 +53,7 @@ public:
 private:
     using Entry = std::tuple<std::int32_t, std::string, std::string>;
     ErrorLog *next_;
-    std::vector<Entry> first_;
+    std::set<Entry> first_; // what the first reading logged, looked up in log time
     bool second_ = false;
 };
 
