@@ -22,18 +22,11 @@ bool refuseMemory() {
     return false;
 }
 
-// 2 to the 63: the first value that a signed 64-bit integer cannot hold.
-constexpr double kIntegerLimit = 9223372036854775808.0;
-
 // A count, column, code or flag is a whole number: its word, read as a real so that no part of it is
 // dropped (4e2 is 400), must be finite, whole and within the 64-bit range.
 bool wholeValue(const WString &key, double x, std::int64_t &n) {
-    if (!std::isfinite(x))
-        return refuse(checkmsg::kNoNumericValue, key);
-    if (x != std::trunc(x))
-        return refuse(checkmsg::kWholeOnly, key);
-    if (!(std::fabs(x) < kIntegerLimit))
-        return refuse(checkmsg::kTooLarge, key);
+    if (const char *refusal = keyrules::integerRefusal(x))
+        return refuse(refusal, key);
     n = static_cast<std::int64_t>(x);
     return true;
 }
@@ -64,7 +57,7 @@ template <class Take> bool forEachCountWord(const WString &value, Take take) {
 // One word of a count: the whole word a decimal number, and that number whole.
 bool wholeWord(const WString &key, std::u16string_view word, std::int64_t &n) {
     double x = 0;
-    if (!isDecimalWord(word) || !WString(std::u16string(word)).toDouble(x))
+    if (!keyrules::isDecimalWord(word) || !WString(std::u16string(word)).toDouble(x))
         return refuse(checkmsg::kNoNumericValue, key);
     return wholeValue(key, x, n);
 }
@@ -141,13 +134,9 @@ bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Ru
 
 // "1d3", "&H10", "12abc", "4e" and "nan" are not of the form: the main program reads some of them as numbers
 // this reader would read otherwise, so they are no number here.
-bool isDecimalWord(std::u16string_view w) {
-    return keyrules::isDecimalWord(w);
-}
-
 // Every cell of a large data block passes here: the word is read from a narrow copy on the stack.
 bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out) {
-    if (!isDecimalWord(word))
+    if (!keyrules::isDecimalWord(word))
         return false;
     std::string narrow; // digits, signs, '.', e and E only
     for (char16_t c : word)
@@ -157,8 +146,7 @@ bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out) {
         ++first;
     double x = 0;
     const auto [end, error] = std::from_chars(first, narrow.c_str() + narrow.size(), x);
-    if (error != std::errc() || end != narrow.c_str() + narrow.size() || x != std::trunc(x) ||
-        !(std::fabs(x) < kIntegerLimit))
+    if (error != std::errc() || end != narrow.c_str() + narrow.size() || keyrules::integerRefusal(x))
         return false;
     out = static_cast<std::int64_t>(x);
     return true;

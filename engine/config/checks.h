@@ -33,7 +33,7 @@ namespace checkmsg {
 inline const char *const kNoNumericValue = keyrules::kNoNumericValue;
 inline const char *const kWholeOnly = keyrules::kWholeOnly;
 inline const char *const kTooLarge = keyrules::kTooLarge;
-inline const char *const kOnlyPositive = msg::kOnlyPositive;
+inline const char *const kOnlyPositive = keyrules::kOnlyPositive;
 inline const char *const kOnlyPositiveOrNull = keyrules::kOnlyPositiveOrNull;
 inline const char *const kRelaxationRange = keyrules::kRelaxationRange;
 inline const char *const kColumnRange = keyrules::kColumnRange;
@@ -51,10 +51,6 @@ inline const char *const kOneDimensionalBorehole = "Error: Only 1D borehole allo
 } // namespace checkmsg
 
 // ---- Words of numbers ----
-// True for a whole word in the one form both programs read as the same number: an optional sign, digits
-// with an optional '.' fraction (at least one digit in all), and an optional exponent of e or E, an optional
-// sign and one to ten digits.
-bool isDecimalWord(std::u16string_view word);
 // The word as a whole number: a decimal word whose value is whole and within the 64-bit range (3.0 and 3e0
 // give 3); false for any other word, out then unchanged. Integer cells of the data blocks are read so.
 bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out);

@@ -132,19 +132,6 @@ const std::unordered_map<std::string_view, ValueRule> &ruleTable() {
     return kRules;
 }
 
-// 2 to the 63: the first value that a signed 64-bit integer cannot hold.
-constexpr double kIntegerLimit = 9223372036854775808.0;
-
-const char *integerRefusal(double x) {
-    if (!std::isfinite(x))
-        return kNoNumericValue;
-    if (x != std::trunc(x))
-        return kWholeOnly;
-    if (!(std::fabs(x) < kIntegerLimit))
-        return kTooLarge;
-    return nullptr;
-}
-
 template <class Accepts>
 const char *firstBreaking(const std::vector<double> &v, Accepts accepts, const char *text) {
     return std::all_of(v.begin(), v.end(), accepts) ? nullptr : text;
@@ -281,6 +268,19 @@ std::optional<double> decimalWordValue(std::string_view word) {
     if (error != std::errc() || end != last || !std::isfinite(x))
         return std::nullopt;
     return x;
+}
+
+// 2 to the 63: the first value that a signed 64-bit integer cannot hold.
+constexpr double kIntegerLimit = 9223372036854775808.0;
+
+const char *integerRefusal(double x) {
+    if (!std::isfinite(x))
+        return kNoNumericValue;
+    if (x != std::trunc(x))
+        return kWholeOnly;
+    if (!(std::fabs(x) < kIntegerLimit))
+        return kTooLarge;
+    return nullptr;
 }
 
 } // namespace keyrules

@@ -66,6 +66,10 @@ bool isListRule(ValueRule rule);
 // first, then the rule's counts and bounds in the order the engine tests them.
 const char *refusalOfNumbers(ValueRule rule, const std::vector<double> &numbers);
 
+// Why a number is not a count, column, code or flag (not finite, not whole, beyond the 64-bit range), or
+// nullptr when it is one.
+const char *integerRefusal(double x);
+
 // True for a whole word in the one form both programs read as the same number: an optional sign, digits with
 // an optional '.' fraction (at least one digit in all), and an optional exponent of e or E, an optional sign
 // and one to ten digits. "1d3", "&H10", "12abc", "4e" and "nan" are not of it.
