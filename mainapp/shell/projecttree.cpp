@@ -1,6 +1,8 @@
 #include "mainapp/shell/projecttree.h"
+
 #include "mainapp/shell/treeclicks.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -131,17 +133,17 @@ std::optional<TreeAction> ProjectTree::click(std::size_t index, int messagesAnsw
 }
 
 std::optional<std::size_t> ProjectTree::itemFor(TreeAction action, TreeItemChoice choice) const {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (choice == TreeItemChoice::DataFile) {
-            if (items_[i].text != "Data Set")
-                continue;
-            if (i + 1 >= items_.size())
-                return std::nullopt;
-            return i + 1;
-        }
+    if (choice == TreeItemChoice::DataFile) {
+        // The data file's item follows "Data Set".
+        const auto dataSet = std::find_if(items_.begin(), items_.end(),
+                                          [](const TreeItem &item) { return item.text == "Data Set"; });
+        if (dataSet == items_.end() || dataSet + 1 == items_.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(dataSet - items_.begin()) + 1;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
         if (treeItemClick(items_[i].text, items_[i].parentKey).action == action)
             return i;
-    }
     return std::nullopt;
 }
 
