@@ -145,7 +145,7 @@ TEST_F(ReaderTest, AListWhoseValuesStandBehindACommentIsRefusedByItsLine) {
     const std::pair<const char *, const char *> refused[] = {
         {"pads_x_min", "= !2 4"},     {"dim_grid_x", "=!1 1 1"},     {"foreground_x_max", "= \t! 10"},
         {"rough_trials_iter", "= !"}, {"model_entity_col", "= ! 5"}, {"model_entity_name", "= !res"},
-        {"layer_ref", "= !3 4"},      {"pc_num_core", "= !4"},     {"depth_of_investigation", "= !10"},
+        {"layer_ref", "= !3 4"},      {"pc_num_core", "= !4"},       {"depth_of_investigation", "= !10"},
     };
     for (const auto &[key, rest] : refused) {
         resetJob();
