@@ -1,5 +1,6 @@
 #include "converters/core/dataset.h"
 
+#include "converters/core/extract.h"
 #include "converters/core/sorting.h"
 #include "converters/core/text.h"
 
@@ -34,7 +35,8 @@ double recordIp(const AbemAmpHeader &header, const AbemAmpRecord &r) {
                         " add up to 0.");
     const double ip = weighted / weights;
     if (!std::isfinite(ip))
-        throw StepError("Overflow");
+        throw overflowAt("Line " + std::to_string(r.line) + " of the ABEM file",
+                         "the weighted mean of the IP windows", RangeError(doubleRange()));
     return ip;
 }
 
@@ -92,6 +94,37 @@ void setCoordinatesPole(const AbemAmpRecord &r, int role, bool takeOut, std::int
     d.electrode[role] = static_cast<std::int32_t>(number);
 }
 
+// Two poles on one electrode make no measurement: the engine and the main program leave out a data row
+// that names an electrode twice, so the record is left out here already, and said so.
+bool polesAllDifferent(const Quadrupole &d) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (d.cable[i] == d.cable[j] && d.electrode[i] == d.electrode[j])
+                return false;
+    return true;
+}
+
+// The same for an STG record before its remote poles get their electrodes: poles of the layout are one
+// electrode by their number, remote poles (number 0) by their position, as they become remote electrodes.
+bool stgPolesAllDifferent(const std::array<std::int32_t, 4> &numbers, const StgRecord &r) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (numbers[i] == numbers[j] && (numbers[i] != 0 || r.pole(i) == r.pole(j)))
+                return false;
+    return true;
+}
+
+std::string skippedRecordText(std::int32_t number, std::size_t line, const char *file) {
+    return "Skipped record " + std::to_string(number) + " (line " + std::to_string(line) + " of the " + file +
+           " file): its electrodes A, B, M and N are not all different.";
+}
+
+// The records left out go with the reader's warnings of the report too.
+void showSkipped(const std::vector<std::string> &skipped, Report &report, MessageSink &sink) {
+    report.warnings.insert(report.warnings.end(), skipped.begin(), skipped.end());
+    showWarnings(sink, {}, skipped);
+}
+
 void showDuplicates(const std::string &list, MessageSink &sink) {
     if (list.empty())
         return;
@@ -121,6 +154,7 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
                                         Report &report, MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
+    std::vector<std::string> skipped;
     try {
         if (electrodes.empty()) {
             // The first file starts the data set afresh.
@@ -156,16 +190,13 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
         duplicates = next.createElecTable();
         next.elevationAndArrangement();
 
-        const auto firstId = static_cast<std::int64_t>(next.quads.size());
         if (option == AbemImport::FileCoordinates && schedule.quads.size() != records.size())
             throw StepError("The quadrupoles do not match the records.");
         next.quads.reserve(next.quads.size() + records.size());
         for (std::size_t q = 0; q < records.size(); ++q) {
             const AbemAmpRecord &r = records[q];
             Quadrupole d;
-            d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
             for (int role = 0; role < 4; ++role) {
-                const Point p = r.pole(role);
                 if (option == AbemImport::CoordinatesFile) {
                     setCoordinatesPole(r, role, takeOut, offset, d);
                     checkListed(next, offset, d, role, takeOut, r.line);
@@ -174,9 +205,14 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
                     d.electrode[role] = schedule.quads[q][role];
                 } else {
                     d.cable[role] = offset + 1;
-                    d.electrode[role] = roundToInt32(p[0]);
+                    d.electrode[role] = profileNumber(r, role);
                 }
             }
+            if (!polesAllDifferent(d)) {
+                skipped.push_back(skippedRecordText(r.number, r.line, "ABEM"));
+                continue;
+            }
+            d.id = checkedSum(static_cast<std::int64_t>(next.quads.size()), 1); // its position
             d.v = r.voltage;
             d.i = r.current;
             d.vi = r.resistance;
@@ -190,6 +226,7 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
+    showSkipped(skipped, report, sink);
     return StepStatus::Done;
 }
 
@@ -197,6 +234,7 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
                                        MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
+    std::vector<std::string> skipped;
     try {
         if (records.empty())
             throw StepError("No record in the file.");
@@ -224,12 +262,15 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
         const std::int32_t remoteCable = checkedSum(cable, 1);
         PointIndex remotes;
         std::int32_t remoteCount = 0;
-        const auto firstId = static_cast<std::int64_t>(next.quads.size());
         next.quads.reserve(next.quads.size() + records.size());
         for (std::size_t q = 0; q < records.size(); ++q) {
             const StgRecord &r = records[q];
+            if (!stgPolesAllDifferent(schedule.quads[q], r)) {
+                skipped.push_back(skippedRecordText(r.number, r.line, "STG"));
+                continue;
+            }
             Quadrupole d;
-            d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
+            d.id = checkedSum(static_cast<std::int64_t>(next.quads.size()), 1); // its position
             for (int role = 0; role < 4; ++role) {
                 d.cable[role] = cable;
                 d.electrode[role] = schedule.quads[q][role];
@@ -270,6 +311,7 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
+    showSkipped(skipped, report, sink);
     return StepStatus::Done;
 }
 

@@ -60,11 +60,15 @@ public:
     std::int32_t nextAbemCable() const { return cableCount() + 1; }
 
     // Appends one ABEM file. A failed append leaves the data set as it was. Duplicated electrodes are
-    // dropped with a warning shown through the sink.
+    // dropped with a warning shown through the sink. A record whose poles name one electrode twice is left
+    // out, named by its number and line in a warning shown through the sink and added to the report's
+    // warnings; the IDs of the records kept go on without a gap.
     StepStatus appendAbem(const Schedule &schedule, const AbemAmpHeader &header, const AbemRecords &records,
                           AbemImport option, bool takeOut, Report &report, MessageSink &sink);
     // Appends one STG file on a cable of its own; remote poles become electrodes of a second cable,
-    // named after the first with "_REM", typed remote. A failed append changes nothing.
+    // named after the first with "_REM", typed remote (remote poles at one position are one electrode). A
+    // failed append changes nothing. Records whose poles name one electrode twice are left out as
+    // appendAbem leaves them out.
     StepStatus appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
                          MessageSink &sink);
 
