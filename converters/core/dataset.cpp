@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace conv {
 
@@ -135,9 +136,28 @@ void showDuplicates(const std::string &list, MessageSink &sink) {
 
 } // namespace
 
+namespace {
+
+// What a reader of the data file takes for something else within a cable name: blanks, tabs and line
+// breaks end the row's field, and so do "," and "=" in the main program; "#" starts a tag there, "!" a
+// comment. A blank is the first of them: the others follow it.
+constexpr std::string_view kCableNameBreaks = " \t\r\n,=#!";
+
+} // namespace
+
 std::string cableNameOf(std::string text) {
-    std::replace(text.begin(), text.end(), ' ', '_');
+    for (char &c : text)
+        if (kCableNameBreaks.find(c) != std::string_view::npos)
+            c = '_';
     return text;
+}
+
+std::optional<std::string> cableNameNote(const std::string &text) {
+    if (text.find_first_of(kCableNameBreaks.substr(1)) == std::string::npos)
+        return std::nullopt;
+    return "The cable name \"" + text + "\" is written as \"" + cableNameOf(text) +
+           "\": in a data file \"#\" starts a tag, \"!\" a comment, and blanks, tabs, line breaks, \",\" "
+           "and \"=\" end a field.";
 }
 
 std::int32_t ConverterDataset::cableCount() const {
@@ -154,7 +174,7 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
                                         Report &report, MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
-    std::vector<std::string> skipped;
+    std::vector<std::string> renamed, skipped;
     try {
         if (electrodes.empty()) {
             // The first file starts the data set afresh.
@@ -175,9 +195,12 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
         if (highest - offset > static_cast<std::int64_t>(schedule.xyz.size()) + 1)
             throw StepError("Cable numbers of the file leave too large a gap.");
         next.cableNames.resize(static_cast<std::size_t>(highest) + 1);
-        for (std::int64_t c = offset + 1; c <= highest; ++c)
-            next.cableNames[static_cast<std::size_t>(c)] =
-                cableNameOf(header.fileBase + "_" + std::to_string(c));
+        for (std::int64_t c = offset + 1; c <= highest; ++c) {
+            const std::string given = header.fileBase + "_" + std::to_string(c);
+            next.cableNames[static_cast<std::size_t>(c)] = cableNameOf(given);
+            if (const auto note = cableNameNote(given))
+                renamed.push_back(*note);
+        }
 
         for (std::size_t j = 0; j < schedule.xyz.size(); ++j) {
             Electrode e;
@@ -226,6 +249,7 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
+    showWarnings(sink, {}, renamed);
     showSkipped(skipped, report, sink);
     return StepStatus::Done;
 }
@@ -234,7 +258,7 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
                                        MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
-    std::vector<std::string> skipped;
+    std::vector<std::string> renamed, skipped;
     try {
         if (records.empty())
             throw StepError("No record in the file.");
@@ -244,6 +268,8 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
             next = *this;
         const std::int32_t cable = electrodes.empty() ? 1 : checkedSum(electrodes.back().cable, 1);
         const std::string name = cableNameOf(records.front().token9);
+        if (const auto note = cableNameNote(records.front().token9))
+            renamed.push_back(*note);
         next.cableNames.resize(static_cast<std::size_t>(cable) + 1);
         next.cableNames[static_cast<std::size_t>(cable)] = name;
 
@@ -311,6 +337,7 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
+    showWarnings(sink, {}, renamed);
     showSkipped(skipped, report, sink);
     return StepStatus::Done;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,7 +69,8 @@ public:
     // Appends one STG file on a cable of its own; remote poles become electrodes of a second cable,
     // named after the first with "_REM", typed remote (remote poles at one position are one electrode). A
     // failed append changes nothing. Records whose poles name one electrode twice are left out as
-    // appendAbem leaves them out.
+    // appendAbem leaves them out. Both appends show through the sink the cableNameNote of every cable name
+    // they change by more than its blanks.
     StepStatus appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
                          MessageSink &sink);
 
@@ -99,7 +101,11 @@ private:
     std::map<std::int32_t, std::vector<std::size_t>> byCable_;
 };
 
-// Cable names hold no blanks: every " " becomes "_".
+// Cable names hold no blanks, nor any other character that a reader of the data file takes for the end of
+// a field, a tag or a comment (tabs, line breaks, ",", "=", "#", "!"): each becomes "_".
 std::string cableNameOf(std::string text);
+// The warning that a name becomes another one by more than its blanks (which every cable name loses
+// without a word), naming both; none when cableNameOf changes no other character.
+std::optional<std::string> cableNameNote(const std::string &text);
 
 } // namespace conv

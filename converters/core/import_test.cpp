@@ -4,6 +4,7 @@
 #include "converters/core/writer.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace conv {
 namespace {
@@ -507,6 +508,78 @@ TEST(Import, ARecordWhosePolesAreNotAllDifferentIsSkippedByItsLine) {
         ASSERT_EQ(data.quads.size(), 2u) << c.what;
         EXPECT_EQ(data.quads[1].id, 2) << c.what;
         EXPECT_DOUBLE_EQ(data.quads[1].vi, 3) << c.what; // the third record
+    }
+}
+
+// The fields of a data file's block row as the main program splits it (at blanks, tabs, commas and "="),
+// or nothing for a row that a "#" or "!" would make a tag or a comment.
+std::vector<std::string> mainProgramFields(const std::string &row) {
+    if (row.find_first_of("#!") != std::string::npos)
+        return {};
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while ((i = row.find_first_not_of(" \t,=\r", i)) != std::string::npos) {
+        const std::size_t end = std::min(row.find_first_of(" \t,=\r", i), row.size());
+        fields.push_back(row.substr(i, end - i));
+        i = end;
+    }
+    return fields;
+}
+
+// A cable name that the data file's readers would read as something else (a "#" starts a tag in the main
+// program, "!" a comment, "=" and "," end a field) is written with "_" in their place, and the import says
+// so; every block row of the saved file then splits into its own fields. (The STG sequence "seq#4" once
+// gave one "unrecognized configuration tag" per electrode and data row.)
+TEST(Import, ACableNameIsWrittenAsNoReaderReadsItOtherwise) {
+    const struct {
+        const char *file, *cableWord;
+        const char *written;
+    } cases[] = {
+        {"a.stg", "seq#4", "seq_4"},
+        {"a.stg", "a=b!c", "a_b_c"},
+        {"Line#4 a,b.amp", "", "Line_4_a_b_1"},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        const bool isStg = std::string(c.file).ends_with(".stg");
+        const std::string path =
+            dir.write(c.file, isStg ? testing::stgFile(fourElectrodeSurvey(), c.cableWord)
+                                    : testing::ampFile(fourElectrodeSurvey()));
+        const ImportResult result = isStg ? importStg(data, path, {}, rows, report, sink)
+                                          : importAbem(data, path, {}, rows, report, sink);
+        ASSERT_EQ(result, ImportResult::Appended) << c.file << ": " << report.description;
+        EXPECT_EQ(data.cableNames[1], c.written);
+        const std::string given = isStg ? std::string(c.cableWord) : "Line#4 a,b_1";
+        ASSERT_EQ(sink.notices.size(), 1u) << c.written;
+        EXPECT_EQ(sink.notices[0].text, "The cable name \"" + given + "\" is written as \"" + c.written +
+                                            "\": in a data file \"#\" starts a tag, \"!\" a comment, and "
+                                            "blanks, tabs, line breaks, \",\" and \"=\" end a field.");
+
+        ASSERT_EQ(saveSchedule(data, dir.path("out.data"), {}, report), StepStatus::Done);
+        std::istringstream in(testing::readAll(dir.path("out.data")));
+        std::string line, block;
+        std::size_t electrodeRows = 0, dataRows = 0;
+        while (std::getline(in, line)) {
+            if (line.starts_with("#elec_start") || line.starts_with("#data_start")) {
+                block = line;
+                continue;
+            }
+            if (line.starts_with("#elec_end") || line.starts_with("#data_end"))
+                block.clear();
+            if (block.empty() || line.starts_with("!"))
+                continue;
+            const std::vector<std::string> fields = mainProgramFields(line);
+            const bool electrodes = block.starts_with("#elec");
+            ASSERT_EQ(fields.size(), electrodes ? 7u : 13u) << line;
+            EXPECT_EQ(fields[electrodes ? 0 : 1], c.written) << line;
+            ++(electrodes ? electrodeRows : dataRows);
+        }
+        EXPECT_EQ(electrodeRows, 4u) << c.written;
+        EXPECT_EQ(dataRows, 2u) << c.written;
     }
 }
 
