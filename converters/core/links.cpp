@@ -212,7 +212,7 @@ StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Re
                 ++lineNumber;
                 p.addLine(line);
                 fields.setLine(lineNumber);
-                if (p.number() < 7 || fields.number(1) == 0.0)
+                if (p.number() < 7 || fields.number(1, "elec_ID") == 0.0)
                     continue;
                 Row r;
                 r.id = fields.int32(1, "elec_ID");
