@@ -134,10 +134,6 @@ void showDuplicates(const std::string &list, MessageSink &sink) {
                kWarningTitle, Icon::Exclamation});
 }
 
-} // namespace
-
-namespace {
-
 // What a reader of the data file takes for something else within a cable name: blanks, tabs and line
 // breaks end the row's field, and so do "," and "=" in the main program; "#" starts a tag there, "!" a
 // comment. A blank is the first of them: the others follow it.

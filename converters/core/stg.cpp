@@ -3,8 +3,6 @@
 #include "converters/core/bound.h"
 #include "converters/core/text.h"
 
-#include <cmath>
-
 namespace conv {
 
 namespace {
