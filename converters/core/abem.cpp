@@ -18,16 +18,16 @@ std::string fileBaseOf(const std::string &path, const std::string &fileName) {
     return name.substr(0, name.size() - 4);
 }
 
-double finite(double value) {
-    if (!std::isfinite(value))
-        throw StepError("Overflow");
-    return value;
-}
-
-// Voltage (given in volts) in mV, and the resistance V/I; 0 for a current of exactly 0.
-void setVoltage(AbemAmpRecord &r, double volts) {
-    r.voltage = finite(volts * 1000.0);
-    r.resistance = r.current != 0.0 ? finite(r.voltage / r.current) : 0.0;
+// Voltage (given in volts, in field `voltageField`) in mV, and the resistance V/I; 0 for a current of
+// exactly 0.
+void setVoltage(AbemAmpRecord &r, double volts, const FieldReader &fields, int voltageField,
+                int currentField) {
+    const std::string voltage = "field " + std::to_string(voltageField);
+    r.voltage = fields.finite(volts * 1000.0, "the voltage in mV, " + voltage + " times 1000,");
+    r.resistance = r.current != 0.0 ? fields.finite(r.voltage / r.current,
+                                                    "the resistance, " + voltage + " in mV over field " +
+                                                        std::to_string(currentField) + ",")
+                                    : 0.0;
 }
 
 // Minimum number of tokens of a data line and the IP windows read, by data type code.
@@ -56,14 +56,16 @@ StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &
         header.fileBase = fileBaseOf(path, fileName);
         LineReader in(path);
         ParseLine p;
+        FieldReader fields(p, "the ABEM file");
         std::string line;
         std::size_t lineNumber = 0;
         auto nextLine = [&]() {
             in.nextRequired(line);
             ++lineNumber;
             p.addLine(line);
+            fields.setLine(lineNumber);
         };
-        auto number = [&](int position) { return readNumber(p.text(position)); };
+        auto number = [&](int position) { return fields.number(position); };
         for (int l = 1; l <= 10; ++l) {
             nextLine();
             switch (l) {
@@ -72,16 +74,16 @@ StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &
                 header.baseLine = lineNumber;
                 break;
             case 5:
-                header.headerLines = roundToInt32(number(3));
-                header.dataLines = roundToInt32(number(4));
-                header.line5Value3 = roundToInt32(number(5));
+                header.headerLines = fields.int32(3);
+                header.dataLines = fields.int32(4);
+                header.line5Value3 = fields.int32(5);
                 break;
             case 6:
                 header.dataType = p.text(3);
                 break;
             case 9:
                 header.line9Text = p.text(3);
-                header.line9Value = roundToInt16(number(4));
+                header.line9Value = fields.int16(4);
                 break;
             case 10:
                 header.spacing = number(4);
@@ -105,14 +107,14 @@ StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &
                 continue;
             AbemAmpRecord r;
             r.line = lineNumber;
-            r.number = roundToInt32(number(1));
+            r.number = fields.int32(1);
             if (r.number == 0)
                 continue;
-            r.time = roundToInt32(number(2));
+            r.time = fields.int32(2);
             for (int k = 0; k < 12; ++k)
                 r.value(k) = number(3 + k);
             r.current = number(15);
-            setVoltage(r, number(16));
+            setVoltage(r, number(16), fields, 16, 15);
             r.apparentResistivity = number(17);
             r.var = number(18);
             if (windows >= 1) {
@@ -179,20 +181,22 @@ StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecor
         header.fileBase = fileBaseOf(path, fileName);
         LineReader in(path);
         ParseLine p;
+        FieldReader fields(p, "the ABEM file");
         std::string line;
         std::size_t lineNumber = 0;
         bool headerFound = false;
         while (in.next(line)) {
             ++lineNumber;
             p.addLine(line);
+            fields.setLine(lineNumber);
             const std::string &first = p.text(1);
             if (first == "Base") {
-                header.base[1] = readNumber(p.text(3));
-                header.base[2] = readNumber(p.text(4));
-                header.base[3] = readNumber(p.text(5));
+                header.base[1] = fields.number(3);
+                header.base[2] = fields.number(4);
+                header.base[3] = fields.number(5);
                 header.baseLine = lineNumber;
             } else if (first == "Smallest") {
-                header.spacing = readNumber(p.text(4));
+                header.spacing = fields.number(4);
                 header.spacingLine = lineNumber;
             } else if (first == "N") {
                 headerFound = true;
@@ -236,27 +240,34 @@ StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecor
         if (windows >= 1)
             header.dataType = "4";
 
+        std::string columnName[ColumnCount];
+        for (const auto &[text, column] : names)
+            columnName[column] = text;
         auto value = [&](int column) {
-            return position[column] == 0 ? 0.0 : readNumber(p.text(position[column]));
+            return position[column] == 0 ? 0.0 : fields.number(position[column], columnName[column]);
+        };
+        auto whole = [&](int column) {
+            return position[column] == 0 ? 0 : fields.int32(position[column], columnName[column]);
         };
         while (in.next(line)) {
             ++lineNumber;
             p.addLine(line);
+            fields.setLine(lineNumber);
             if (p.number() == 0)
                 break;
             AbemAmpRecord r;
             r.line = lineNumber;
-            r.number = roundToInt32(value(ColumnN));
-            r.time = roundToInt32(value(ColumnTime));
+            r.number = whole(ColumnN);
+            r.time = whole(ColumnTime);
             for (int k = 0; k < 12; ++k)
                 r.value(k) = value(ColumnAx + k);
             r.current = value(ColumnI);
-            setVoltage(r, value(ColumnV));
+            setVoltage(r, value(ColumnV), fields, position[ColumnV], position[ColumnI]);
             r.apparentResistivity = value(ColumnRho);
             r.var = value(ColumnVar);
             for (int k = 1; k <= windows; ++k) {
                 r.ipWeight[k] = 1;
-                r.ipValue[k] = readNumber(p.text(ipPosition[k]));
+                r.ipValue[k] = fields.number(ipPosition[k], "IP#" + std::to_string(k) + "(mV/V)");
             }
             records.push_back(r);
         }

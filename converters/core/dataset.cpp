@@ -1,11 +1,13 @@
 #include "converters/core/dataset.h"
 
+#include "converters/core/extract.h"
 #include "converters/core/sorting.h"
 #include "converters/core/text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace conv {
 
@@ -34,7 +36,8 @@ double recordIp(const AbemAmpHeader &header, const AbemAmpRecord &r) {
                         " add up to 0.");
     const double ip = weighted / weights;
     if (!std::isfinite(ip))
-        throw StepError("Overflow");
+        throw overflowAt("Line " + std::to_string(r.line) + " of the ABEM file",
+                         "the weighted mean of the IP windows", RangeError(doubleRange()));
     return ip;
 }
 
@@ -92,6 +95,37 @@ void setCoordinatesPole(const AbemAmpRecord &r, int role, bool takeOut, std::int
     d.electrode[role] = static_cast<std::int32_t>(number);
 }
 
+// Two poles on one electrode make no measurement: the engine and the main program leave out a data row
+// that names an electrode twice, so the record is left out here already, and said so.
+bool polesAllDifferent(const Quadrupole &d) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (d.cable[i] == d.cable[j] && d.electrode[i] == d.electrode[j])
+                return false;
+    return true;
+}
+
+// The same for an STG record before its remote poles get their electrodes: poles of the layout are one
+// electrode by their number, remote poles (number 0) by their position, as they become remote electrodes.
+bool stgPolesAllDifferent(const std::array<std::int32_t, 4> &numbers, const StgRecord &r) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (numbers[i] == numbers[j] && (numbers[i] != 0 || r.pole(i) == r.pole(j)))
+                return false;
+    return true;
+}
+
+std::string skippedRecordText(std::int32_t number, std::size_t line, const char *file) {
+    return "Skipped record " + std::to_string(number) + " (line " + std::to_string(line) + " of the " + file +
+           " file): its electrodes A, B, M and N are not all different.";
+}
+
+// The records left out go with the reader's warnings of the report too.
+void showSkipped(const std::vector<std::string> &skipped, Report &report, MessageSink &sink) {
+    report.warnings.insert(report.warnings.end(), skipped.begin(), skipped.end());
+    showWarnings(sink, {}, skipped);
+}
+
 void showDuplicates(const std::string &list, MessageSink &sink) {
     if (list.empty())
         return;
@@ -100,11 +134,26 @@ void showDuplicates(const std::string &list, MessageSink &sink) {
                kWarningTitle, Icon::Exclamation});
 }
 
+// What a reader of the data file takes for something else within a cable name: blanks, tabs and line
+// breaks end the row's field, and so do "," and "=" in the main program; "#" starts a tag there, "!" a
+// comment. A blank is the first of them: the others follow it.
+constexpr std::string_view kCableNameBreaks = " \t\r\n,=#!";
+
 } // namespace
 
 std::string cableNameOf(std::string text) {
-    std::replace(text.begin(), text.end(), ' ', '_');
+    for (char &c : text)
+        if (kCableNameBreaks.find(c) != std::string_view::npos)
+            c = '_';
     return text;
+}
+
+std::optional<std::string> cableNameNote(const std::string &text) {
+    if (text.find_first_of(kCableNameBreaks.substr(1)) == std::string::npos)
+        return std::nullopt;
+    return "The cable name \"" + text + "\" is written as \"" + cableNameOf(text) +
+           "\": in a data file \"#\" starts a tag, \"!\" a comment, and blanks, tabs, line breaks, \",\" "
+           "and \"=\" end a field.";
 }
 
 std::int32_t ConverterDataset::cableCount() const {
@@ -121,6 +170,7 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
                                         Report &report, MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
+    std::vector<std::string> renamed, skipped;
     try {
         if (electrodes.empty()) {
             // The first file starts the data set afresh.
@@ -141,9 +191,12 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
         if (highest - offset > static_cast<std::int64_t>(schedule.xyz.size()) + 1)
             throw StepError("Cable numbers of the file leave too large a gap.");
         next.cableNames.resize(static_cast<std::size_t>(highest) + 1);
-        for (std::int64_t c = offset + 1; c <= highest; ++c)
-            next.cableNames[static_cast<std::size_t>(c)] =
-                cableNameOf(header.fileBase + "_" + std::to_string(c));
+        for (std::int64_t c = offset + 1; c <= highest; ++c) {
+            const std::string given = header.fileBase + "_" + std::to_string(c);
+            next.cableNames[static_cast<std::size_t>(c)] = cableNameOf(given);
+            if (const auto note = cableNameNote(given))
+                renamed.push_back(*note);
+        }
 
         for (std::size_t j = 0; j < schedule.xyz.size(); ++j) {
             Electrode e;
@@ -156,16 +209,13 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
         duplicates = next.createElecTable();
         next.elevationAndArrangement();
 
-        const auto firstId = static_cast<std::int64_t>(next.quads.size());
         if (option == AbemImport::FileCoordinates && schedule.quads.size() != records.size())
             throw StepError("The quadrupoles do not match the records.");
         next.quads.reserve(next.quads.size() + records.size());
         for (std::size_t q = 0; q < records.size(); ++q) {
             const AbemAmpRecord &r = records[q];
             Quadrupole d;
-            d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
             for (int role = 0; role < 4; ++role) {
-                const Point p = r.pole(role);
                 if (option == AbemImport::CoordinatesFile) {
                     setCoordinatesPole(r, role, takeOut, offset, d);
                     checkListed(next, offset, d, role, takeOut, r.line);
@@ -174,9 +224,14 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
                     d.electrode[role] = schedule.quads[q][role];
                 } else {
                     d.cable[role] = offset + 1;
-                    d.electrode[role] = roundToInt32(p[0]);
+                    d.electrode[role] = profileNumber(r, role);
                 }
             }
+            if (!polesAllDifferent(d)) {
+                skipped.push_back(skippedRecordText(r.number, r.line, "ABEM"));
+                continue;
+            }
+            d.id = checkedSum(static_cast<std::int64_t>(next.quads.size()), 1); // its position
             d.v = r.voltage;
             d.i = r.current;
             d.vi = r.resistance;
@@ -190,6 +245,8 @@ StepStatus ConverterDataset::appendAbem(const Schedule &schedule, const AbemAmpH
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
+    showWarnings(sink, {}, renamed);
+    showSkipped(skipped, report, sink);
     return StepStatus::Done;
 }
 
@@ -197,6 +254,7 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
                                        MessageSink &sink) {
     ConverterDataset next;
     std::string duplicates;
+    std::vector<std::string> renamed, skipped;
     try {
         if (records.empty())
             throw StepError("No record in the file.");
@@ -206,6 +264,8 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
             next = *this;
         const std::int32_t cable = electrodes.empty() ? 1 : checkedSum(electrodes.back().cable, 1);
         const std::string name = cableNameOf(records.front().token9);
+        if (const auto note = cableNameNote(records.front().token9))
+            renamed.push_back(*note);
         next.cableNames.resize(static_cast<std::size_t>(cable) + 1);
         next.cableNames[static_cast<std::size_t>(cable)] = name;
 
@@ -224,12 +284,15 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
         const std::int32_t remoteCable = checkedSum(cable, 1);
         PointIndex remotes;
         std::int32_t remoteCount = 0;
-        const auto firstId = static_cast<std::int64_t>(next.quads.size());
         next.quads.reserve(next.quads.size() + records.size());
         for (std::size_t q = 0; q < records.size(); ++q) {
             const StgRecord &r = records[q];
+            if (!stgPolesAllDifferent(schedule.quads[q], r)) {
+                skipped.push_back(skippedRecordText(r.number, r.line, "STG"));
+                continue;
+            }
             Quadrupole d;
-            d.id = checkedSum(firstId, static_cast<std::int64_t>(q) + 1);
+            d.id = checkedSum(static_cast<std::int64_t>(next.quads.size()), 1); // its position
             for (int role = 0; role < 4; ++role) {
                 d.cable[role] = cable;
                 d.electrode[role] = schedule.quads[q][role];
@@ -270,6 +333,8 @@ StepStatus ConverterDataset::appendStg(const Schedule &schedule, const StgRecord
     }
     *this = std::move(next);
     showDuplicates(duplicates, sink);
+    showWarnings(sink, {}, renamed);
+    showSkipped(skipped, report, sink);
     return StepStatus::Done;
 }
 

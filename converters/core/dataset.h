@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,11 +61,16 @@ public:
     std::int32_t nextAbemCable() const { return cableCount() + 1; }
 
     // Appends one ABEM file. A failed append leaves the data set as it was. Duplicated electrodes are
-    // dropped with a warning shown through the sink.
+    // dropped with a warning shown through the sink. A record whose poles name one electrode twice is left
+    // out, named by its number and line in a warning shown through the sink and added to the report's
+    // warnings; the IDs of the records kept go on without a gap.
     StepStatus appendAbem(const Schedule &schedule, const AbemAmpHeader &header, const AbemRecords &records,
                           AbemImport option, bool takeOut, Report &report, MessageSink &sink);
     // Appends one STG file on a cable of its own; remote poles become electrodes of a second cable,
-    // named after the first with "_REM", typed remote. A failed append changes nothing.
+    // named after the first with "_REM", typed remote (remote poles at one position are one electrode). A
+    // failed append changes nothing. Records whose poles name one electrode twice are left out as
+    // appendAbem leaves them out. Both appends show through the sink the cableNameNote of every cable name
+    // they change by more than its blanks.
     StepStatus appendStg(const Schedule &schedule, const StgRecords &records, Report &report,
                          MessageSink &sink);
 
@@ -95,7 +101,11 @@ private:
     std::map<std::int32_t, std::vector<std::size_t>> byCable_;
 };
 
-// Cable names hold no blanks: every " " becomes "_".
+// Cable names hold no blanks, nor any other character that a reader of the data file takes for the end of
+// a field, a tag or a comment (tabs, line breaks, ",", "=", "#", "!"): each becomes "_".
 std::string cableNameOf(std::string text);
+// The warning that a name becomes another one by more than its blanks (which every cable name loses
+// without a word), naming both; none when cableNameOf changes no other character.
+std::optional<std::string> cableNameNote(const std::string &text);
 
 } // namespace conv

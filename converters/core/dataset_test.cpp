@@ -143,9 +143,9 @@ TEST(AppendAbem, PolesByMode) {
     // Without take-out numbering the pole's x, rounded, is its electrode on the file's single cable.
     ConverterDataset plain;
     AbemFile g = wennerFile(plain, "P");
-    g.records = {recordWithReadingsAlongX(1.5, 4, 2.5, 3)};
+    g.records = {recordWithReadingsAlongX(1.5, 4.5, 3, 5)};
     ASSERT_EQ(append(plain, g, sink, AbemImport::HeaderSpacing), StepStatus::Done);
-    EXPECT_EQ(plain.quads[0].electrode, (std::array<std::int32_t, 4>{2, 4, 2, 3}));
+    EXPECT_EQ(plain.quads[0].electrode, (std::array<std::int32_t, 4>{2, 4, 3, 5}));
     EXPECT_EQ(plain.quads[0].cable, (std::array<std::int32_t, 4>{1, 1, 1, 1}));
 }
 

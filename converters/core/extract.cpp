@@ -23,6 +23,19 @@ void checkPoles(const AbemRecords &records) {
 
 } // namespace
 
+std::int32_t profileNumber(const AbemAmpRecord &record, int role) {
+    static const char *const kPoleNames[4] = {"A", "B", "M", "N"};
+    const double x = record.pole(role)[0];
+    try {
+        return roundToInt32(x);
+    } catch (const RangeError &overflow) {
+        throw overflowAt("Line " + std::to_string(record.line) + " of the ABEM file",
+                         "the electrode number of pole " + std::string(kPoleNames[role]) + ", its x " +
+                             formatGeneral(x) + ",",
+                         overflow);
+    }
+}
+
 StepStatus extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Schedule &schedule,
                               Report &report) {
     Schedule out;
@@ -49,7 +62,7 @@ StepStatus extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords
         numbers.reserve(4 * records.size());
         for (int role = 0; role < 4; ++role)
             for (const AbemAmpRecord &r : records)
-                numbers.push_back(roundToInt32(r.pole(role)[0]));
+                numbers.push_back(profileNumber(r, role));
         numbers = uniqueValues(numbers);
         sortVector(numbers);
         if (numbers.empty())

@@ -20,6 +20,10 @@ StepStatus extractScheduleAmp(const AbemRecords &records, std::int32_t cable, Sc
 // start that names no side leaves every electrode at the origin. Leaves no quadrupoles. An electrode placed
 // beyond kMaxCoordinate fails the step, naming the line of the base point or of the spacing that put it
 // there.
+// The electrode number of a pole in a 2D profile: its x rounded. Throws StepError naming the record's line,
+// the pole and the 32-bit range when x lies beyond that range.
+std::int32_t profileNumber(const AbemAmpRecord &record, int role);
+
 StepStatus extractScheduleProfile(const AbemAmpHeader &header, const AbemRecords &records,
                                   NumberingStart start, std::int32_t cable, Schedule &schedule,
                                   Report &report);

@@ -19,15 +19,8 @@ void addRows(const ConverterDataset &data, std::int32_t before, const std::strin
 
 // What the reader left out of the file, in one message: the first lines named, the rest counted.
 void showReaderWarnings(const Report &report, const std::string &instrumentFile, MessageSink &sink) {
-    if (report.warnings.empty())
-        return;
-    constexpr std::size_t kShown = 20;
-    std::string text = fileNameOf(instrumentFile) + ": not everything in the file was read.";
-    for (std::size_t i = 0; i < report.warnings.size() && i < kShown; ++i)
-        text += "\n" + report.warnings[i];
-    if (report.warnings.size() > kShown)
-        text += "\n... and " + std::to_string(report.warnings.size() - kShown) + " more.";
-    sink.show({text, kWarningTitle, Icon::Exclamation});
+    showWarnings(sink, fileNameOf(instrumentFile) + ": not everything in the file was read.",
+                 report.warnings);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "converters/core/writer.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace conv {
 namespace {
@@ -344,6 +345,241 @@ TEST(ImportStg, AFarPositionOnAnyRoadRefusesTheFileByItsLine) {
         EXPECT_EQ(report.description, c.description);
         EXPECT_TRUE(data.electrodes.empty()) << c.description;
         EXPECT_TRUE(rows.empty()) << c.description;
+    }
+}
+
+// Line `number` (from 1) of the text replaced.
+std::string withLine(const std::string &text, std::size_t number, const std::string &line) {
+    std::size_t start = 0;
+    for (std::size_t l = 1; l < number; ++l)
+        start = text.find("\r\n", start) + 2;
+    return text.substr(0, start) + line + text.substr(text.find("\r\n", start));
+}
+
+std::string lineOf(const std::string &text, std::size_t number) {
+    std::size_t start = 0;
+    for (std::size_t l = 1; l < number; ++l)
+        start = text.find("\r\n", start) + 2;
+    return text.substr(start, text.find("\r\n", start) - start);
+}
+
+// Field `field` (from 1) of the line replaced; `separator` between fields.
+std::string withField(const std::string &line, int field, const std::string &text, char separator = ' ') {
+    std::size_t start = 0;
+    for (int f = 1; f < field; ++f)
+        start = line.find(separator, start) + 1;
+    const std::size_t end = std::min(line.find(separator, start), line.size());
+    return line.substr(0, start) + text + line.substr(end);
+}
+
+std::vector<Measurement> fourElectrodeSurvey() {
+    return {{{{{1, 0, 0}, {4, 0, 0}, {2, 0, 0}, {3, 0, 0}}}, 100, 2.5},
+            {{{{4, 0, 0}, {1, 0, 0}, {3, 0, 0}, {2, 0, 0}}}, 100, 1.5}};
+}
+
+// A number beyond what its field holds, on every road of both converters: the refusal names the file's
+// line, the field and the range, and nothing is appended. (Each once failed with "Overflow" alone.)
+TEST(Import, ANumberBeyondItsFieldIsRefusedByItsLineFieldAndRange) {
+    ScratchDir dir;
+    const std::string amp = testing::ampFile(fourElectrodeSurvey());
+    const std::string ampData = lineOf(amp, 12); // the second measurement
+    const std::string stg = testing::stgFile(fourElectrodeSurvey());
+    const std::string stgData = lineOf(stg, 5);
+    auto stgWith = [&](int field, const std::string &text) { return withField(stgData, field, text, ','); };
+    const std::string sequence = dir.path("seq.txt"), table = dir.path("table.csv");
+    const std::string int32 = " overflows the 32-bit whole numbers (-2147483648 to 2147483647).";
+    const std::string real = " overflows the range of a number (magnitudes up to 1.79769313486232e+308).";
+    const std::string txtHead = "N Time A(x) B(x) M(x) N(x) I(mA) Voltage(V)\r\n";
+    const struct {
+        const char *what;
+        const char *file;
+        std::string text;
+        int option; // AbemImport or StgImport by the file's name
+        std::string second, description;
+    } cases[] = {
+        {"AMP header rows", "a.amp", withLine(amp, 5, "Header rows: 1e10 2 0"), 2, "",
+         "Line 5 of the ABEM file: field 3 \"1e10\"" + int32},
+        {"AMP line 9 value", "a.amp", withLine(amp, 9, "Protocol name: GRID 40000"), 2, "",
+         "Line 9 of the ABEM file: field 4 \"40000\" overflows the 16-bit whole numbers (-32768 to 32767)."},
+        {"AMP measurement number", "a.amp", withLine(amp, 12, withField(ampData, 1, "2147483648")), 2, "",
+         "Line 12 of the ABEM file: field 1 \"2147483648\"" + int32},
+        {"AMP pole beyond a double", "a.amp", withLine(amp, 12, withField(ampData, 3, "1e400")), 2, "",
+         "Line 12 of the ABEM file: field 3 \"1e400\"" + real},
+        {"AMP voltage in mV", "a.amp", withLine(amp, 12, withField(ampData, 16, "1e306")), 2, "",
+         "Line 12 of the ABEM file: the voltage in mV, field 16 times 1000," + real},
+        {"AMP header-spacing pole", "a.amp", withLine(amp, 12, withField(ampData, 3, "1e308")), 1, "",
+         "Line 12 of the ABEM file: the electrode number of pole A, its x 1e+308," + int32},
+        {"exported text's N column", "a.txt", txtHead + "3e9 1 x 1 4 2 3 100 0.25\r\n", 2, "",
+         "Line 2 of the ABEM file: field 1 (N) \"3e9\"" + int32},
+        {"STG record number", "a.stg", withLine(stg, 5, stgWith(1, "3000000000")), 0, "",
+         "Line 5 of the STG file: field 1 \"3000000000\"" + int32},
+        {"STG field beyond a double", "a.stg", withLine(stg, 5, stgWith(8, "1e400")), 0, "",
+         "Line 5 of the STG file: field 8 \"1e400\"" + real},
+        {"STG voltage", "a.stg", withLine(stg, 5, withField(stgWith(5, "1e300"), 7, "1e10", ',')), 0, "",
+         "Line 5 of the STG file: the voltage, field 5 times field 7," + real},
+        {"sequence electrode", "a.stg", stg, 1,
+         "# X Y Z\r\n1 1 0 0\r\n-9.3e18 2 0 0\r\n# A B M N\r\n1 1 4 2 3\r\n",
+         "Line 3 of the sequence file " + sequence + ": field 1 \"-9.3e18\"" + int32},
+        {"conversion-table ID", "a.stg", stg, 2, "11 1 0 0 1 0 0\r\n2147483648 2 0 0 2 0 0\r\n",
+         "Line 2 of the conversion file " + table + ": field 1 (elec_ID) \"2147483648\"" + int32},
+    };
+    for (const auto &c : cases) {
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        const std::string path = dir.write(c.file, c.text);
+        ImportResult result;
+        if (std::string(c.file).ends_with(".stg")) {
+            StgImportOptions options;
+            options.option = static_cast<StgImport>(c.option);
+            options.sequenceFile = dir.write("seq.txt", c.second);
+            options.conversionFile = dir.write("table.csv", c.second);
+            result = importStg(data, path, options, rows, report, sink);
+        } else {
+            AbemImportOptions options;
+            options.option = static_cast<AbemImport>(c.option);
+            result = importAbem(data, path, options, rows, report, sink);
+        }
+        EXPECT_EQ(result, ImportResult::Failed) << c.what;
+        EXPECT_EQ(report.description, c.description) << c.what;
+        EXPECT_TRUE(data.quads.empty()) << c.what;
+        EXPECT_TRUE(rows.empty()) << c.what;
+    }
+}
+
+// A record whose poles name one electrode twice is left out of the data set with a warning that names it
+// and its line, on every road that decides the poles' electrodes; the records around it are kept and
+// numbered on. (Such records were written, and the engine skipped them while the main program kept them.)
+TEST(Import, ARecordWhosePolesAreNotAllDifferentIsSkippedByItsLine) {
+    ScratchDir dir;
+    const Point a{1, 0, 0}, b{4, 0, 0}, m{2, 0, 0}, n{3, 0, 0}, far{99999, 0, 0};
+    auto survey = [&](const std::array<Point, 4> &second) {
+        return std::vector<Measurement>{
+            {{{a, b, m, n}}, 100, 2.5}, {second, 100, 1.5}, {{{b, a, n, m}}, 100, 3}};
+    };
+    const std::string coordinates =
+        dir.write("coords.txt", "ID x y z\r\n1 0 0 0\r\n2 10 0 0\r\n3 20 0 0\r\n4 30 0 0\r\n");
+    const std::string sequence =
+        dir.write("seq.txt", "# X Y Z\r\n1 1 0 0\r\n2 2 0 0\r\n3 3 0 0\r\n4 4 0 0\r\n# A B M N\r\n"
+                             "1 1 4 2 3\r\n2 1 4 3 3\r\n3 4 1 3 2\r\n");
+    const std::string amp = "Skipped record 2 (line 12 of the ABEM file): ";
+    const std::string stg = "Skipped record 2 (line 5 of the STG file): ";
+    const char *const why = "its electrodes A, B, M and N are not all different.";
+    const struct {
+        const char *what;
+        std::string file;
+        int option; // AbemImport or StgImport by the file's name
+    } cases[] = {
+        // M and N at one place, or with the same number where poles carry numbers.
+        {"AMP, file coordinates", dir.write("a.amp", testing::ampFile(survey({a, b, n, n}))), 2},
+        {"AMP, header spacing", dir.write("b.amp", testing::ampFile(survey({a, b, n, n}))), 1},
+        {"AMP, coordinates file", dir.write("c.amp", testing::ampFile(survey({a, b, n, n}))), 0},
+        // A at M's place, B and N at one remote place, and a sequence whose quadrupole repeats a pole.
+        {"STG, its own positions", dir.write("a.stg", testing::stgFile(survey({m, b, m, n}))), 0},
+        {"STG, one remote electrode twice", dir.write("b.stg", testing::stgFile(survey({a, far, m, far}))),
+         0},
+        {"STG, sequence link", dir.write("c.stg", testing::stgFile(survey({a, b, m, n}))), 1},
+    };
+    for (const auto &c : cases) {
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        const bool isStg = c.file.ends_with(".stg");
+        ImportResult result;
+        if (isStg) {
+            StgImportOptions options;
+            options.option = static_cast<StgImport>(c.option);
+            options.sequenceFile = sequence;
+            result = importStg(data, c.file, options, rows, report, sink);
+        } else {
+            AbemImportOptions options;
+            options.option = static_cast<AbemImport>(c.option);
+            options.coordinatesFile = coordinates;
+            result = importAbem(data, c.file, options, rows, report, sink);
+        }
+        ASSERT_EQ(result, ImportResult::Appended) << c.what << ": " << report.description;
+        const std::string warning = (isStg ? stg : amp) + why;
+        ASSERT_EQ(sink.notices.size(), 1u) << c.what;
+        EXPECT_EQ(sink.notices[0].text, warning) << c.what;
+        EXPECT_EQ(sink.notices[0].icon, Icon::Exclamation) << c.what;
+        EXPECT_EQ(report.warnings, std::vector<std::string>{warning}) << c.what;
+        ASSERT_EQ(data.quads.size(), 2u) << c.what;
+        EXPECT_EQ(data.quads[1].id, 2) << c.what;
+        EXPECT_DOUBLE_EQ(data.quads[1].vi, 3) << c.what; // the third record
+    }
+}
+
+// The fields of a data file's block row as the main program splits it (at blanks, tabs, commas and "="),
+// or nothing for a row that a "#" or "!" would make a tag or a comment.
+std::vector<std::string> mainProgramFields(const std::string &row) {
+    if (row.find_first_of("#!") != std::string::npos)
+        return {};
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while ((i = row.find_first_not_of(" \t,=\r", i)) != std::string::npos) {
+        const std::size_t end = std::min(row.find_first_of(" \t,=\r", i), row.size());
+        fields.push_back(row.substr(i, end - i));
+        i = end;
+    }
+    return fields;
+}
+
+// A cable name that the data file's readers would read as something else (a "#" starts a tag in the main
+// program, "!" a comment, "=" and "," end a field) is written with "_" in their place, and the import says
+// so; every block row of the saved file then splits into its own fields. (The STG sequence "seq#4" once
+// gave one "unrecognized configuration tag" per electrode and data row.)
+TEST(Import, ACableNameIsWrittenAsNoReaderReadsItOtherwise) {
+    const struct {
+        const char *file, *cableWord;
+        const char *written;
+    } cases[] = {
+        {"a.stg", "seq#4", "seq_4"},
+        {"a.stg", "a=b!c", "a_b_c"},
+        {"Line#4 a,b.amp", "", "Line_4_a_b_1"},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        ConverterDataset data;
+        std::vector<FileRow> rows;
+        Report report;
+        RecordingSink sink;
+        const bool isStg = std::string(c.file).ends_with(".stg");
+        const std::string path =
+            dir.write(c.file, isStg ? testing::stgFile(fourElectrodeSurvey(), c.cableWord)
+                                    : testing::ampFile(fourElectrodeSurvey()));
+        const ImportResult result = isStg ? importStg(data, path, {}, rows, report, sink)
+                                          : importAbem(data, path, {}, rows, report, sink);
+        ASSERT_EQ(result, ImportResult::Appended) << c.file << ": " << report.description;
+        EXPECT_EQ(data.cableNames[1], c.written);
+        const std::string given = isStg ? std::string(c.cableWord) : "Line#4 a,b_1";
+        ASSERT_EQ(sink.notices.size(), 1u) << c.written;
+        EXPECT_EQ(sink.notices[0].text, "The cable name \"" + given + "\" is written as \"" + c.written +
+                                            "\": in a data file \"#\" starts a tag, \"!\" a comment, and "
+                                            "blanks, tabs, line breaks, \",\" and \"=\" end a field.");
+
+        ASSERT_EQ(saveSchedule(data, dir.path("out.data"), {}, report), StepStatus::Done);
+        std::istringstream in(testing::readAll(dir.path("out.data")));
+        std::string line, block;
+        std::size_t electrodeRows = 0, dataRows = 0;
+        while (std::getline(in, line)) {
+            if (line.starts_with("#elec_start") || line.starts_with("#data_start")) {
+                block = line;
+                continue;
+            }
+            if (line.starts_with("#elec_end") || line.starts_with("#data_end"))
+                block.clear();
+            if (block.empty() || line.starts_with("!"))
+                continue;
+            const std::vector<std::string> fields = mainProgramFields(line);
+            const bool electrodes = block.starts_with("#elec");
+            ASSERT_EQ(fields.size(), electrodes ? 7u : 13u) << line;
+            EXPECT_EQ(fields[electrodes ? 0 : 1], c.written) << line;
+            ++(electrodes ? electrodeRows : dataRows);
+        }
+        EXPECT_EQ(electrodeRows, 4u) << c.written;
+        EXPECT_EQ(dataRows, 2u) << c.written;
     }
 }
 

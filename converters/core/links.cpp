@@ -136,11 +136,13 @@ SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report 
     try {
         LineReader in(path);
         ParseLine p;
+        FieldReader fields(p, "the sequence file " + path);
         std::string line;
         std::size_t lineNumber = 0;
         auto nextLine = [&]() {
             in.nextRequired(line);
             ++lineNumber;
+            fields.setLine(lineNumber);
         };
         // The first line is looked at up to its first comma.
         nextLine();
@@ -155,8 +157,8 @@ SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report 
                 break;
             p.addLine(line);
             if (p.number() == 4) {
-                const std::int32_t number = roundToInt32(readNumber(p.text(1)));
-                const Point xyz{readNumber(p.text(2)), readNumber(p.text(3)), readNumber(p.text(4))};
+                const std::int32_t number = fields.int32(1);
+                const Point xyz{fields.number(2), fields.number(3), fields.number(4)};
                 if (!withinBound(xyz))
                     throw StepError("Line " + std::to_string(lineNumber) + " of the sequence file " + path +
                                     ": electrode " + std::to_string(number) + " at " + pointText(xyz) +
@@ -168,10 +170,9 @@ SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report 
         while (in.next(line)) {
             ++lineNumber;
             p.addLine(line);
+            fields.setLine(lineNumber);
             if (p.number() == 5) {
-                out.quads.push_back({roundToInt32(readNumber(p.text(2))), roundToInt32(readNumber(p.text(3))),
-                                     roundToInt32(readNumber(p.text(4))),
-                                     roundToInt32(readNumber(p.text(5)))});
+                out.quads.push_back({fields.int32(2), fields.int32(3), fields.int32(4), fields.int32(5)});
                 quadLines.push_back(lineNumber);
             }
         }
@@ -204,18 +205,20 @@ StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Re
         {
             LineReader in(path);
             ParseLine p;
+            FieldReader fields(p, "the conversion file " + path);
             std::string line;
             std::size_t lineNumber = 0;
             while (in.next(line)) {
                 ++lineNumber;
                 p.addLine(line);
-                if (p.number() < 7 || readNumber(p.text(1)) == 0.0)
+                fields.setLine(lineNumber);
+                if (p.number() < 7 || fields.number(1, "elec_ID") == 0.0)
                     continue;
                 Row r;
-                r.id = roundToInt32(readNumber(p.text(1)));
+                r.id = fields.int32(1, "elec_ID");
                 for (int k = 0; k < 3; ++k) {
-                    r.from[k] = readNumber(p.text(2 + k));
-                    r.to[k] = readNumber(p.text(5 + k));
+                    r.from[k] = fields.number(2 + k);
+                    r.to[k] = fields.number(5 + k);
                 }
                 // The new position is what the data file gets; the old one only finds an electrode of the
                 // STG file, whose positions are bounded where they are read.

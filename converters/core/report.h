@@ -43,4 +43,19 @@ public:
 inline const char *const kWarningTitle = "Quarvo - Warning";
 inline const char *const kProgramTitle = "Quarvo";
 
+// Shows warning lines in one message box: the heading when there is one, the first kShown lines, then how
+// many more there are. Nothing is shown for no lines.
+inline void showWarnings(MessageSink &sink, const std::string &heading,
+                         const std::vector<std::string> &lines) {
+    constexpr std::size_t kShown = 20;
+    if (lines.empty())
+        return;
+    std::string text = heading;
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i)
+        text += (text.empty() ? "" : "\n") + lines[i];
+    if (lines.size() > kShown)
+        text += "\n... and " + std::to_string(lines.size() - kShown) + " more.";
+    sink.show({text, kWarningTitle, Icon::Exclamation});
+}
+
 } // namespace conv

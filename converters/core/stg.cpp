@@ -3,8 +3,6 @@
 #include "converters/core/bound.h"
 #include "converters/core/text.h"
 
-#include <cmath>
-
 namespace conv {
 
 namespace {
@@ -44,7 +42,8 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
                 stated = headerRecordCount(line);
         }
         ParseLine p;
-        auto number = [&](int position) { return readNumber(p.text(position)); };
+        FieldReader fields(p, "the STG file");
+        auto number = [&](int position) { return fields.number(position); };
         std::size_t lineNumber = 3;
         // A line that is not read whole is refused and named; a blank line is no line of data.
         auto refuse = [&](const std::string &why) {
@@ -53,6 +52,7 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
         while (in.next(line)) {
             ++lineNumber;
             p.addLine(line);
+            fields.setLine(lineNumber);
             const int n = p.number();
             if (n == 0)
                 continue;
@@ -73,7 +73,7 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
             }
             StgRecord r;
             r.line = lineNumber;
-            r.number = roundToInt32(number(1));
+            r.number = fields.int32(1);
             if (r.number == 0) {
                 refuse("its record number is 0.");
                 continue;
@@ -82,9 +82,7 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
             r.resistance = number(5);
             r.quality = number(6);
             r.current = number(7);
-            r.voltage = r.current * r.resistance;
-            if (!std::isfinite(r.voltage))
-                throw StepError("Overflow");
+            r.voltage = fields.finite(r.current * r.resistance, "the voltage, field 5 times field 7,");
             r.apparentResistivity = number(8);
             r.token9 = p.text(9);
             for (int k = 0; k < 12; ++k)
@@ -92,11 +90,9 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
             std::string *tail[6] = {&r.token22, &r.token23, &r.token24, &r.token25, &r.token26, &r.token27};
             for (int k = 0; k < 6; ++k)
                 *tail[k] = p.text(22 + k);
-            if (n > 27) {
-                r.ip = number(n - 6) * 1000.0;
-                if (!std::isfinite(r.ip))
-                    throw StepError("Overflow");
-            }
+            if (n > 27)
+                r.ip = fields.finite(number(n - 6) * 1000.0,
+                                     "the IP in mV/V, field " + std::to_string(n - 6) + " times 1000,");
             records.push_back(std::move(r));
         }
         if (stated >= 0 && static_cast<unsigned long long>(stated) != records.size())

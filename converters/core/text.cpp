@@ -194,7 +194,7 @@ double readNumber(std::string_view text) {
     auto result = std::from_chars(number.data(), number.data() + number.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
         if (magnitude + exponent > 0)
-            throw StepError("Overflow");
+            throw RangeError(doubleRange());
         return 0;
     }
     if (result.ec != std::errc())
@@ -208,7 +208,9 @@ template <typename Int> Int roundInto(double value) {
     double r = std::nearbyint(value);
     if (!(r >= static_cast<double>(std::numeric_limits<Int>::min()) &&
           r <= static_cast<double>(std::numeric_limits<Int>::max())))
-        throw StepError("Overflow");
+        throw RangeError("the " + std::to_string(std::numeric_limits<Int>::digits + 1) +
+                         "-bit whole numbers (" + std::to_string(std::numeric_limits<Int>::min()) + " to " +
+                         std::to_string(std::numeric_limits<Int>::max()) + ")");
     return static_cast<Int>(r);
 }
 
@@ -219,6 +221,59 @@ std::int32_t roundToInt32(double value) {
 }
 std::int16_t roundToInt16(double value) {
     return roundInto<std::int16_t>(value);
+}
+
+std::string doubleRange() {
+    return "the range of a number (magnitudes up to " + formatGeneral(std::numeric_limits<double>::max()) +
+           ")";
+}
+
+StepError overflowAt(const std::string &place, const std::string &what, const RangeError &overflow) {
+    return StepError(place + ": " + what + " overflows " + overflow.range() + ".");
+}
+
+std::string FieldReader::place() const {
+    return "Line " + std::to_string(line_) + " of " + file_;
+}
+
+std::string FieldReader::field(int position, std::string_view name) const {
+    const int shown = std::clamp(position, 1, std::max(fields_.number(), 1));
+    std::string text = "field " + std::to_string(shown);
+    if (!name.empty())
+        text += " (" + std::string(name) + ")";
+    return text + " \"" + fields_.text(position) + "\"";
+}
+
+double FieldReader::number(int position, std::string_view name) const {
+    try {
+        return readNumber(fields_.text(position));
+    } catch (const RangeError &overflow) {
+        throw overflowAt(place(), field(position, name), overflow);
+    }
+}
+
+std::int32_t FieldReader::int32(int position, std::string_view name) const {
+    const double value = number(position, name);
+    try {
+        return roundToInt32(value);
+    } catch (const RangeError &overflow) {
+        throw overflowAt(place(), field(position, name), overflow);
+    }
+}
+
+std::int16_t FieldReader::int16(int position, std::string_view name) const {
+    const double value = number(position, name);
+    try {
+        return roundToInt16(value);
+    } catch (const RangeError &overflow) {
+        throw overflowAt(place(), field(position, name), overflow);
+    }
+}
+
+double FieldReader::finite(double value, const std::string &what) const {
+    if (!std::isfinite(value))
+        throw overflowAt(place(), what, RangeError(doubleRange()));
+    return value;
 }
 
 LineReader::LineReader(const std::string &path) : in_(path, std::ios::binary), path_(path) {

@@ -25,6 +25,26 @@ private:
     std::string source_;
 };
 
+// A number beyond the range of what it is read into. what() is "Overflow"; range() names that range, for
+// the refusal that names the file's line and the field (overflowAt).
+class RangeError : public StepError {
+public:
+    explicit RangeError(std::string range) : StepError("Overflow"), range_(std::move(range)) {}
+    const std::string &range() const { return range_; }
+
+private:
+    std::string range_;
+};
+
+// The range of a double, as a RangeError names it: "the range of a number (magnitudes up to
+// 1.79769313486232e+308)".
+std::string doubleRange();
+
+// The refusal of a value beyond its range, by where it was read: place + ": " + what + " overflows " + the
+// range + ".", for example "Line 12 of the STG file: field 1 \"2147483648\" overflows the 32-bit whole
+// numbers (-2147483648 to 2147483647)."
+StepError overflowAt(const std::string &place, const std::string &what, const RangeError &overflow);
+
 // Records a step's failure in the report; answers the step's failure.
 inline StepStatus reportFailure(Report &report, const std::string &source, const std::exception &e) {
     report.source = source;
@@ -61,7 +81,7 @@ private:
 // The longest leading number of the text: blanks, tabs and line feeds anywhere are skipped; optional
 // sign, digits, '.' as the decimal point whatever the locale, optional exponent; "&H" and "&O" start a
 // hexadecimal or octal number. A text that does not begin with a number reads 0. A value beyond the
-// range of a double throws StepError ("Overflow").
+// range of a double throws RangeError.
 double readNumber(std::string_view text);
 
 // Whether the whole text (blanks at either end aside) is one decimal number: optional sign, digits with
@@ -69,9 +89,35 @@ double readNumber(std::string_view text);
 // refused too: it is what a decimal comma leaves behind ("0,00000E+00" splits into "0" and "00000E+00").
 bool isWholeNumber(std::string_view text);
 
-// Nearest integer, halves to the even neighbour; a value outside the field's width throws StepError.
+// Nearest integer, halves to the even neighbour; a value outside the field's width throws RangeError.
 std::int32_t roundToInt32(double value);
 std::int16_t roundToInt16(double value);
+
+// The fields of a file's current line (the tokens of `fields`) read as numbers. A number beyond the range of
+// what it is read into throws the refusal of overflowAt, which names the line and the field.
+class FieldReader {
+public:
+    // file: how a refusal names the file ("the STG file", "the sequence file " + its path).
+    FieldReader(const ParseLine &fields, std::string file) : fields_(fields), file_(std::move(file)) {}
+    void setLine(std::size_t line) { line_ = line; }
+    // "Line 12 of the STG file"
+    std::string place() const;
+
+    // The field at the position (clamped as ParseLine clamps it); name, when given, is its column's name.
+    double number(int position, std::string_view name = {}) const;
+    std::int32_t int32(int position, std::string_view name = {}) const;
+    std::int16_t int16(int position, std::string_view name = {}) const;
+    // A value computed from fields of the line, refused when not finite; what names it ("the voltage,
+    // field 5 times field 7").
+    double finite(double value, const std::string &what) const;
+
+private:
+    std::string field(int position, std::string_view name) const;
+
+    const ParseLine &fields_;
+    std::string file_;
+    std::size_t line_ = 0;
+};
 
 // Reads a text file line by line; a line ends at CR LF, LF or a lone CR.
 class LineReader {

@@ -3,6 +3,7 @@
 #include "converters/core/text.h"
 #include "converters/core/writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -142,13 +143,27 @@ std::optional<std::string> cableNameRefusal(const std::string &typed) {
         return "Invalid cable name: the name is empty.";
     if (typed.find_first_of(",\t\r\n") != std::string::npos)
         return "Invalid cable name: commas, tabs and line breaks are not allowed.";
+    // The main program reads a tag from a "#" on and drops a comment from a "!" on, and splits at "=".
+    if (typed.find_first_of("#!=") != std::string::npos)
+        return "Invalid cable name: \"#\", \"!\" and \"=\" are not allowed.";
     return std::nullopt;
 }
 
+namespace {
+
+bool sameIgnoringCase(const std::string &a, const std::string &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+} // namespace
+
+// The engine takes two cable names that differ only in letter case for one cable, and would put the
+// second cable's data on the first one's electrodes; such names are duplicates too.
 std::optional<std::string> duplicateCableMessage(const std::vector<std::string> &cableNames) {
     for (std::size_t i = 1; i < cableNames.size(); ++i)
         for (std::size_t j = i + 1; j < cableNames.size(); ++j)
-            if (cableNames[i] == cableNames[j])
+            if (sameIgnoringCase(cableNames[i], cableNames[j]))
                 return "Duplicated cable name found for cable " + cableNames[i] +
                        ". Please change cable id in the 'Cable Name' cell of the File/Cable Name Table.";
     return std::nullopt;

@@ -73,10 +73,11 @@ std::optional<std::string> appendRefusal(AbemImport option, const std::string &i
 std::optional<std::string> appendRefusal(StgImport option, const std::string &instrumentFile,
                                          const std::string &secondFile);
 
-// The message refusing a typed cable name (empty, or holding a separator of the data file's lines).
+// The message refusing a typed cable name (empty, or holding a separator of the data file's lines, or a
+// character that starts a tag or a comment there).
 std::optional<std::string> cableNameRefusal(const std::string &typed);
 
-// The message for the first pair of equal cable names (names 1..n), or nothing.
+// The message for the first pair of cable names (names 1..n) that are equal but for letter case, or nothing.
 std::optional<std::string> duplicateCableMessage(const std::vector<std::string> &cableNames);
 
 // The name a save proposes: the instrument file's folder and its name up to the first point, then ".data".

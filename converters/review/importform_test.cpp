@@ -131,6 +131,11 @@ TEST(ImportForm, AppendNeedsTheFilesItsOptionUses) {
 TEST(ImportForm, CableNamesAreCheckedAndComparedAsStored) {
     for (const char *bad : {"", "   ", "a,b", "a\tb", "a\nb"})
         EXPECT_TRUE(cableNameRefusal(bad)) << bad;
+    // A tag, a comment or a field's end to the main program, which reads the saved file.
+    for (const char *bad : {"seq#4", "north!", "a=b"})
+        EXPECT_EQ(cableNameRefusal(bad).value_or(""),
+                  "Invalid cable name: \"#\", \"!\" and \"=\" are not allowed.")
+            << bad;
     EXPECT_FALSE(cableNameRefusal("North line"));
     EXPECT_EQ(cableNameOf("North line"), "North_line");
     EXPECT_FALSE(duplicateCableMessage({"", "A", "B"}));
@@ -138,6 +143,10 @@ TEST(ImportForm, CableNamesAreCheckedAndComparedAsStored) {
         duplicateCableMessage({"", "X", cableNameOf("A B"), "A_B"}).value_or(""),
         "Duplicated cable name found for cable A_B. Please change cable id in the 'Cable Name' cell of the "
         "File/Cable Name Table.");
+    // The engine reads names that differ only in letter case as one cable.
+    EXPECT_EQ(duplicateCableMessage({"", "Line_1", "LINE_1"}).value_or(""),
+              "Duplicated cable name found for cable Line_1. Please change cable id in the 'Cable Name' cell "
+              "of the File/Cable Name Table.");
 }
 
 TEST(ImportForm, SaveProposesTheInstrumentFilesStemAndNeverAHiddenFile) {

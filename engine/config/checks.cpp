@@ -1,9 +1,9 @@
 #include "engine/config/checks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,12 +54,25 @@ template <class Take> bool forEachCountWord(const WString &value, Take take) {
     }
 }
 
+// The number of a word by the shared rule, read from a narrow copy on the stack: a decimal word (only
+// digits, signs, '.', e and E) that converts without a range error. 1e-400 is none: read through a
+// conversion that lets it underflow it would be a count of 0.
+std::optional<double> decimalValueOfWord(std::u16string_view word) {
+    if (!keyrules::isDecimalWord(word))
+        return std::nullopt;
+    std::string narrow;
+    narrow.reserve(word.size());
+    for (char16_t c : word)
+        narrow.push_back(static_cast<char>(c));
+    return keyrules::decimalWordValue(narrow);
+}
+
 // One word of a count: the whole word a decimal number, and that number whole.
 bool wholeWord(const WString &key, std::u16string_view word, std::int64_t &n) {
-    double x = 0;
-    if (!keyrules::isDecimalWord(word) || !WString(std::u16string(word)).toDouble(x))
+    const std::optional<double> x = decimalValueOfWord(word);
+    if (!x)
         return refuse(checkmsg::kNoNumericValue, key);
-    return wholeValue(key, x, n);
+    return wholeValue(key, *x, n);
 }
 
 // A scalar integer is the first word of the value; the words after it are not read, as the main program
@@ -136,19 +149,10 @@ bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Ru
 // this reader would read otherwise, so they are no number here.
 // Every cell of a large data block passes here: the word is read from a narrow copy on the stack.
 bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out) {
-    if (!keyrules::isDecimalWord(word))
+    const std::optional<double> x = decimalValueOfWord(word);
+    if (!x || keyrules::integerRefusal(*x))
         return false;
-    std::string narrow; // digits, signs, '.', e and E only
-    for (char16_t c : word)
-        narrow.push_back(static_cast<char>(c));
-    const char *first = narrow.c_str();
-    if (*first == '+')
-        ++first;
-    double x = 0;
-    const auto [end, error] = std::from_chars(first, narrow.c_str() + narrow.size(), x);
-    if (error != std::errc() || end != narrow.c_str() + narrow.size() || keyrules::integerRefusal(x))
-        return false;
-    out = static_cast<std::int64_t>(x);
+    out = static_cast<std::int64_t>(*x);
     return true;
 }
 

@@ -99,6 +99,9 @@ TEST(ValueChecks, EveryRefusalWritesOneErrLineWithItsTextAndTheKey) {
         {"background, blanks", nonEmptyList, "background_ip", "  \t ", noNumber},
 
         {"integer beyond double range", positiveInteger, "forw_max_iterations", "1e400", noNumber},
+        // Below the double range: a conversion that lets it underflow would read a count of 0.
+        {"integer below double range", nonNegativeInteger, "max_num_iterations_rho", "1e-400", noNumber},
+        {"integer list, below double range", nonNegativeIntegers, "pads_x_max", "1e-400 2", noNumber},
 
         // A count's word is a decimal number in whole, in the form the main program reads alike; other
         // forms are no count rather than a number of their first digits or of the digits left over.
