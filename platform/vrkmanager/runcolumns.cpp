@@ -57,9 +57,10 @@ std::string_view keptModel(const std::string &warning) {
     return std::string_view(warning).substr(stop + kStopClause.size());
 }
 
-// "Warning: The inversion stops with the model of iteration 7 (and 53 other warnings): Iteration 8 found no
-// model with a smaller data misfit (...)": the notice that changed the result, led by the stop and the model
-// kept, which a narrow cell must not cut off, then the count of the lines besides its own, then why.
+// "The inversion stops with the model of iteration 7 (and 53 other warnings): Iteration 8 found no model with
+// a smaller data misfit (...)": the notice that changed the result, led by the stop and the model kept, which
+// a narrow cell must not cut off (the cell's colour marks it a notice), then the count of the lines besides
+// its own, then why.
 std::string resultNoticeText(const LogNotices &notices, const LogNotices::Message &shown) {
     LogNotices others;
     others.warnings = notices.warnings - (shown.error ? 0 : 1);
@@ -74,8 +75,8 @@ std::string resultNoticeText(const LogNotices &notices, const LogNotices::Messag
     if (kept.empty())
         return shown.text + count;
     const std::size_t why = kWarningOpening.size();
-    std::string text(kWarningOpening);
-    text.append("The inversion stops with the model of ").append(kept).append(count).append(": ");
+    std::string text("The inversion stops with the model of ");
+    text.append(kept).append(count).append(": ");
     text.append(shown.text, why, shown.text.rfind(kStopClause) - why);
     return text;
 }
