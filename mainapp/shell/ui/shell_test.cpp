@@ -438,7 +438,8 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     f.dialog.answer(log.toStdString());
     f.prompt.pressEnter();
     form->logCheck()->setChecked(true);
-    EXPECT_EQ(f.prompt.shown().back().text, log.toStdString() + " already exists. Do you want to overwrite it?");
+    EXPECT_EQ(f.prompt.shown().back().text,
+              log.toStdString() + " already exists. Do you want to overwrite it?");
     EXPECT_EQ(f.prompt.shown().back().style.startsOn, quarvo::PromptAnswer::No);
     EXPECT_EQ(readFile(log), "kept");
     EXPECT_FALSE(form->log().logSaveOn());

@@ -263,8 +263,7 @@ TEST(ManagerWindow, AStoppedRunShowsTheStopAndTheModelKept) {
               "found no model with a smaller data misfit (best trial 5.100000 against 4.200000)");
     const QString shown =
         table->fontMetrics().elidedText(cell->text(), Qt::ElideRight, table->columnWidth(4) - 8);
-    EXPECT_TRUE(shown.startsWith("The inversion stops with the model of iteration 7"))
-        << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("The inversion stops with the model of iteration 7")) << shown.toStdString();
     EXPECT_EQ(m.cell(0, kEnd), "Inversion Correctly Run");
 }
 
