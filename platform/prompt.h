@@ -58,11 +58,8 @@ public:
     virtual void beep() = 0;
 
     // Conveniences over message().
-    bool askYesNo(const std::string &text, const std::string &title, PromptIcon icon = PromptIcon::Question,
-                  std::optional<PromptAnswer> startsOn = std::nullopt) {
-        PromptStyle style{PromptButtons::YesNo, icon};
-        style.startsOn = startsOn;
-        return message(text, title, style) == PromptAnswer::Yes;
+    bool askYesNo(const std::string &text, const std::string &title, PromptIcon icon = PromptIcon::Question) {
+        return message(text, title, PromptStyle{PromptButtons::YesNo, icon}) == PromptAnswer::Yes;
     }
     // The input box's answer, with Cancel read as the empty text (as the classic input box does).
     std::string inputText(const std::string &prompt, const std::string &title,

@@ -55,8 +55,9 @@ TEST(ScriptedPrompt, EnterAnswersTheButtonTheBoxStartsOn) {
     EXPECT_EQ(p.message("m", "t", PromptStyle{PromptButtons::YesNo}.startingOn(PromptAnswer::No)),
               PromptAnswer::No);
     EXPECT_EQ(p.message("m", "t", PromptButtons::RetryCancel), PromptAnswer::Retry);
-    EXPECT_FALSE(p.askYesNo("m", "t", PromptIcon::Exclamation, PromptAnswer::No));
-    EXPECT_EQ(p.shown()[3].style.startsOn, PromptAnswer::No);
+    EXPECT_EQ(p.message("m", "t", PromptStyle{PromptButtons::OkCancel}.startingOn(PromptAnswer::Cancel)),
+              PromptAnswer::Cancel);
+    EXPECT_EQ(p.shown()[1].style.startsOn, PromptAnswer::No);
     EXPECT_EQ(p.pending(), 0u);
 }
 
