@@ -42,15 +42,33 @@ std::string FileDialog::startPath() const {
     return lastFolder_ + fileName;
 }
 
-bool FileDialog::opened(const std::string &path) const {
+namespace {
+
+// Whether the list holds the path, or another name of the same file.
+bool holds(const std::vector<std::string> &files, const std::string &path) {
     if (path.empty())
         return false;
-    for (const std::string &file : opened_) {
+    for (const std::string &file : files) {
         std::error_code error;
         if (file == path || std::filesystem::equivalent(file, path, error))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool FileDialog::opened(const std::string &path) const {
+    return holds(opened_, path);
+}
+
+void FileDialog::noteFileUsed(const std::string &path) {
+    if (!path.empty() && !holds(used_, path))
+        used_.push_back(path);
+}
+
+bool FileDialog::fileUsed(const std::string &path) const {
+    return opened(path) || holds(used_, path);
 }
 
 std::optional<std::string> FileDialog::remember(std::optional<std::string> chosen, bool openedNow) {

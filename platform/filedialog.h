@@ -4,7 +4,8 @@
 // programs always did. The object remembers the last file chosen (empty after a cancel), which the programs
 // use to propose later names, and the folder of the last choice, where a dialog opens when its proposed name
 // names no folder. A save dialog never proposes a file that this dialog opened: a program's inputs are not
-// one Enter away from being replaced.
+// one Enter away from being replaced. The object is also the program's record of the files it opened or
+// saved since it started, which a save asks about before it replaces one (replacequestion.h).
 // Filters are written the classic way: "Text (*.txt)|*.txt|All (*.*)|*.*|".
 // The Qt implementation lives in platform/qt; ScriptedFileDialog answers from a queue in tests.
 #pragma once
@@ -41,6 +42,12 @@ public:
     const std::string &lastFolder() const { return lastFolder_; }
     // Whether the path is a file chosen in an open dialog of this object.
     bool opened(const std::string &path) const;
+    // Notes a file that the program read or wrote other than through an open dialog: a file saved, one
+    // written beside it, one read from a path that the settings name.
+    void noteFileUsed(const std::string &path);
+    // Whether the path is a file this program opened or saved since it started: opened in this dialog or
+    // noted.
+    bool fileUsed(const std::string &path) const;
 
     // The (description, patterns) pairs of a classic filter; patterns are separated by ';'.
     static std::vector<std::pair<std::string, std::string>> splitFilter(const std::string &filter);
@@ -54,6 +61,7 @@ private:
 
     std::string lastFolder_;
     std::vector<std::string> opened_;
+    std::vector<std::string> used_; // noted, besides those opened
 };
 
 // Answers queued paths in order (nothing queued, or nullopt, is a cancel) and records each use.

@@ -44,4 +44,22 @@ PromptStyle PromptStyle::fromCode(int code) {
     return style;
 }
 
+PromptAnswer PromptStyle::enterAnswer() const {
+    if (startsOn)
+        return *startsOn;
+    switch (buttons) {
+    case PromptButtons::OkCancel:
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::AbortRetryIgnore:
+        return PromptAnswer::Abort;
+    case PromptButtons::YesNoCancel:
+    case PromptButtons::YesNo:
+        return PromptAnswer::Yes;
+    case PromptButtons::RetryCancel:
+        break;
+    }
+    return PromptAnswer::Retry;
+}
+
 } // namespace quarvo

@@ -15,15 +15,26 @@ enum class PromptIcon { None, Critical, Question, Exclamation, Information };
 enum class PromptAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
 // A box's buttons and icon. An icon alone stands for an OK box with that icon, so that a call may pass
-// PromptIcon::Critical where it needs nothing else.
+// PromptIcon::Critical where it needs nothing else. The box starts on its first button, the one that Enter
+// presses, unless `startsOn` names another of its buttons.
 struct PromptStyle {
     PromptButtons buttons = PromptButtons::Ok;
     PromptIcon icon = PromptIcon::None;
+    std::optional<PromptAnswer> startsOn;
 
     constexpr PromptStyle() = default;
     constexpr PromptStyle(PromptButtons buttonsShown, PromptIcon iconShown = PromptIcon::None)
         : buttons(buttonsShown), icon(iconShown) {}
     constexpr PromptStyle(PromptIcon iconShown) : icon(iconShown) {}
+
+    // The same box starting on the button of that answer.
+    constexpr PromptStyle startingOn(PromptAnswer answer) const {
+        PromptStyle style = *this;
+        style.startsOn = answer;
+        return style;
+    }
+    // The answer of the button the box starts on.
+    PromptAnswer enterAnswer() const;
 
     // Decodes the classic numeric box style: buttons in the low nibble (0 OK, 1 OK/Cancel, 2
     // Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel), icon in the next (16 critical, 32

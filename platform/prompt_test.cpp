@@ -48,6 +48,19 @@ TEST(ScriptedPrompt, WithoutAQueuedAnswerTheUserClosesTheBox) {
     EXPECT_EQ(p.input("i", "t", "d"), std::nullopt);
 }
 
+TEST(ScriptedPrompt, EnterAnswersTheButtonTheBoxStartsOn) {
+    ScriptedPrompt p;
+    p.pressEnter().pressEnter().pressEnter().pressEnter();
+    EXPECT_EQ(p.message("m", "t", PromptButtons::YesNo), PromptAnswer::Yes);
+    EXPECT_EQ(p.message("m", "t", PromptStyle{PromptButtons::YesNo}.startingOn(PromptAnswer::No)),
+              PromptAnswer::No);
+    EXPECT_EQ(p.message("m", "t", PromptButtons::RetryCancel), PromptAnswer::Retry);
+    EXPECT_EQ(p.message("m", "t", PromptStyle{PromptButtons::OkCancel}.startingOn(PromptAnswer::Cancel)),
+              PromptAnswer::Cancel);
+    EXPECT_EQ(p.shown()[1].style.startsOn, PromptAnswer::No);
+    EXPECT_EQ(p.pending(), 0u);
+}
+
 TEST(ScriptedPrompt, AnAnswerOfTheWrongKindIsAScriptError) {
     ScriptedPrompt p;
     p.answer("text");

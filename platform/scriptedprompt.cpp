@@ -14,6 +14,11 @@ ScriptedPrompt &ScriptedPrompt::answer(std::optional<std::string> text) {
     return *this;
 }
 
+ScriptedPrompt &ScriptedPrompt::pressEnter() {
+    queue_.emplace_back(Enter{});
+    return *this;
+}
+
 PromptAnswer ScriptedPrompt::message(const std::string &text, const std::string &title, PromptStyle style) {
     shown_.push_back({Kind::Message, text, title, style, {}});
     if (queue_.empty()) {
@@ -27,6 +32,10 @@ PromptAnswer ScriptedPrompt::message(const std::string &text, const std::string 
         default:
             return PromptAnswer::Cancel;
         }
+    }
+    if (std::holds_alternative<Enter>(queue_.front())) {
+        queue_.pop_front();
+        return style.enterAnswer();
     }
     auto *button = std::get_if<PromptAnswer>(&queue_.front());
     if (!button)

@@ -30,6 +30,8 @@ public:
     ScriptedPrompt &answer(PromptAnswer button);
     ScriptedPrompt &answer(std::optional<std::string> text);
     ScriptedPrompt &answer(const char *text) { return answer(std::optional<std::string>(text)); }
+    // Queue a press of Enter on the next message box: the answer of the button it starts on.
+    ScriptedPrompt &pressEnter();
 
     PromptAnswer message(const std::string &text, const std::string &title, PromptStyle style) override;
     std::optional<std::string> input(const std::string &prompt, const std::string &title,
@@ -43,7 +45,8 @@ public:
     void clear();
 
 private:
-    std::deque<std::variant<PromptAnswer, std::optional<std::string>>> queue_;
+    struct Enter {};
+    std::deque<std::variant<PromptAnswer, std::optional<std::string>, Enter>> queue_;
     std::vector<Shown> shown_;
     int beeps_ = 0;
 };

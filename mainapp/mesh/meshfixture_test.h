@@ -5,6 +5,7 @@
 #include "mainapp/mesh/meshcommon.h"
 #include "mainapp/project/blockreaders.h"
 #include "mainapp/testsupport/testform.h"
+#include "platform/filedialog.h"
 #include "platform/scriptedprompt.h"
 
 #include <string>
@@ -18,6 +19,7 @@ struct TestElectrode {
 
 struct MeshForm : TestForm {
     quarvo::ScriptedPrompt prompt;
+    quarvo::ScriptedFileDialog files; // the record of files opened and saved
     std::string progress;
     MeshChannel channel;
 

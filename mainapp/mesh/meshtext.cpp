@@ -5,6 +5,7 @@
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/vectors.h"
 #include "mainapp/project/writers.h"
+#include "platform/replacequestion.h"
 
 #include <charconv>
 #include <cmath>
@@ -282,7 +283,7 @@ std::string proposedExportName(Project &p, const std::string &previousFileName) 
 }
 
 void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, const std::string &path,
-                const std::string &fileTitle) {
+                const std::string &fileTitle, quarvo::FileDialog &record) {
     if (!p.meshPresent) {
         channel.message("No mesh or model to export!", kAppTitle, quarvo::PromptIcon::Critical);
         return;
@@ -290,12 +291,13 @@ void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, con
     if (path.empty())
         return;
     const std::string config = exportConfigPath(path);
-    for (const std::string &file : {path, config}) {
+    // The configuration takes the mesh file's name: the user named only the mesh file.
+    for (const auto &[file, which] :
+         {std::pair{path, quarvo::SavedFile::Named}, std::pair{config, quarvo::SavedFile::Companion}}) {
         std::error_code error;
         if (std::filesystem::exists(file, error) &&
             channel.message(file + " already exists. Do you want to overwrite it?", "Save as",
-                            {quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation}) !=
-                quarvo::PromptAnswer::Yes)
+                            quarvo::replaceQuestionStyle(record, file, which)) != quarvo::PromptAnswer::Yes)
             return;
     }
     const bool ip = model == ExportedModel::IP;
@@ -303,6 +305,8 @@ void exportMesh(Project &p, const MeshChannel &channel, ExportedModel model, con
         channel.message("No IP model to export!", kAppTitle, quarvo::PromptIcon::Critical);
         return;
     }
+    record.noteFileUsed(path);
+    record.noteFileUsed(config);
     // A failed writer is not reported as an export.
     if (!writeGlobalMesh(p, path, model) || saveSolverConfig(p, config) != WriteResult::Written) {
         channel.message("Error: mesh and model not exported.", kAppTitle, quarvo::PromptIcon::Critical);

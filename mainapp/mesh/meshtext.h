@@ -7,6 +7,7 @@
 
 #include "mainapp/mesh/exportedmodel.h"
 #include "mainapp/mesh/meshcommon.h"
+#include "platform/filedialog.h"
 
 #include <string>
 
@@ -28,9 +29,11 @@ std::string exportConfigPath(const std::string &meshPath);
 std::string proposedExportName(Project &project, const std::string &previousFileName);
 
 // Exports the mesh with a model after the save dialog: `path` is the chosen file, `fileTitle`
-// its name. Asks before overwriting either file, shows the outcome and writes the progress line.
+// its name. Asks before overwriting either file (on No for the configuration, which the user did not name,
+// and for a file of the record: platform/replacequestion.h), notes both files in the record as saved, shows
+// the outcome and writes the progress line.
 void exportMesh(Project &project, const MeshChannel &channel, ExportedModel model, const std::string &path,
-                const std::string &fileTitle);
+                const std::string &fileTitle, quarvo::FileDialog &record);
 
 // Imports a mesh file: the axes are rebuilt from the settings, then the file replaces the
 // project's mesh and the model of its kind. Counts, corner numbers and the file's length are checked before

@@ -285,7 +285,7 @@ TEST(MeshImport, MakeMeshKeepsTheImportedModelOnlyWhileItFitsTheMesh) {
         EXPECT_DOUBLE_EQ(1 / b.project.elemConductivity(2), c.keepsModel ? 20 : 50) << c.name;
 
         const fs::path out = dir / (std::string("out-") + std::to_string(c.nx) + ".vwer");
-        exportMesh(b.project, b.channel, ExportedModel::Resistivity, out.string(), "out.vwer");
+        exportMesh(b.project, b.channel, ExportedModel::Resistivity, out.string(), "out.vwer", b.files);
         EXPECT_EQ(b.prompt.shown().back().text, "Mesh and model correctly exported.") << c.name;
         const Lines l = linesOf(readAll(out));
         EXPECT_EQ(l[15], " " + std::to_string(elements) + " ") << c.name;
@@ -339,7 +339,7 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
     const fs::path dir = freshTestFolder("mesh-text");
     const std::string path = (dir / "m.vwer").string();
     MeshForm none;
-    exportMesh(none.project, none.channel, ExportedModel::Resistivity, path, "m.vwer");
+    exportMesh(none.project, none.channel, ExportedModel::Resistivity, path, "m.vwer", none.files);
     ASSERT_EQ(none.prompt.shown().size(), 1u);
     EXPECT_EQ(none.prompt.shown()[0].text, "No mesh or model to export!");
 
@@ -348,26 +348,71 @@ TEST(MeshExport, QuestionsMessagesAndFiles) {
     fillResistivityAndIpBlocks(f.project);
     std::ofstream(path) << "old";
     f.prompt.answer(quarvo::PromptAnswer::No);
-    exportMesh(f.project, f.channel, ExportedModel::Resistivity, path, "m.vwer");
+    exportMesh(f.project, f.channel, ExportedModel::Resistivity, path, "m.vwer", f.files);
     EXPECT_EQ(readAll(path), "old");
     EXPECT_EQ(f.prompt.shown()[0].text, path + " already exists. Do you want to overwrite it?");
     EXPECT_EQ(f.prompt.shown()[0].title, "Save as");
 
     f.prompt.clear();
     f.prompt.answer(quarvo::PromptAnswer::Yes);
-    exportMesh(f.project, f.channel, ExportedModel::IP, path, "m.vwer");
+    exportMesh(f.project, f.channel, ExportedModel::IP, path, "m.vwer", f.files);
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "No IP model to export!");
     EXPECT_EQ(readAll(path), "old");
 
     f.prompt.clear();
     f.prompt.answer(quarvo::PromptAnswer::Yes);
-    exportMesh(f.project, f.channel, ExportedModel::Resistivity, path, "m.vwer");
+    exportMesh(f.project, f.channel, ExportedModel::Resistivity, path, "m.vwer", f.files);
     ASSERT_EQ(f.prompt.shown().size(), 2u);
     EXPECT_EQ(f.prompt.shown()[1].text, "Mesh and model correctly exported.");
     EXPECT_EQ(f.progress, "Dat and Configuration file m.vwer saved\r\n");
     EXPECT_EQ(readAll(path).substr(0, 16), "# version_info\r\n");
     EXPECT_TRUE(fs::exists(dir / "m.cnfg"));
+}
+
+// Enter on each question: the mesh file the user named is replaced unless the program opened or saved it;
+// the configuration beside it, which the user did not name, is kept, as is any file the program used.
+TEST(MeshExport, EnterKeepsTheConfigurationBesideAndAnyFileTheProgramUsed) {
+    const fs::path dir = freshTestFolder("mesh-text");
+    struct Case {
+        const char *name;
+        bool meshThere, configThere, meshUsed, configUsed;
+        std::size_t questions;
+        bool exported;
+    };
+    for (const Case &c : {Case{"a mesh file of before", true, false, false, false, 1, true},
+                          Case{"a configuration of before", false, true, false, false, 1, false},
+                          Case{"the configuration just saved", false, true, false, true, 1, false},
+                          Case{"the mesh file just exported", true, true, true, true, 1, false},
+                          Case{"nothing in the way", false, false, false, false, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "x");
+        fs::create_directories(dir / "x");
+        const std::string mesh = (dir / "x" / "syscal.vwer").string();
+        const std::string config = (dir / "x" / "syscal.cnfg").string();
+        if (c.meshThere)
+            std::ofstream(mesh) << "kept";
+        if (c.configThere)
+            std::ofstream(config) << "kept";
+        SmallMesh f;
+        f.project.modelIp = false;
+        fillResistivityAndIpBlocks(f.project);
+        if (c.meshUsed)
+            f.files.noteFileUsed(mesh);
+        if (c.configUsed)
+            f.files.noteFileUsed(config);
+        f.prompt.pressEnter().pressEnter();
+        exportMesh(f.project, f.channel, ExportedModel::Resistivity, mesh, "syscal.vwer", f.files);
+        std::size_t asked = 0;
+        for (const auto &shown : f.prompt.shown())
+            asked += shown.title == "Save as";
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_EQ(readAll(mesh).starts_with("# version_info"), c.exported);
+        EXPECT_EQ(fs::exists(config) && readAll(config) != "kept", c.exported);
+        if (c.exported) {
+            EXPECT_TRUE(f.files.fileUsed(mesh) && f.files.fileUsed(config)) << "both noted as saved";
+        }
+    }
 }
 
 #ifdef QUARVO_ENGINE

@@ -171,6 +171,7 @@ void WorkspaceCommands::deriveFromData() {
             std::string mesh = meshType.substr(11, meshType.size() - 12);
             const auto first = mesh.find_first_not_of(" \"");
             mesh = first == std::string::npos ? std::string() : mesh.substr(first);
+            session_.dialog().noteFileUsed(mesh); // read through the settings, not the dialog
             if (importMesh(p, mesh) != ImportMeshResult::Imported) {
                 progress(mesh + " file not found. Mesh not imported.\r\n");
             } else {

@@ -117,6 +117,39 @@ TEST(WorkspaceCommands, PlanFactorsAndTheirSkippedDataSurviveASaveWithoutASkipCo
     }
 }
 
+// Enter on the overwrite question of each save: a file the program read (through the dialog or not) or saved
+// is kept; another file the user named is replaced, as before.
+TEST(InversionWorkspace, EnterOnTheOverwriteQuestionKeepsAFileTheProgramReadOrSaved) {
+    Fixture f(kDataInversionProject);
+    const std::string data = f.file("survey.data", surveyText());
+    f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    ASSERT_EQ(f.session.loadDataFile(data), LoadResult::Loaded) << "read without the dialog";
+    const std::string config = f.file("start.cnfg", "");
+    f.dialog.answer(f.file("read.cnfg", "#CPU_threads= 2\r\n"));
+    ASSERT_EQ(f.commands.loadConfiguration(), runs::CommandOutcome::Done);
+    const std::string before = readFile(data);
+    struct Case {
+        std::string path;
+        bool saveData; // else Save Configuration
+        bool replaced;
+    };
+    for (const Case &c : {Case{data, true, false}, Case{(f.dir / "read.cnfg").string(), false, false},
+                          Case{config, false, true}, Case{config, false, false}}) {
+        SCOPED_TRACE(c.path + (c.replaced ? " replaced" : " kept"));
+        const std::string held = readFile(c.path);
+        f.prompt.clear();
+        f.prompt.pressEnter();
+        f.dialog.answer(c.path);
+        const runs::CommandOutcome outcome =
+            c.saveData ? f.commands.saveData({false, "0", "0"}) : f.commands.saveConfiguration();
+        ASSERT_FALSE(f.prompt.shown().empty());
+        EXPECT_EQ(f.prompt.shown()[0].text, c.path + " already exists. Do you want to overwrite it?");
+        EXPECT_EQ(outcome, c.replaced ? runs::CommandOutcome::Done : runs::CommandOutcome::Cancelled);
+        EXPECT_EQ(readFile(c.path) == held, !c.replaced);
+    }
+    EXPECT_EQ(readFile(data), before);
+}
+
 TEST(ForwardWorkspace, NoiseWithoutCalculatedValuesIsRefusedAndNothingIsWritten) {
     Fixture f(kSurveyDesignProject);
     f.dialog.answer(f.file("field.data", appResText()));

@@ -1,7 +1,6 @@
 #include "mainapp/shell/savefile.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/replacequestion.h"
 
 namespace shell {
 
@@ -14,11 +13,9 @@ std::optional<std::string> chooseSaveFile(quarvo::Prompt &prompt, quarvo::FileDi
     const auto chosen = dialog.showSave();
     if (!chosen || chosen->empty())
         return std::nullopt;
-    std::error_code error;
-    if (std::filesystem::exists(*chosen, error) &&
-        !prompt.askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
-                         quarvo::PromptIcon::Exclamation))
+    if (!quarvo::mayReplace(prompt, dialog, *chosen, quarvo::SavedFile::Named))
         return std::nullopt;
+    dialog.noteFileUsed(*chosen); // the command writes it next
     return chosen;
 }
 

@@ -49,6 +49,10 @@ bool ProjectSession::open(const std::string &kind) {
     o.log.appendToLog(
         projectBanner(kind, services_.versionMajor, services_.versionMinor, services_.versionRevision));
     o.tree = ProjectTree::initial(kind);
+    // The user's default configuration is read from its stored path, not through the dialog.
+    if (const std::string defaults = services_.paths.value("Paths", "Configuration", "Quarvo defaults");
+        defaults != "Quarvo defaults")
+        services_.dialog.noteFileUsed(defaults);
     setDefaults(p, services_.paths, services_.prompt);
     if (!isDataInversion())
         setSettingValue(p, item::kResCol, "-1");
@@ -135,6 +139,7 @@ LoadResult ProjectSession::loadDataFile(const std::string &path, const std::stri
     channel.source = source;
     channel.beforeSettingsPass = [this] { notify(SessionEvent::DataRead); };
     channel.progress = [&progress](const std::string &line) { progress.appendToLog(line + "\r\n"); };
+    services_.dialog.noteFileUsed(path);
     const LoadResult result = loadFile(project(), LoadKind::DataFile, path, records, channel);
     notify(SessionEvent::SettingsChanged);
     if (result == LoadResult::Loaded)
@@ -146,6 +151,7 @@ LoadResult ProjectSession::loadConfiguration(const std::string &path) {
     LoadRecords records;
     LoadChannel channel;
     channel.prompt = &services_.prompt;
+    services_.dialog.noteFileUsed(path);
     const LoadResult result = loadFile(project(), LoadKind::Configuration, path, records, channel);
     notify(SessionEvent::SettingsChanged);
     return result;

@@ -135,6 +135,25 @@ TEST(QtPrompt, MessageAndInputBoxesWithAShortTextAreWideEnoughForTheirWholeTitle
     }
 }
 
+// Enter presses the button a box starts on: Yes unless the caller names another, so that a question whose
+// Yes would replace a file can keep it on Enter.
+TEST(QtPrompt, EnterPressesTheButtonTheBoxStartsOn) {
+    using quarvo::PromptAnswer;
+    for (const auto &[startsOn, pressed] : {std::pair{std::optional<PromptAnswer>(), PromptAnswer::Yes},
+                                            std::pair{std::optional(PromptAnswer::No), PromptAnswer::No},
+                                            std::pair{std::optional(PromptAnswer::Yes), PromptAnswer::Yes}}) {
+        QTimer::singleShot(0, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        quarvo::PromptStyle style{quarvo::PromptButtons::YesNo, quarvo::PromptIcon::Exclamation};
+        style.startsOn = startsOn;
+        EXPECT_EQ(quarvo::QtPrompt().message("a.cnfg already exists. Do you want to overwrite it?", "Save as",
+                                             style),
+                  pressed);
+    }
+}
+
 TEST(QtFileDialog, ClassicFiltersBecomeNameFilters) {
     EXPECT_EQ(quarvo::QtFileDialog::nameFilters("AMP (*.AMP)|*.AMP| TXT (*.TXT)|*.TXT|"),
               "AMP (*.AMP);;TXT (*.TXT)");

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 namespace quarvo {
@@ -28,6 +29,26 @@ QMessageBox::StandardButtons buttonsOf(PromptButtons b) {
     default:
         return QMessageBox::Ok;
     }
+}
+
+QMessageBox::StandardButton buttonOf(PromptAnswer a) {
+    switch (a) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Abort:
+        return QMessageBox::Abort;
+    case PromptAnswer::Retry:
+        return QMessageBox::Retry;
+    case PromptAnswer::Ignore:
+        return QMessageBox::Ignore;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        break;
+    }
+    return QMessageBox::No;
 }
 
 QMessageBox::Icon iconOf(PromptIcon i) {
@@ -72,6 +93,10 @@ PromptAnswer QtPrompt::message(const std::string &body, const std::string &title
     QMessageBox box(iconOf(style.icon), title.empty() ? QApplication::applicationName() : qtText(title),
                     qtText(body), buttonsOf(style.buttons), owner());
     fitTitle(box);
+    if (style.startsOn) {
+        if (QAbstractButton *start = box.button(buttonOf(*style.startsOn)))
+            box.setDefaultButton(qobject_cast<QPushButton *>(start));
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;

@@ -258,7 +258,8 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
          "Warning: Too much itarations, bad accuracy probable (3 lines)\nLast line: " +
              stamp + "Inversion Correctly Run",
          true, "Inversion Correctly Run", ""},
-        {"an iteration that found no better model: its stop first, not the most frequent warning",
+        {"an iteration that found no better model: its stop and the model kept first, not the most frequent "
+         "warning",
          stamp + "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
              "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
              "Warning: Iteration 8 found no model with a smaller data misfit (best trial 5.100000 against "
@@ -266,8 +267,8 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
              stamp + "Warning: Too much itarations, bad accuracy probable\r\n" + stamp +
              "Inversion Correctly Run\r\n",
          "", 0,
-         "Warning: Iteration 8 found no model with a smaller data misfit (best trial 5.100000 against "
-         "4.200000), the inversion stops with the model of iteration 7 (and 3 other warnings)",
+         "The inversion stops with the model of iteration 7 (and 3 other warnings): Iteration 8 "
+         "found no model with a smaller data misfit (best trial 5.100000 against 4.200000)",
          "4 warnings in the log:\nWarning: Iteration 8 found no model with a smaller data misfit (best trial "
          "5.100000 against 4.200000), the inversion stops with the model of iteration 7\n"
          "Warning: Too much itarations, bad accuracy probable (3 lines)\nLast line: " +
@@ -279,8 +280,8 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
              "8.000000), the inversion stops with the model of the start\r\n" +
              "Error: Can not save the file a.vwer\r\n" + stamp + "Inversion Correctly Run\r\n",
          "", 0,
-         "Warning: Iteration 2 found no model with a smaller data misfit (best trial 9.000000 against "
-         "8.000000), the inversion stops with the model of the start (and 1 other warning, 1 error)",
+         "The inversion stops with the model of the start (and 1 other warning, 1 error): "
+         "Iteration 2 found no model with a smaller data misfit (best trial 9.000000 against 8.000000)",
          "2 warnings, 1 error in the log:\nWarning: Iteration 2 found no model with a smaller data misfit "
          "(best trial 9.000000 against 8.000000), the inversion stops with the model of the start\n"
          "Warning: Skipped data row 12\nError: Can not save the file a.vwer\nLast line: " +
@@ -293,10 +294,27 @@ TEST(RunColumns, TheLastLineShowsTheMessageAndAFailedRunItsError) {
              "the model of iteration 2\r\n" +
              stamp + "Inversion Correctly Run\r\n",
          "", 0,
-         "Warning: Iteration 3 found no model with a smaller data misfit (best trial 2.000000 against "
-         "1.000000), the inversion stops with the model of iteration 2",
+         "The inversion stops with the model of iteration 2: Iteration 3 found no model with a "
+         "smaller data misfit (best trial 2.000000 against 1.000000)",
          "1 warning in the log:\nWarning: Iteration 3 found no model with a smaller data misfit (best trial "
          "2.000000 against 1.000000), the inversion stops with the model of iteration 2\nLast line: " +
+             stamp + "Inversion Correctly Run",
+         true, "Inversion Correctly Run", ""},
+        {"a stop measured on reweighted data: the cause whole, its own comma included",
+         stamp +
+             "Warning: Iteration 5 found no model with a smaller data misfit (on the data reweighted after "
+             "iteration 4, best trial 3.000000 against 2.000000), the inversion stops with the model of "
+             "iteration 4\r\n" +
+             stamp + "Warning: Skipped data row 12\r\n" + stamp + "Inversion Correctly Run\r\n",
+         "", 0,
+         "The inversion stops with the model of iteration 4 (and 1 other warning): Iteration 5 "
+         "found "
+         "no model with a smaller data misfit (on the data reweighted after iteration 4, best trial 3.000000 "
+         "against 2.000000)",
+         "2 warnings in the log:\nWarning: Iteration 5 found no model with a smaller data misfit (on the "
+         "data "
+         "reweighted after iteration 4, best trial 3.000000 against 2.000000), the inversion stops with the "
+         "model of iteration 4\nWarning: Skipped data row 12\nLast line: " +
              stamp + "Inversion Correctly Run",
          true, "Inversion Correctly Run", ""},
         {"one warning: the singular",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace vrkmanager {
@@ -43,17 +44,41 @@ const std::string &tellingNotice(const LogNotices &notices) {
     return telling ? telling->text : kNone;
 }
 
-// "Warning: ... the inversion stops with the model of iteration 7 (and 53 other warnings)": the notice
-// that changed the result, then the count of the lines besides its own.
+// The engine's warning of a stopped inversion says why before what it kept ("Warning: Iteration 8 found no
+// model with a smaller data misfit (...), the inversion stops with the model of iteration 7"): its stop and
+// the model kept, else empty.
+constexpr std::string_view kStopClause = ", the inversion stops with the model of ";
+constexpr std::string_view kWarningOpening = "Warning: ";
+
+std::string_view keptModel(const std::string &warning) {
+    const std::size_t stop = warning.rfind(kStopClause);
+    if (!warning.starts_with(kWarningOpening) || stop == std::string::npos)
+        return {};
+    return std::string_view(warning).substr(stop + kStopClause.size());
+}
+
+// "The inversion stops with the model of iteration 7 (and 53 other warnings): Iteration 8 found no model with
+// a smaller data misfit (...)": the notice that changed the result, led by the stop and the model kept, which
+// a narrow cell must not cut off (the cell's colour marks it a notice), then the count of the lines besides
+// its own, then why.
 std::string resultNoticeText(const LogNotices &notices, const LogNotices::Message &shown) {
     LogNotices others;
     others.warnings = notices.warnings - (shown.error ? 0 : 1);
     others.errors = notices.errors - (shown.error ? 1 : 0);
-    if (others.empty())
-        return shown.text;
-    std::string count = noticeCountText(others);
-    count.insert(count.find(' ') + 1, "other ");
-    return shown.text + " (and " + count + ")";
+    std::string count;
+    if (!others.empty()) {
+        count = noticeCountText(others);
+        count.insert(count.find(' ') + 1, "other ");
+        count = " (and " + count + ")";
+    }
+    const std::string_view kept = keptModel(shown.text);
+    if (kept.empty())
+        return shown.text + count;
+    const std::size_t why = kWarningOpening.size();
+    std::string text("The inversion stops with the model of ");
+    text.append(kept).append(count).append(": ");
+    text.append(shown.text, why, shown.text.rfind(kStopClause) - why);
+    return text;
 }
 
 } // namespace

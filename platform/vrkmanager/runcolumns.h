@@ -25,8 +25,9 @@ bool endedWithNotices(const EngineRun &run);
 
 // The last-log-line column: a failed run's error text; for a run that ended with notices the one that
 // tells most and the count of the others. A notice that changed the result (changesTheResult; the last of
-// them) comes first, so that a narrow cell shows it: "Warning: Iteration 8 found no model with a smaller
-// data misfit (...), the inversion stops with the model of iteration 7 (and 53 other warnings)". Without
+// them) comes first, led by the stop and the model kept, so that a narrow cell shows them: "The inversion
+// stops with the model of iteration 7 (and 53 other warnings): Iteration 8 found no model with a smaller data
+// misfit (...)". Without
 // one, the count first, then the last error, else the most frequent warning: "85 warnings, 1 error: Error:
 // Can not save the file a.vwer". Else the message of the log's last line. Tabs as blanks.
 std::string lastLineText(const EngineRun &run);

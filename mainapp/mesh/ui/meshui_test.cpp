@@ -8,6 +8,7 @@
 #include "mainapp/mesh/preview.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
+#include "mainapp/runs/forwardwork.h"
 #include "mainapp/testsupport/surveyfixture.h"
 #include "platform/scriptedprompt.h"
 
@@ -304,6 +305,49 @@ TEST(MeshWorkspace, MenuCommandsAskForTheirFilesAndRefuseWithoutAMesh) {
     f.dialog.answer((f.dir / "none.xyz").string());
     f.workspace->importXyzModel();
     EXPECT_EQ(f.prompt.shown().back().text, (f.dir / "none.xyz").string() + " not found!");
+}
+
+// Save Configuration as syscal.cnfg, then the export proposes syscal.vwer, whose configuration beside it is
+// the file just saved: Enter on the proposal and Enter on the question kept to replace it. Each question of
+// a file the program saved or of the configuration the user did not name starts on No.
+TEST(MeshWorkspace, TwoEntersAfterSaveConfigurationKeepTheSavedConfiguration) {
+    Fixture f;
+    f.loadSurvey();
+    f.window->show();
+    f.click("cmdApplySet");
+    f.click("cmdMakeMesh");
+    runs::WorkspaceCommands commands(f.session, runs::Workspace::Inversion);
+    const std::string config = (f.dir / "syscal.cnfg").string();
+    f.dialog.answer(config);
+    ASSERT_EQ(commands.saveConfiguration(), runs::CommandOutcome::Done);
+    const std::string saved = readFile(config);
+    ASSERT_FALSE(saved.empty());
+
+    const std::string proposed = (f.dir / "syscal.vwer").string();
+    f.dialog.answer(proposed); // Enter on the proposal
+    f.prompt.clear();
+    f.prompt.pressEnter();
+    f.workspace->exportMesh(ExportedModel::Resistivity);
+    EXPECT_EQ(f.dialog.uses().back().fileName, proposed) << "the proposal follows the last file's stem";
+    ASSERT_EQ(f.prompt.shown().size(), 1u);
+    EXPECT_EQ(f.prompt.shown()[0].text, config + " already exists. Do you want to overwrite it?");
+    EXPECT_EQ(f.prompt.shown()[0].style.startsOn, PromptAnswer::No);
+    EXPECT_EQ(readFile(config), saved);
+    EXPECT_FALSE(fs::exists(proposed)) << "nothing exported";
+
+    // Save Configuration onto the file it saved asks on No too; Yes replaces it.
+    f.dialog.answer(config);
+    f.prompt.clear();
+    f.prompt.pressEnter();
+    EXPECT_EQ(commands.saveConfiguration(), runs::CommandOutcome::Cancelled);
+    ASSERT_EQ(f.prompt.shown().size(), 1u);
+    EXPECT_EQ(f.prompt.shown()[0].style.startsOn, PromptAnswer::No);
+    f.dialog.answer(proposed);
+    f.prompt.clear();
+    f.prompt.answer(PromptAnswer::Yes);
+    f.workspace->exportMesh(ExportedModel::Resistivity);
+    EXPECT_EQ(f.prompt.shown().back().text, "Mesh and model correctly exported.");
+    EXPECT_TRUE(readFile(proposed).starts_with("# version_info"));
 }
 
 TEST(MeshWorkspace, EachFileChoiceCarriesTheTitleOfItsCommand) {

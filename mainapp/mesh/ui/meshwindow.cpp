@@ -911,7 +911,7 @@ public:
         const auto path = dialog.showSave();
         if (!path || path->empty())
             return;
-        ::exportMesh(p, channel(), model, *path, fileTitle(*path));
+        ::exportMesh(p, channel(), model, *path, fileTitle(*path), dialog);
     }
 
     ImportMeshResult importMesh(const std::string &path) override {

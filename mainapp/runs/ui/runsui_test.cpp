@@ -273,28 +273,48 @@ TEST(WorkspacePanels, AfterADataLoadOrAResetTheTableShowsTheGroupTheListHighligh
     }
 }
 
-// A command that rewrites the settings while the item list highlights no group: writing them moved the
-// table to "Minimum Z Value (m)" and selected it; the table stays where the user left it, with the cell the
-// user chose current and selected, also through a later refresh.
+// A command of the panels while the item list highlights no group: the settings it read or wrote moved the
+// table to "Minimum Z Value (m)" and selected it, even when the command was cancelled; the table stays where
+// the user left it, with the cell the user chose current and selected, also through a later refresh.
 TEST(WorkspacePanels, WithNoGroupHighlightedACommandLeavesTheTableWhereItWas) {
     struct Case {
         const char *project;
         runs::Workspace workspace;
         const char *command;
-        bool thenRun = false;
+        bool afterLoad = false;   // a data set is loaded before the user places the table
+        const char *saveAs = "";  // the file the command's save dialog is given; empty: cancelled
+        const char *thenRun = ""; // the run button clicked next
     };
+    using W = runs::Workspace;
     for (const Case &c :
-         {Case{kDataInversionProject, runs::Workspace::Inversion, "cmdInputSchedFile"},
-          Case{kSurveyDesignProject, runs::Workspace::Forward, "cmdInputSchedFile"},
-          Case{kDataInversionProject, runs::Workspace::Inversion, "cmdSetDefaults"},
-          Case{kDataInversionProject, runs::Workspace::Inversion, "cmdInputSchedFile", true}}) {
-        SCOPED_TRACE(std::string(c.project) + " " + c.command + (c.thenRun ? " then a run" : ""));
+         {Case{kDataInversionProject, W::Inversion, "cmdInputSchedFile"},
+          Case{kSurveyDesignProject, W::Forward, "cmdInputSchedFile"},
+          Case{kDataInversionProject, W::Inversion, "cmdSetDefaults"},
+          Case{kDataInversionProject, W::Inversion, "cmdInputSchedFile", false, "", "cmdRunInverse"},
+          Case{kDataInversionProject, W::Inversion, "cmdPrintScheduleandData", true},
+          Case{kDataInversionProject, W::Inversion, "cmdPrintScheduleandData", true, "saved.data"},
+          Case{kSurveyDesignProject, W::Forward, "cmdPrintScheduleandData", true, "saved.data"},
+          Case{kDataInversionProject, W::Inversion, "cmdSaveConfig", true, "saved.cnfg"},
+          Case{kDataInversionProject, W::Inversion, "cmdPrintMesh", true},
+          Case{kDataInversionProject, W::Inversion, "cmdInputTop", true},
+          Case{kSurveyDesignProject, W::Forward, "cmdRunForward", true, "run"}}) {
+        SCOPED_TRACE(std::string(c.project) + " " + c.command + " " + c.saveAs + " " + c.thenRun);
         Fixture f(c.project);
         new runs::WorkspacePanels(f.session, *f.form, c.workspace);
         f.form->resize(1000, 700);
         f.form->show();
         QApplication::processEvents();
         ASSERT_EQ(f.child<QListWidget>("lstConfig")->currentRow(), -1);
+        const fs::path data = f.dir / "survey.data";
+        std::ofstream(data, std::ios::binary) << surveyText();
+        if (c.afterLoad) {
+            f.dialog.answer(data.string());
+            f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+            f.child<QToolButton>("cmdInputSchedFile")->click();
+            QApplication::processEvents();
+            ASSERT_EQ(f.session.state(), shell::ShellState::DataLoaded);
+            f.prompt.clear();
+        }
         // The user scrolls to the threads row, far from the mesh settings, and clicks its value.
         Project &p = f.session.project();
         quarvo::GridView *view = f.form->settingsView();
@@ -306,15 +326,22 @@ TEST(WorkspacePanels, WithNoGroupHighlightedACommandLeavesTheTableWhereItWas) {
                           view->visualRect(view->model()->index(threads, 1)).center());
         ASSERT_EQ(f.session.settings().row(), threads);
 
-        const fs::path data = f.dir / "survey.data";
-        std::ofstream(data, std::ios::binary) << surveyText();
-        f.dialog.answer(data.string());
-        f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        if (!c.afterLoad) {
+            f.dialog.answer(data.string());
+            f.prompt.answer(PromptAnswer::No).answer(PromptAnswer::No);
+        } else if (*c.saveAs) {
+            f.dialog.answer((f.dir / c.saveAs).string());
+        }
         f.child<QToolButton>(c.command)->click();
         QApplication::processEvents();
-        if (c.thenRun) {
+        if (c.afterLoad && *c.saveAs) {
+            ASSERT_TRUE(fs::exists(f.dir / c.saveAs) ||
+                        fs::exists(f.dir / (std::string(c.saveAs) + ".ERTprj")))
+                << "the command wrote what it was asked to";
+        }
+        if (*c.thenRun) {
             f.dialog.answer((f.dir / "run").string());
-            f.child<QToolButton>("cmdRunInverse")->click();
+            f.child<QToolButton>(c.thenRun)->click();
             QApplication::processEvents();
             ASSERT_TRUE(fs::exists(f.dir / "run.ERTprj" / "DataInput.data")) << "the run's input was written";
         }

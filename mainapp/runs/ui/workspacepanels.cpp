@@ -109,7 +109,8 @@ Panel *WorkspacePanels::configurationPanel() {
             chooseGroup(list_->currentRow());
         });
     connect(config->addCommand("cmdSaveConfig", "Save Configuration", "lblSaveCfg", "Save Configuration"),
-            &QToolButton::clicked, this, [this] { commands_.saveConfiguration(); });
+            &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.saveConfiguration(); }); });
     connect(config->addCommand("cmdSetDefaults", "Reset to Defaults", "lblDefaults", "Reset to Defaults"),
             &QToolButton::clicked, this, [this] {
                 keepTablePlace();
@@ -124,7 +125,8 @@ Panel *WorkspacePanels::meshPanel() {
     if (commands_.workspace() == Workspace::Inversion) {
         const auto view = param->addCommandRow("cmdViewMesh", "View mesh and model", "lblViewMesh",
                                                "View Background Model");
-        connect(view.button, &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+        connect(view.button, &QToolButton::clicked, this,
+                [this] { keepingTablePlace([this] { commands_.viewModel(); }); });
         holdCommand(WorkspaceControl::ViewModel, WorkspaceControl::ViewModelLabel, view,
                     Enabled::AfterDataLoad);
     }
@@ -164,7 +166,8 @@ QWidget *WorkspacePanels::forwardRow() {
             &QToolButton::clicked, this, [this] { loadData(); });
     const auto topography = input->addCommandRow(
         "cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop", "Load Topography");
-    connect(topography.button, &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
+    connect(topography.button, &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.loadTopography(); }); });
     holdCommand(WorkspaceControl::LoadTopography, WorkspaceControl::LoadTopographyLabel, topography,
                 Enabled::AfterDataLoad);
     rowLayout->addWidget(input, 10);
@@ -174,22 +177,21 @@ QWidget *WorkspacePanels::forwardRow() {
     const auto run =
         forward->addCommandRow("cmdRunForward", "Perform Forward modeling for selected quadrupoles",
                                "lblRunForward", "Run Forward Solver");
-    connect(run.button, &QToolButton::clicked, this, [this] {
-        keepTablePlace();
-        commands_.runForward();
-        showChosenGroupLater(); // writing the run's input reads every setting
-    });
+    connect(run.button, &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.runForward(); }); });
     holdCommand(WorkspaceControl::RunForward, WorkspaceControl::RunForwardLabel, run);
     ipBox_ = new QCheckBox("Model IP data", forward);
     ipBox_->setObjectName("chkIPFw");
     ipBox_->setChecked(session_.ipSwitch().ticked());
     forward->body()->addWidget(ipBox_);
     hold(WorkspaceControl::ModelIp, ipBox_);
-    connect(ipBox_, &QCheckBox::toggled, this,
-            [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
+    connect(ipBox_, &QCheckBox::toggled, this, [this](bool ticked) {
+        keepingTablePlace([this, ticked] { session_.ipSwitch().setTicked(ticked); });
+    });
     const auto view = forward->addCommandRow("cmdViewMesh", "View current mesh and resistivity model",
                                              "lblViewModel", "View Model");
-    connect(view.button, &QToolButton::clicked, this, [this] { commands_.viewModel(); });
+    connect(view.button, &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.viewModel(); }); });
     holdCommand(WorkspaceControl::ViewModel, WorkspaceControl::ViewModelLabel, view);
     disablePanel(forward);
     rowLayout->addWidget(forward, 16);
@@ -199,8 +201,10 @@ QWidget *WorkspacePanels::forwardRow() {
     const auto saveData =
         save->addCommandRow("cmdPrintScheduleandData", "Save a Schedule file", "lblSaveSched", "Save Data");
     connect(saveData.button, &QToolButton::clicked, this, [this] {
-        commands_.saveData(
-            {includeConfig_->isChecked(), constant_->text().toStdString(), percent_->text().toStdString()});
+        keepingTablePlace([this] {
+            commands_.saveData({includeConfig_->isChecked(), constant_->text().toStdString(),
+                                percent_->text().toStdString()});
+        });
     });
     holdCommand(WorkspaceControl::SaveData, WorkspaceControl::SaveDataLabel, saveData);
     includeConfig_ = new QCheckBox("Include config.", save);
@@ -256,13 +260,14 @@ QWidget *WorkspacePanels::inversionRow() {
         const auto item =
             session_.tree().itemFor(shell::TreeAction::DataSetTable, shell::TreeItemChoice::DataFile);
         if (item && form_.treeClick)
-            form_.treeClick(*item);
+            keepingTablePlace([this, item] { form_.treeClick(*item); });
     });
     holdCommand(WorkspaceControl::ViewData, WorkspaceControl::ViewDataLabel, viewData,
                 Enabled::AfterDataLoad);
     const auto topography = input->addCommandRow(
         "cmdInputTop", "Load text file with topographic X, Y and Z points", "lblInputTop", "Load Topography");
-    connect(topography.button, &QToolButton::clicked, this, [this] { commands_.loadTopography(); });
+    connect(topography.button, &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.loadTopography(); }); });
     holdCommand(WorkspaceControl::LoadTopography, WorkspaceControl::LoadTopographyLabel, topography,
                 Enabled::AfterDataLoad);
     rowLayout->addWidget(input, 10);
@@ -271,19 +276,17 @@ QWidget *WorkspacePanels::inversionRow() {
     hold(WorkspaceControl::InversionPanel, inversion);
     const auto run =
         inversion->addCommandRow("cmdRunInverse", "Run Inversion", "lblRunInv", "Run Data Inversion");
-    connect(run.button, &QToolButton::clicked, this, [this] {
-        keepTablePlace();
-        commands_.runInversion(ipBox_->isChecked());
-        showChosenGroupLater(); // writing the run's input reads every setting
-    });
+    connect(run.button, &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.runInversion(ipBox_->isChecked()); }); });
     holdCommand(WorkspaceControl::RunInversion, WorkspaceControl::RunInversionLabel, run);
     ipBox_ = new QCheckBox("IP Inversion", inversion);
     ipBox_->setObjectName("chkIPInv");
     ipBox_->setLayoutDirection(Qt::RightToLeft);
     ipBox_->setChecked(session_.ipSwitch().ticked());
     inversion->body()->addWidget(ipBox_, 0, Qt::AlignRight); // right-to-left: the caption starts at the left
-    connect(ipBox_, &QCheckBox::toggled, this,
-            [this](bool ticked) { session_.ipSwitch().setTicked(ticked); });
+    connect(ipBox_, &QCheckBox::toggled, this, [this](bool ticked) {
+        keepingTablePlace([this, ticked] { session_.ipSwitch().setTicked(ticked); });
+    });
     disablePanel(inversion);
     rowLayout->addWidget(inversion, 10);
 
@@ -292,7 +295,7 @@ QWidget *WorkspacePanels::inversionRow() {
     const auto saveData = save->addCommandRow("cmdPrintScheduleandData", "Save a data file", "lblSaveSched",
                                               "Save Loaded Data Set");
     connect(saveData.button, &QToolButton::clicked, this, [this] {
-        commands_.saveData({includeConfig_->isChecked(), "0", "0"});
+        keepingTablePlace([this] { commands_.saveData({includeConfig_->isChecked(), "0", "0"}); });
     });
     holdCommand(WorkspaceControl::SaveData, WorkspaceControl::SaveDataLabel, saveData);
     includeConfig_ = new QCheckBox("Include config.", save);
@@ -302,7 +305,8 @@ QWidget *WorkspacePanels::inversionRow() {
     hold(WorkspaceControl::IncludeConfig, includeConfig_);
     const auto saveModel =
         save->addCommandRow("cmdPrintMesh", "Save vwer file", "lblPrintModel", "Save Background Model");
-    connect(saveModel.button, &QToolButton::clicked, this, [this] { commands_.saveModel(); });
+    connect(saveModel.button, &QToolButton::clicked, this,
+            [this] { keepingTablePlace([this] { commands_.saveModel(); }); });
     holdCommand(WorkspaceControl::SaveModel, WorkspaceControl::SaveModelLabel, saveModel);
     addXyz_ = new QCheckBox("Add XYZ file", save);
     addXyz_->setObjectName("chkXYZ");
@@ -339,9 +343,13 @@ void WorkspacePanels::showChosenGroupLater() {
 }
 
 void WorkspacePanels::loadData() {
-    keepTablePlace(); // a prompt of the load lets the table show the items being written
-    commands_.loadData();
-    showChosenGroupLater(); // also when nothing was loaded, for the place kept
+    keepingTablePlace([this] { commands_.loadData(); });
+}
+
+void WorkspacePanels::keepingTablePlace(const std::function<void()> &command) {
+    keepTablePlace(); // a prompt of the command lets the table show the items being read or written
+    command();
+    showChosenGroupLater(); // also when the command was cancelled or refused, for the place kept
 }
 
 void WorkspacePanels::keepTablePlace() {

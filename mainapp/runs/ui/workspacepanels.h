@@ -59,6 +59,9 @@ private:
     };
     void keepTablePlace();
     void restoreTablePlace();
+    // Every command of these panels runs through this: cancelled, refused or done, and whatever settings it
+    // read or wrote, the table is left where the user had it (or on the highlighted group).
+    void keepingTablePlace(const std::function<void()> &command);
     void editCurrentSetting();
     void hold(WorkspaceControl control, QWidget *widget);
     // Holds a command's button and link label. Those of a panel that disablePanel() turns off wait with it;

@@ -12,6 +12,7 @@
 #include "platform/prompt.h"
 #include "platform/qt/busycursor.h"
 #include "platform/qt/helpwindow.h"
+#include "platform/replacequestion.h"
 #include "platform/settings/inistore.h"
 
 #include <QAction>
@@ -633,12 +634,12 @@ void MainWindow::convert(bool fullMesh) {
                                 failed ? quarvo::PromptIcon::Exclamation : quarvo::PromptIcon::Information});
     };
     const std::string output = conversionOutputPath(dataPath, fullMesh);
-    std::error_code ec;
-    if (std::filesystem::exists(output, ec) &&
-        !session_.prompt().askYesNo(output + " already exists. Do you want to replace it?",
-                                    std::string(kAppTitle) + " - Replace file?",
-                                    quarvo::PromptIcon::Exclamation))
+    // The output's name follows the data file's: the user did not name it.
+    if (!quarvo::mayReplace(session_.prompt(), session_.dialog(), output, quarvo::SavedFile::Companion,
+                            " already exists. Do you want to replace it?",
+                            std::string(kAppTitle) + " - Replace file?"))
         return;
+    std::error_code ec;
     ErrorLog *log = session_.errorLog();
     std::string refusal;
     const auto command = prepareConversion(
@@ -676,6 +677,7 @@ void MainWindow::convert(bool fullMesh) {
         engine->deleteLater();
     });
     writeProgress("Converting " + dataPath + " into " + output + "\r\n");
+    session_.dialog().noteFileUsed(output);
     engine->start();
 }
 

@@ -428,6 +428,21 @@ TEST(MainWindow, ProgressBoxColoursAndLogFile) {
     EXPECT_EQ(f.dialog.uses().back().fileName, log.toStdString());
     EXPECT_TRUE(form->logCheck()->isChecked());
     EXPECT_FALSE(form->log().logSaveOn());
+
+    // The log file it saved before is asked about on No: Enter keeps what is there now.
+    QFile kept(log);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    form->logCheck()->setChecked(false);
+    f.dialog.answer(log.toStdString());
+    f.prompt.pressEnter();
+    form->logCheck()->setChecked(true);
+    EXPECT_EQ(f.prompt.shown().back().text,
+              log.toStdString() + " already exists. Do you want to overwrite it?");
+    EXPECT_EQ(f.prompt.shown().back().style.startsOn, quarvo::PromptAnswer::No);
+    EXPECT_EQ(readFile(log), "kept");
+    EXPECT_FALSE(form->log().logSaveOn());
 }
 
 TEST(MainWindow, TheSetUpDialogsFramesHaveNeitherMinimiseNorMaximiseButtons) {
@@ -511,6 +526,7 @@ TEST(MainWindow, ToolsConversionsSayWhatWasWrittenAndAskBeforeReplacing) {
     ASSERT_EQ(f.prompt.shown().size(), 3u);
     EXPECT_EQ(f.prompt.shown()[2].text,
               viewerFile.toStdString() + " already exists. Do you want to replace it?");
+    EXPECT_EQ(f.prompt.shown()[2].style.startsOn, quarvo::PromptAnswer::No) << "a file the user did not name";
     QTest::qWait(200);
     EXPECT_EQ(f.prompt.shown().size(), 3u) << "No starts nothing";
 

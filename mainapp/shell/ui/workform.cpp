@@ -5,6 +5,7 @@
 #include "platform/filedialog.h"
 #include "platform/prompt.h"
 #include "platform/qt/gridview.h"
+#include "platform/replacequestion.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -137,10 +138,9 @@ void WorkForm::logCheckChanged(bool ticked) {
     const auto chosen = dialog.showSave();
     if (!chosen || chosen->empty())
         return;
-    if (QFileInfo::exists(QString::fromStdString(*chosen)) &&
-        !session_.prompt().askYesNo(*chosen + " already exists. Do you want to overwrite it?", "Save as",
-                                    quarvo::PromptIcon::Exclamation))
+    if (!quarvo::mayReplace(session_.prompt(), dialog, *chosen, quarvo::SavedFile::Named))
         return;
+    dialog.noteFileUsed(*chosen);
     session_.log().setLogSaving(*chosen, true);
     if (!session_.log().saveTo(*chosen))
         session_.log().logError(kErrorNumber, "chkLOG_click",

@@ -156,7 +156,8 @@ ManagerWindow::ManagerWindow(quarvo::Prompt &prompt, std::string programFolder, 
              {FolderColumn, "site_line_12.ERTprj"},
              {StartedColumn, "2026-12-31 23:59:59"},
              {ProgressColumn, "100.0% 00:00:00"},
-             {LastLineColumn, "Error: Can not load the file DataInput.data"},
+             // A run that stopped early shows first that it stopped and the model it kept.
+             {LastLineColumn, "The inversion stops with the model of iteration 12"},
              {ElapsedColumn, "00:00:00"},
              {CommandsColumn, "[ Abort ]  [ Open log ]  [ View result ]"},
              {EndColumn, "Error: Can not load the file DataInput.data"}})

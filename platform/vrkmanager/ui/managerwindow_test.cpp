@@ -240,6 +240,33 @@ TEST(ManagerWindow, TheEndColumnKeepsTheExitCodeAndTheStartOfALongError) {
     EXPECT_LT(shown.size(), end->text().size()) << "the error is longer than the cell";
 }
 
+// An inversion that stopped early among many solver warnings: its row shows, at the window's own width, that
+// it stopped and which model it kept; the iteration's reason and the other warnings follow.
+TEST(ManagerWindow, AStoppedRunShowsTheStopAndTheModelKept) {
+    Manager m;
+    const std::string stamp = "[2026/12/18 00:43:12] ";
+    std::string log;
+    for (int i = 0; i < 69; ++i)
+        log += stamp + "Warning: Too much itarations, bad accuracy probable\\r\\n";
+    log += stamp +
+           "Warning: Iteration 8 found no model with a smaller data misfit (best trial 5.100000 against "
+           "4.200000), the inversion stops with the model of iteration 7\\r\\n" +
+           stamp + "Inversion Correctly Run\\r\\n";
+    m.start("stopped", "printf '" + log + "' > InvLog.prg; exit 0");
+    ASSERT_TRUE(waitUntil([&] { return m.window.run(0).ended(); }, 5000));
+    m.window.refresh();
+    QTableWidget *table = m.window.findChild<QTableWidget *>("tblRuns");
+    ASSERT_NE(table, nullptr);
+    const QTableWidgetItem *cell = table->item(0, 4);
+    EXPECT_EQ(cell->text().toStdString(),
+              "The inversion stops with the model of iteration 7 (and 69 other warnings): Iteration 8 "
+              "found no model with a smaller data misfit (best trial 5.100000 against 4.200000)");
+    const QString shown =
+        table->fontMetrics().elidedText(cell->text(), Qt::ElideRight, table->columnWidth(4) - 8);
+    EXPECT_TRUE(shown.startsWith("The inversion stops with the model of iteration 7")) << shown.toStdString();
+    EXPECT_EQ(m.cell(0, kEnd), "Inversion Correctly Run");
+}
+
 TEST(ManagerWindow, ClosingWhileARunGoesOnAbortsItOrLeavesItRunning) {
     for (const auto answer :
          {quarvo::PromptAnswer::Cancel, quarvo::PromptAnswer::Yes, quarvo::PromptAnswer::No}) {
