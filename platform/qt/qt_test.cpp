@@ -7,19 +7,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using quarvo::Grid;
@@ -140,6 +145,45 @@ TEST(QtFileDialog, ClassicFiltersBecomeNameFilters) {
               "AMP (*.AMP);;TXT (*.TXT)");
     EXPECT_EQ(quarvo::QtFileDialog::nameFilters("Data file (*.data)|*.data|(*.txt)|*.txt|"),
               "Data file (*.data);; (*.txt)");
+}
+
+// At 144 dpi the file dialogs opened at 665 x 457 whatever the font: the folder path and the file list's date
+// column were cut. A font half as large again stands for that desktop here.
+TEST(QtFileDialog, OpensLargeEnoughForItsFolderPathAndEveryColumnAtTheFontInForce) {
+    const QFont normal = QApplication::font();
+    // A folder path of 60 characters, as a survey's run folder may have.
+    QTemporaryDir dir;
+    const QString folder = (dir.path() + "/survey results of the northern field").left(60);
+    ASSERT_EQ(folder.size(), 60);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * scale);
+        QApplication::setFont(font);
+        QFileDialog dialog(nullptr, "Save", folder + "/*.vsk", "Script file (*.vsk)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QSize size =
+            quarvo::QtFileDialog::sizeForFont(dialog.font(), dialog.sizeHint(), QSize(1600, 1000));
+        EXPECT_LE(size.width(), 1440);
+        EXPECT_LE(size.height(), 900);
+        dialog.resize(size);
+        dialog.show();
+        QApplication::processEvents();
+        auto *files = dialog.findChild<QTreeView *>("treeView");
+        auto *lookIn = dialog.findChild<QComboBox *>("lookInCombo");
+        ASSERT_TRUE(files && lookIn);
+        EXPECT_LE(files->header()->length(), files->viewport()->width()) << "scale " << scale;
+        QStyleOptionComboBox option;
+        option.initFrom(lookIn);
+        const QRect text = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, lookIn);
+        EXPECT_LE(lookIn->fontMetrics().horizontalAdvance(folder), text.width()) << "scale " << scale;
+        dialog.hide();
+    }
+    QApplication::setFont(normal);
+    // A small screen bounds the dialog to most of its free area.
+    EXPECT_EQ(quarvo::QtFileDialog::sizeForFont(normal, {}, QSize(400, 300)), QSize(360, 270));
 }
 
 TEST(Opener, StartsTheOpenerWithThePathAsItsOneArgument) {

@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace quarvo {
 
@@ -24,27 +27,42 @@ std::string QtFileDialog::nameFilters(const std::string &classicFilter) {
     return out;
 }
 
+QSize QtFileDialog::sizeForFont(const QFont &font, const QSize &layoutHint, const QSize &available) {
+    // Qt's own dialog opens at one size whatever the font, which a large font outgrows: the folder path and
+    // the last column of the file list (the date) were cut. Its file list sizes its columns from the font
+    // alone, so a width and height in characters and lines fit it at every font.
+    const QFontMetrics metrics(font);
+    const QSize size =
+        QSize(metrics.averageCharWidth() * kWidthInCharacters, metrics.lineSpacing() * kHeightInLines)
+            .expandedTo(layoutHint);
+    return available.isEmpty() ? size : size.boundedTo(available * 0.9);
+}
+
 std::optional<std::string> QtFileDialog::choose(bool save) {
-    const QString caption = QString::fromStdString(title);
-    const QString filters = QString::fromStdString(nameFilters(filter));
-    const QString proposed = QString::fromStdString(startPath());
-    if (!save && multiSelect) {
-        const QStringList paths = QFileDialog::getOpenFileNames(parent_, caption, proposed, filters);
-        if (paths.isEmpty())
-            return std::nullopt;
-        if (paths.size() == 1)
-            return paths.front().toStdString();
-        std::string result = QFileInfo(paths.front()).absolutePath().toStdString();
-        for (const QString &path : paths)
-            result += std::string(1, '\0') + QFileInfo(path).fileName().toStdString();
-        return result;
+    QFileDialog dialog(parent_, QString::fromStdString(title), QString::fromStdString(startPath()),
+                       QString::fromStdString(nameFilters(filter)));
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
-    const QString path = save ? QFileDialog::getSaveFileName(parent_, caption, proposed, filters, nullptr,
-                                                             QFileDialog::DontConfirmOverwrite)
-                              : QFileDialog::getOpenFileName(parent_, caption, proposed, filters);
-    if (path.isEmpty())
+    const QScreen *screen =
+        parent_ && parent_->screen() ? parent_->screen() : QGuiApplication::primaryScreen();
+    dialog.resize(
+        sizeForFont(dialog.font(), dialog.sizeHint(), screen ? screen->availableGeometry().size() : QSize()));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return path.toStdString();
+    const QStringList paths = dialog.selectedFiles();
+    if (paths.isEmpty() || paths.front().isEmpty())
+        return std::nullopt;
+    if (paths.size() == 1)
+        return paths.front().toStdString();
+    std::string result = QFileInfo(paths.front()).absolutePath().toStdString();
+    for (const QString &path : paths)
+        result += std::string(1, '\0') + QFileInfo(path).fileName().toStdString();
+    return result;
 }
 
 } // namespace quarvo
