@@ -156,6 +156,9 @@ TEST(QtFileDialog, OpensLargeEnoughForItsFolderPathAndEveryColumnAtTheFontInForc
     const QString folder = (dir.path() + "/survey results of the northern field").left(60);
     ASSERT_EQ(folder.size(), 60);
     ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + "/line12.vsk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     for (const double scale : {1.0, 1.5}) {
         QFont font = normal;
         font.setPointSizeF(normal.pointSizeF() * scale);
@@ -163,17 +166,29 @@ TEST(QtFileDialog, OpensLargeEnoughForItsFolderPathAndEveryColumnAtTheFontInForc
         QFileDialog dialog(nullptr, "Save", folder + "/*.vsk", "Script file (*.vsk)");
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        const QSize size =
-            quarvo::QtFileDialog::sizeForFont(dialog.font(), dialog.sizeHint(), QSize(1600, 1000));
-        EXPECT_LE(size.width(), 1440);
-        EXPECT_LE(size.height(), 900);
-        dialog.resize(size);
+        quarvo::QtFileDialog::fitToFont(dialog, QSize(1600, 1000));
+        EXPECT_LE(dialog.width(), 1440);
+        EXPECT_LE(dialog.height(), 900);
         dialog.show();
-        QApplication::processEvents();
         auto *files = dialog.findChild<QTreeView *>("treeView");
         auto *lookIn = dialog.findChild<QComboBox *>("lookInCombo");
         ASSERT_TRUE(files && lookIn);
+        // The file's row, once the list has read the folder.
+        QModelIndex row;
+        for (int i = 0; i < 300 && !row.isValid(); ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+            const QModelIndex root = files->rootIndex();
+            for (int r = 0; r < files->model()->rowCount(root); ++r)
+                if (files->model()->index(r, 0, root).data().toString() == "line12.vsk")
+                    row = files->model()->index(r, 0, root);
+        }
+        ASSERT_TRUE(row.isValid());
         EXPECT_LE(files->header()->length(), files->viewport()->width()) << "scale " << scale;
+        const int last = files->header()->count() - 1;
+        const QString date = row.siblingAtColumn(last).data().toString();
+        EXPECT_LE(files->fontMetrics().horizontalAdvance(date) + 8, files->columnWidth(last))
+            << "scale " << scale << " " << date.toStdString();
         QStyleOptionComboBox option;
         option.initFrom(lookIn);
         const QRect text = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option,

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 
 namespace quarvo {
 
@@ -38,6 +40,14 @@ QSize QtFileDialog::sizeForFont(const QFont &font, const QSize &layoutHint, cons
     return available.isEmpty() ? size : size.boundedTo(available * 0.9);
 }
 
+void QtFileDialog::fitToFont(QFileDialog &dialog, const QSize &available) {
+    dialog.resize(sizeForFont(dialog.font(), dialog.sizeHint(), available));
+    // The list's last column (the date) takes the width left beside the others: the date of the user's
+    // locale is longer than the sample its width was measured on.
+    if (auto *files = dialog.findChild<QTreeView *>("treeView"))
+        files->header()->setStretchLastSection(true);
+}
+
 std::optional<std::string> QtFileDialog::choose(bool save) {
     QFileDialog dialog(parent_, QString::fromStdString(title), QString::fromStdString(startPath()),
                        QString::fromStdString(nameFilters(filter)));
@@ -50,8 +60,7 @@ std::optional<std::string> QtFileDialog::choose(bool save) {
     }
     const QScreen *screen =
         parent_ && parent_->screen() ? parent_->screen() : QGuiApplication::primaryScreen();
-    dialog.resize(
-        sizeForFont(dialog.font(), dialog.sizeHint(), screen ? screen->availableGeometry().size() : QSize()));
+    fitToFont(dialog, screen ? screen->availableGeometry().size() : QSize());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList paths = dialog.selectedFiles();

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QSize>
 
+class QFileDialog;
 class QWidget;
 
 namespace quarvo {
@@ -22,6 +23,8 @@ public:
     // The size the dialog opens at: so many characters and lines of its font, at least what its layout asks
     // for, and no more than most of the screen's free area (`available`; empty for no bound).
     static QSize sizeForFont(const QFont &font, const QSize &layoutHint, const QSize &available);
+    // Gives the dialog that size, and the last column of its file list the width left beside the others.
+    static void fitToFont(QFileDialog &dialog, const QSize &available);
     static constexpr int kWidthInCharacters = 110;
     static constexpr int kHeightInLines = 30;
 
