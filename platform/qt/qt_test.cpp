@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -185,10 +186,17 @@ TEST(QtFileDialog, OpensLargeEnoughForItsFolderPathAndEveryColumnAtTheFontInForc
         }
         ASSERT_TRUE(row.isValid());
         EXPECT_LE(files->header()->length(), files->viewport()->width()) << "scale " << scale;
-        const int last = files->header()->count() - 1;
-        const QString date = row.siblingAtColumn(last).data().toString();
-        EXPECT_LE(files->fontMetrics().horizontalAdvance(date) + 8, files->columnWidth(last))
-            << "scale " << scale << " " << date.toStdString();
+        // Size, type and date read whole (the delegate keeps a margin each side of a cell's text); so do
+        // the places beside the list.
+        const int cellMargins = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        for (int column = 1; column < files->header()->count(); ++column) {
+            const QString text = row.siblingAtColumn(column).data().toString();
+            EXPECT_LE(files->fontMetrics().horizontalAdvance(text) + cellMargins, files->columnWidth(column))
+                << "scale " << scale << " " << text.toStdString();
+        }
+        auto *places = dialog.findChild<QListView *>("sidebar");
+        ASSERT_NE(places, nullptr);
+        EXPECT_LE(places->sizeHintForColumn(0), places->viewport()->width()) << "scale " << scale;
         QStyleOptionComboBox option;
         option.initFrom(lookIn);
         const QRect text = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option,

@@ -5,7 +5,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 namespace quarvo {
@@ -42,10 +46,29 @@ QSize QtFileDialog::sizeForFont(const QFont &font, const QSize &layoutHint, cons
 
 void QtFileDialog::fitToFont(QFileDialog &dialog, const QSize &available) {
     dialog.resize(sizeForFont(dialog.font(), dialog.sizeHint(), available));
-    // The list's last column (the date) takes the width left beside the others: the date of the user's
-    // locale is longer than the sample its width was measured on.
-    if (auto *files = dialog.findChild<QTreeView *>("treeView"))
-        files->header()->setStretchLastSection(true);
+    // The list's columns were measured on samples shorter than what they show (a size with its unit, a type
+    // name, the date of the user's locale): the size and type fit what they show, and the last column, the
+    // date, takes the width left beside the others.
+    if (auto *files = dialog.findChild<QTreeView *>("treeView")) {
+        QHeaderView *header = files->header();
+        for (int column = 1; column + 1 < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setStretchLastSection(true);
+    }
+    // The places beside the list (the computer, the home folder) show their whole names, once the dialog is
+    // shown and its panes have their widths.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        auto *places = dialog.findChild<QListView *>("sidebar");
+        auto *splitter = dialog.findChild<QSplitter *>("splitter");
+        if (!places || !splitter || splitter->count() != 2)
+            return;
+        const int wanted = places->sizeHintForColumn(0) + 2 * places->frameWidth() +
+                           places->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes[0] + sizes[1];
+        if (sizes[0] < wanted && wanted < total / 2)
+            splitter->setSizes({wanted, total - wanted});
+    });
 }
 
 std::optional<std::string> QtFileDialog::choose(bool save) {
