@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace quarvo {
 
@@ -175,13 +176,17 @@ void GridView::fitWrappedColumn() {
     // The row heights change the vertical scroll bar, whose coming or going resizes the view again.
     fittingWrapped_ = true;
     const QStyleOptionViewItem option = viewOptions();
+    // What each row's text needs: the delegate's size and the grid line, which takes a pixel of the cell.
+    const int gridLine = showGrid() ? 1 : 0;
+    std::vector<int> needed(static_cast<std::size_t>(grid_.rows()), 0);
     // A text wraps between its words: the column is never narrower than its longest word.
     int widest = 0, longestWord = 0, others = 0;
     for (int r = 0; r < grid_.rows(); ++r) {
         if (grid_.rowMerged(r))
             continue;
         const QModelIndex cell = model_->index(r, col);
-        const int whole = itemDelegate()->sizeHint(option, cell).width();
+        const int whole = itemDelegate()->sizeHint(option, cell).width() + gridLine;
+        needed[static_cast<std::size_t>(r)] = whole;
         widest = std::max(widest, whole);
         const QString text = cell.data().toString();
         const int margins = whole - option.fontMetrics.horizontalAdvance(text);
@@ -199,8 +204,7 @@ void GridView::fitWrappedColumn() {
         setColumnWidth(last, columnWidth(last) + room - width);
     const int lineHeight = verticalHeader()->defaultSectionSize();
     for (int r = 0; r < grid_.rows(); ++r) {
-        const bool wraps =
-            !grid_.rowMerged(r) && itemDelegate()->sizeHint(option, model_->index(r, col)).width() > width;
+        const bool wraps = needed[static_cast<std::size_t>(r)] > width;
         setRowHeight(r, wraps ? std::max(lineHeight, sizeHintForRow(r)) : lineHeight);
     }
     fittingWrapped_ = false;

@@ -183,8 +183,9 @@ TEST(InversionWorkspacePanels, AtALargeFontTheSettingsShowTheirNamesAndValuesWho
     const quarvo::Grid &grid = view->grid();
     ASSERT_GT(grid.findRow(0, "Grid Right (+X) Pads (interior X grid units)"), 0);
     ASSERT_GT(grid.findRow(0, "Update elevation for Surface electrodes (Yes: 1; No: 2)"), 0);
-    // The delegate keeps a margin on each side of a cell's text; less room than that cuts it.
-    const int cellMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    // The delegate keeps a margin on each side of a cell's text, and the grid line takes a pixel of the cell;
+    // less room than that cuts the text.
+    const int cellMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
     const auto expectWhole = [&](bool room) {
         for (int r = 0; r < grid.rows(); ++r) {
             if (grid.rowMerged(r))
