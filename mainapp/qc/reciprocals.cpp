@@ -30,10 +30,12 @@ struct Check {
         const int n = res.n;
         res.recQuad.redim(n);
         res.recValue.redim(n);
+        res.orderSign.redim(n);
         open.redim(n);
         const bool haveIP = project.ipWindows() >= 1;
         for (int i = 1; i <= n; ++i) {
             open(i) = true;
+            res.orderSign(i) = 1;
             if (res.ip)
                 res.recValue(i) = haveIP ? project.dataIp(1, i) : 0.0;
             else
@@ -50,8 +52,10 @@ struct Check {
                              &b = res.recQuad.electrodeRow(i, second);
                 if (a > b) {
                     std::swap(a, b);
-                    if (!res.ip)
+                    if (!res.ip) {
                         res.recValue(i) = -res.recValue(i);
+                        res.orderSign(i) = -res.orderSign(i);
+                    }
                 }
             }
         }
@@ -170,6 +174,14 @@ struct Check {
 };
 
 } // namespace
+
+double measuredValue(const ReciprocalResults &results, std::int32_t t) {
+    return results.orderSign(t) * results.recValue(t);
+}
+
+double partnerValueInOrderOf(const ReciprocalResults &results, std::int32_t t, std::int32_t partner) {
+    return results.orderSign(t) * results.recValue(partner);
+}
 
 ReciprocalResults doReciprocalCheck(Project &project, bool ip) {
     ReciprocalResults res;

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 using qc::qctest::QcTestForm;
 using qc::qctest::Quad;
 using Ids = std::vector<int>;
@@ -114,6 +120,61 @@ TEST(ReciprocalTable, StatisticsOfTheDefinedExamples) {
     EXPECT_EQ(two.table.statistics, "Statistics:\r\n100.0% of reciprocals\r\n4 of 4\r\n\r\n"
                                     "Average of %rec. diff: 2.0%\r\nMedian Value of %rec. diff: 3.0%\r\n\r\n"
                                     "Total duplicates: 0");
+}
+
+TEST(ReciprocalTable, ValuesReadForTheElectrodesShownBesideThem) {
+    // Turning a dipole round (A<->B or M<->N) turns the sign of V/I. Each row shows its own measurement, as
+    // the import form's schedule does, and the partner's value as it reads for the row's (M, N, A, B).
+    struct Case {
+        Quad quad, partner;
+        const char *quadRow[2], *partnerRow[2]; // V/I and V/I Rec. of the row
+    };
+    const Case cases[] = {
+        {q(1, 2, 3, 4, 2), q(3, 4, 1, 2, 2.2), {"2.000000", "2.200000"}, {"2.200000", "2.000000"}},
+        {q(2, 1, 3, 4, 2), q(3, 4, 1, 2, -2.2), {"2.000000", "2.200000"}, {"-2.200000", "-2.000000"}},
+        {q(1, 2, 4, 3, 2), q(3, 4, 1, 2, -2.2), {"2.000000", "2.200000"}, {"-2.200000", "-2.000000"}},
+        {q(2, 1, 4, 3, 2), q(3, 4, 1, 2, 2.2), {"2.000000", "2.200000"}, {"2.200000", "2.000000"}},
+        {q(2, 1, 3, 4, 2), q(4, 3, 2, 1, -2.2), {"2.000000", "2.200000"}, {"-2.200000", "-2.000000"}},
+        {q(2, 1, 3, 4, 1.96439),
+         q(3, 4, 1, 2, -1.96439),
+         {"1.964390", "1.964390"},
+         {"-1.964390", "-1.964390"}},
+    };
+    const auto dir = freshTestFolder("qc-recsign");
+    for (const Case &k : cases) {
+        Checked c({k.quad, k.partner});
+        SCOPED_TRACE(c.table.grid.text(1, 2) + c.table.grid.text(1, 4) + c.table.grid.text(1, 6) +
+                     c.table.grid.text(1, 8));
+        ASSERT_EQ(c.recip(), (Ids{2, 1}));
+        for (int row = 1; row <= 2; ++row) {
+            const char *const *want = row == 1 ? k.quadRow : k.partnerRow;
+            EXPECT_EQ(c.table.grid.text(row, 11), want[0]);
+            EXPECT_EQ(c.table.grid.text(row, 12), want[1]);
+            c.form.setScrollPosition(row);
+            EXPECT_EQ(c.table.grid.text(row, 11), c.form.quadGrid.text(1, 9)); // the schedule's V/I
+        }
+        const double diff = std::stod(c.table.grid.text(1, 14));
+        EXPECT_NEAR(diff, std::fabs(std::stod(k.quadRow[0]) - std::stod(k.quadRow[1])), 1e-9);
+
+        // The saved table carries the same values.
+        ASSERT_TRUE(c.table.save((dir / "rec.txt").string()));
+        std::ifstream in(dir / "rec.txt", std::ios::binary);
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string f; std::getline(split, f, '\t');)
+            fields.push_back(f);
+        ASSERT_EQ(fields.size(), 16u);
+        EXPECT_EQ(fields[11], k.quadRow[0]);
+        EXPECT_EQ(fields[12], k.quadRow[1]);
+    }
+
+    // IP keeps its sign whatever the order of the poles.
+    Checked ip({q(2, 1, 3, 4, 1, 10), q(3, 4, 1, 2, -1, 12)}, true);
+    EXPECT_EQ(ip.table.grid.text(1, 11), "10.000000");
+    EXPECT_EQ(ip.table.grid.text(1, 12), "12.000000");
 }
 
 TEST(ReciprocalTable, OrderingsPagesAndSavedFile) {

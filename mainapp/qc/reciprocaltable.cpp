@@ -135,9 +135,9 @@ void ReciprocalTable::fillPage() {
             grid.setText(i, kIdColumn, intText(quads.id(t)));
             const std::int32_t partner = at(project_.reciprocalId, t);
             grid.setText(i, kPartnerIdColumn, partner != 0 ? intText(partner) : "No Rec.");
-            grid.setText(i, kValueColumn, fixedText(results.recValue(t), 6));
+            grid.setText(i, kValueColumn, fixedText(measuredValue(results, t), 6));
             grid.setText(i, kPartnerValueColumn,
-                         partner != 0 ? fixedText(results.recValue(partner), 6) : " - ");
+                         partner != 0 ? fixedText(partnerValueInOrderOf(results, t, partner), 6) : " - ");
             grid.setText(i, kPercentDiffColumn, partner != 0 ? fixedText(results.percRecDiff(t), 1) : " - ");
             grid.setText(i, kAbsDiffColumn, partner != 0 ? fixedText(results.absRecDiff(t), 6) : " - ");
             const std::int32_t dup = at(project_.duplicateOf, t);
@@ -210,8 +210,8 @@ std::string ReciprocalTable::tableText() const {
         for (int e = 0; e < 4; ++e)
             out += '\t' + cableName(quads.cable(t, e)) + '\t' + intText(quads.electrode(t, e));
         out += '\t' + intText(quads.id(t)) + '\t' + intText(partner);
-        out += '\t' + fixedText(results.recValue(t), 6);
-        out += '\t' + fixedText(partner != 0 ? results.recValue(partner) : 0.0, 6);
+        out += '\t' + fixedText(measuredValue(results, t), 6);
+        out += '\t' + fixedText(partner != 0 ? partnerValueInOrderOf(results, t, partner) : 0.0, 6);
         out += '\t' + fixedText(results.percRecDiff(t), 1);
         out += '\t' + fixedText(results.absRecDiff(t), 6);
         out += '\t' + intText(at(project_.duplicateOf, t)) + "\r\n";

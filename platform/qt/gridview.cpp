@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace quarvo {
 
@@ -114,6 +115,11 @@ void GridView::setCellsFit(bool fit) {
     refresh();
 }
 
+void GridView::setWrappedColumn(int col) {
+    wrappedColumn_ = col;
+    refresh();
+}
+
 int GridView::headerWidth(int col) {
     int width = 0;
     const QStyleOptionViewItem option = viewOptions();
@@ -121,6 +127,11 @@ int GridView::headerWidth(int col) {
     for (int r = 0; r < rows; ++r)
         width = std::max(width, itemDelegate()->sizeHint(option, model_->index(r, col)).width());
     return width + (showGrid() ? 1 : 0);
+}
+
+int GridView::sizedWidth(int col) {
+    const int own = grid_.colWidth(col) / kTwipsPerPixel;
+    return fitHeaders_ || fitCells_ ? std::max(own, headerWidth(col)) : own;
 }
 
 void GridView::gridChanged() {
@@ -144,19 +155,70 @@ void GridView::refresh() {
     model_->reload();
     showMergedRows();
     for (int c = 0; c < grid_.cols(); ++c) {
-        const int width = grid_.colWidth(c);
-        if (width > 0)
-            setColumnWidth(c, fitHeaders_ || fitCells_ ? std::max(width / kTwipsPerPixel, headerWidth(c))
-                                                       : width / kTwipsPerPixel);
+        if (grid_.colWidth(c) > 0)
+            setColumnWidth(c, sizedWidth(c));
         else if (fitUnsized_)
             resizeColumnToContents(c);
         else
             setColumnWidth(c, horizontalHeader()->defaultSectionSize());
     }
+    fitWrappedColumn();
     updateGeometries();
     verticalScrollBar()->setValue(top);
     horizontalScrollBar()->setValue(left);
     showGridSelection();
+}
+
+void GridView::fitWrappedColumn() {
+    const int col = wrappedColumn_;
+    if (col < 0 || col >= grid_.cols() || fittingWrapped_)
+        return;
+    // The row heights change the vertical scroll bar, whose coming or going resizes the view again.
+    fittingWrapped_ = true;
+    const QStyleOptionViewItem option = viewOptions();
+    // What each row's text needs: the delegate's size and the grid line, which takes a pixel of the cell.
+    const int gridLine = showGrid() ? 1 : 0;
+    std::vector<int> needed(static_cast<std::size_t>(grid_.rows()), 0);
+    // A text wraps between its words: the column is never narrower than its longest word.
+    int widest = 0, longestWord = 0, others = 0;
+    for (int r = 0; r < grid_.rows(); ++r) {
+        if (grid_.rowMerged(r))
+            continue;
+        const QModelIndex cell = model_->index(r, col);
+        const int whole = itemDelegate()->sizeHint(option, cell).width() + gridLine;
+        needed[static_cast<std::size_t>(r)] = whole;
+        widest = std::max(widest, whole);
+        const QString text = cell.data().toString();
+        const int margins = whole - option.fontMetrics.horizontalAdvance(text);
+        for (const QString &word : text.split(' ', Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, option.fontMetrics.horizontalAdvance(word) + margins);
+    }
+    for (int c = 0; c < grid_.cols(); ++c)
+        if (c != col)
+            others += columnWidth(c);
+    const int room = viewport()->width() - others;
+    const int width = std::max(longestWord, std::min(widest, room));
+    setColumnWidth(col, width);
+    const int last = grid_.cols() - 1;
+    if (room > width)
+        setColumnWidth(last, columnWidth(last) + room - width);
+    const int lineHeight = verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < grid_.rows(); ++r) {
+        const bool wraps = needed[static_cast<std::size_t>(r)] > width;
+        setRowHeight(r, wraps ? std::max(lineHeight, sizeHintForRow(r)) : lineHeight);
+    }
+    fittingWrapped_ = false;
+}
+
+void GridView::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    if (wrappedColumn_ < 0)
+        return;
+    // The other columns take their widths again before the wrapped one shares out the room.
+    for (int c = 0; c < grid_.cols(); ++c)
+        if (c != wrappedColumn_ && grid_.colWidth(c) > 0)
+            setColumnWidth(c, sizedWidth(c));
+    fitWrappedColumn();
 }
 
 void GridView::showMergedRows() {

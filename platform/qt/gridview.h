@@ -46,6 +46,11 @@ public:
     void setHeadersFit(bool fit);
     // As setHeadersFit, to the texts of every row in view: a short table whose cells a large font would cut.
     void setCellsFit(bool fit);
+    // The columns fill the view's width, and the column given (-1 for none) keeps every text of its unmerged
+    // rows whole: it is as wide as its widest text where the other columns leave room, as wide as its
+    // longest word at least, and where it is narrower than a text, the text wraps onto more lines and its
+    // row grows to show them. Room left over widens the last column; a view too narrow scrolls sideways.
+    void setWrappedColumn(int col);
 
     // Applies pending changes of the model to the view now.
     void refresh();
@@ -63,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void gridChanged();
@@ -70,6 +76,9 @@ private:
     void syncFromView();
     void showGridSelection();
     int headerWidth(int col);
+    // The width of a column that has a width of its own, widened to its texts where the view is told to.
+    int sizedWidth(int col);
+    void fitWrappedColumn();
 
     Grid &grid_;
     GridModel *model_;
@@ -79,6 +88,8 @@ private:
     bool fitUnsized_ = false;
     bool fitHeaders_ = false;
     bool fitCells_ = false;
+    int wrappedColumn_ = -1;
+    bool fittingWrapped_ = false;
     QModelIndex anchor_;
 };
 

@@ -7,19 +7,25 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using quarvo::Grid;
@@ -159,6 +165,67 @@ TEST(QtFileDialog, ClassicFiltersBecomeNameFilters) {
               "AMP (*.AMP);;TXT (*.TXT)");
     EXPECT_EQ(quarvo::QtFileDialog::nameFilters("Data file (*.data)|*.data|(*.txt)|*.txt|"),
               "Data file (*.data);; (*.txt)");
+}
+
+// At 144 dpi the file dialogs opened at 665 x 457 whatever the font: the folder path and the file list's date
+// column were cut. A font half as large again stands for that desktop here.
+TEST(QtFileDialog, OpensLargeEnoughForItsFolderPathAndEveryColumnAtTheFontInForce) {
+    const QFont normal = QApplication::font();
+    // A folder path of 60 characters, as a survey's run folder may have.
+    QTemporaryDir dir;
+    const QString folder = (dir.path() + "/survey results of the northern field").left(60);
+    ASSERT_EQ(folder.size(), 60);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + "/line12.vsk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * scale);
+        QApplication::setFont(font);
+        QFileDialog dialog(nullptr, "Save", folder + "/*.vsk", "Script file (*.vsk)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        quarvo::QtFileDialog::fitToFont(dialog, QSize(1600, 1000));
+        EXPECT_LE(dialog.width(), 1440);
+        EXPECT_LE(dialog.height(), 900);
+        dialog.show();
+        auto *files = dialog.findChild<QTreeView *>("treeView");
+        auto *lookIn = dialog.findChild<QComboBox *>("lookInCombo");
+        ASSERT_TRUE(files && lookIn);
+        // The file's row, once the list has read the folder.
+        QModelIndex row;
+        for (int i = 0; i < 300 && !row.isValid(); ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+            const QModelIndex root = files->rootIndex();
+            for (int r = 0; r < files->model()->rowCount(root); ++r)
+                if (files->model()->index(r, 0, root).data().toString() == "line12.vsk")
+                    row = files->model()->index(r, 0, root);
+        }
+        ASSERT_TRUE(row.isValid());
+        EXPECT_LE(files->header()->length(), files->viewport()->width()) << "scale " << scale;
+        // Size, type and date read whole (the delegate keeps a margin each side of a cell's text); so do
+        // the places beside the list.
+        const int cellMargins = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        for (int column = 1; column < files->header()->count(); ++column) {
+            const QString text = row.siblingAtColumn(column).data().toString();
+            EXPECT_LE(files->fontMetrics().horizontalAdvance(text) + cellMargins, files->columnWidth(column))
+                << "scale " << scale << " " << text.toStdString();
+        }
+        auto *places = dialog.findChild<QListView *>("sidebar");
+        ASSERT_NE(places, nullptr);
+        EXPECT_LE(places->sizeHintForColumn(0), places->viewport()->width()) << "scale " << scale;
+        QStyleOptionComboBox option;
+        option.initFrom(lookIn);
+        const QRect text = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, lookIn);
+        EXPECT_LE(lookIn->fontMetrics().horizontalAdvance(folder), text.width()) << "scale " << scale;
+        dialog.hide();
+    }
+    QApplication::setFont(normal);
+    // A small screen bounds the dialog to most of its free area.
+    EXPECT_EQ(quarvo::QtFileDialog::sizeForFont(normal, {}, QSize(400, 300)), QSize(360, 270));
 }
 
 TEST(Opener, StartsTheOpenerWithThePathAsItsOneArgument) {

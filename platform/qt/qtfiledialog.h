@@ -5,6 +5,10 @@
 
 #include "platform/filedialog.h"
 
+#include <QFont>
+#include <QSize>
+
+class QFileDialog;
 class QWidget;
 
 namespace quarvo {
@@ -16,6 +20,13 @@ public:
 
     // Qt's name filter text of a classic filter: "Text (*.txt);;All (*.*)".
     static std::string nameFilters(const std::string &classicFilter);
+    // The size the dialog opens at: so many characters and lines of its font, at least what its layout asks
+    // for, and no more than most of the screen's free area (`available`; empty for no bound).
+    static QSize sizeForFont(const QFont &font, const QSize &layoutHint, const QSize &available);
+    // Gives the dialog that size, and the last column of its file list the width left beside the others.
+    static void fitToFont(QFileDialog &dialog, const QSize &available);
+    static constexpr int kWidthInCharacters = 110;
+    static constexpr int kHeightInLines = 30;
 
 protected:
     std::optional<std::string> choose(bool save) override;

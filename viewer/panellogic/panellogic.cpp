@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace panellogic {
 
@@ -301,6 +303,17 @@ std::string withBitmapExtension(const std::string &path) {
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0)
         return path;
     return path + ".bmp";
+}
+
+std::string saveProposal(const std::string &pattern, const std::string &lastFolder,
+                         const std::string &dataFile) {
+    if (!lastFolder.empty() || dataFile.empty())
+        return pattern;
+    std::error_code error;
+    const std::filesystem::path model = std::filesystem::absolute(dataFile, error);
+    if (error || !model.has_parent_path())
+        return pattern;
+    return (model.parent_path() / pattern).string();
 }
 
 } // namespace panellogic

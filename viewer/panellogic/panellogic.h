@@ -112,6 +112,11 @@ std::string cameraPaneText(const Vec3d &position, const Vec3d &focalPoint);
 std::string proposedViewName(int savedViews);
 // The capture path: ".bmp" appended unless it ends in ".bmp" exactly.
 std::string withBitmapExtension(const std::string &path);
+// The name a save dialog proposes for its pattern ("*.vsk", "*.bmp"): the pattern alone once the dialog has
+// a last folder, where it then opens; before that the pattern in the folder of the data file shown (made
+// absolute), so that a viewer started on a model saves beside it and not in the folder it was started from.
+std::string saveProposal(const std::string &pattern, const std::string &lastFolder,
+                         const std::string &dataFile);
 
 // ---- Printing ----
 

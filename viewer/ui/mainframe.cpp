@@ -506,7 +506,8 @@ std::string MainFrame::scriptText() {
 void MainFrame::onSaveScript() {
     fileDialog_->title = "Save to script file";
     fileDialog_->filter = "Quarvo Viewer script file (*.vsk)|*.vsk|";
-    fileDialog_->fileName = "*.vsk";
+    fileDialog_->fileName =
+        panellogic::saveProposal("*.vsk", fileDialog_->lastFolder(), document_.getDataFileName());
     const auto chosen = fileDialog_->showSave();
     if (!chosen)
         return;
@@ -527,7 +528,8 @@ void MainFrame::onExecuteScript(bool changingData) {
 void MainFrame::onCapture() {
     fileDialog_->title = "Capture to bmp";
     fileDialog_->filter = "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*|";
-    fileDialog_->fileName = "*.bmp";
+    fileDialog_->fileName =
+        panellogic::saveProposal("*.bmp", fileDialog_->lastFolder(), document_.getDataFileName());
     const auto chosen = fileDialog_->showSave();
     if (!chosen)
         return;

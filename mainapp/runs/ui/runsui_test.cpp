@@ -169,6 +169,53 @@ TEST(InversionWorkspacePanels, AtALargeFontTheItemListShowsItsEntriesWhole) {
     }
 }
 
+// At 144 dpi the settings grid cut its names ("Grid Right (+X) Pads (interior X grid ...", "Update elevation
+// for Surface electrode..."): each column took half the grid's width, whatever its texts.
+TEST(InversionWorkspacePanels, AtALargeFontTheSettingsShowTheirNamesAndValuesWhole) {
+    if (shell::ranAtALargeFont())
+        return;
+    Fixture f(kDataInversionProject);
+    new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);
+    f.form->resize(1110, 900);
+    f.form->show();
+    QApplication::processEvents();
+    quarvo::GridView *view = f.form->settingsView();
+    const quarvo::Grid &grid = view->grid();
+    ASSERT_GT(grid.findRow(0, "Grid Right (+X) Pads (interior X grid units)"), 0);
+    ASSERT_GT(grid.findRow(0, "Update elevation for Surface electrodes (Yes: 1; No: 2)"), 0);
+    // The delegate keeps a margin on each side of a cell's text, and the grid line takes a pixel of the cell;
+    // less room than that cuts the text.
+    const int cellMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+    const auto expectWhole = [&](bool room) {
+        for (int r = 0; r < grid.rows(); ++r) {
+            if (grid.rowMerged(r))
+                continue;
+            const QString name = QString::fromStdString(grid.text(r, 0));
+            const QString value = QString::fromStdString(grid.text(r, 1));
+            const QRect wrapped = view->fontMetrics().boundingRect(
+                QRect(0, 0, view->columnWidth(0) - cellMargins, 10000), Qt::TextWordWrap, name);
+            EXPECT_LE(wrapped.width(), view->columnWidth(0) - cellMargins) << name.toStdString();
+            EXPECT_LE(wrapped.height(), view->rowHeight(r)) << name.toStdString();
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(value) + cellMargins, view->columnWidth(1))
+                << r << " " << value.toStdString();
+        }
+        if (room) {
+            EXPECT_EQ(view->columnWidth(0) + view->columnWidth(1), view->viewport()->width())
+                << "no sideways scroll";
+        }
+    };
+    expectWhole(/*room=*/true);
+    // A longer value widens its column and the names make room for it, down to their longest word; a wider
+    // form shares its width out again.
+    const int pads = grid.findRow(0, "Grid Right (+X) Pads (interior X grid units)");
+    f.session.settings().setText(pads, 1, " 1 2 4 8 16 24 32 40 48 56 64 72 80 88 96 ");
+    view->refresh();
+    expectWhole(/*room=*/false);
+    f.form->resize(1400, 900);
+    QApplication::processEvents();
+    expectWhole(/*room=*/true);
+}
+
 TEST(InversionWorkspacePanels, OffTheirCommandsUntilADataSetIsLoaded) {
     Fixture f(kDataInversionProject);
     auto *workspace = new runs::WorkspacePanels(f.session, *f.form, runs::Workspace::Inversion);

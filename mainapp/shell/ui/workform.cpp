@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -33,8 +32,6 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
     top->addLayout(besideGrid_);
     gridView_ = new quarvo::GridView(session_.settings(), this);
     gridView_->setObjectName("SettingsGrid");
-    gridView_->setColumnWidth(0, 320);
-    gridView_->setColumnWidth(1, 160);
     // The group rows of the settings table: merged across both columns, on the light 3D colour.
     gridView_->setLook([this](int row, int) {
         quarvo::GridView::Look look;
@@ -42,8 +39,10 @@ WorkForm::WorkForm(ProjectSession &session, QWidget *parent) : QWidget(parent), 
             look.background = quarvo::GridView::Background::Light3D;
         return look;
     });
-    // Each column takes half of the grid's width, whatever the form's size.
-    gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Every name and value shows whole at any font size: the values' column is as wide as its longest value,
+    // the names take the rest of the grid's width, and a name longer than that wraps onto a second line.
+    gridView_->setCellsFit(true);
+    gridView_->setWrappedColumn(0);
     top->addWidget(gridView_, 1);
     layout->addLayout(top, 3);
     belowGrid_ = new QVBoxLayout;

@@ -783,6 +783,31 @@ TEST_F(FrameTest, SavedScriptRunBackGivesTheSameScene) {
     EXPECT_EQ(body(again), body(text));
 }
 
+TEST_F(FrameTest, ScriptAndCaptureSavesOpenBesideTheModelThenInTheLastFolderUsed) {
+    // Started on a model named on its command line, as View result starts it, from another folder.
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    frame_->openPath(data_);
+    std::filesystem::current_path(started);
+    ASSERT_EQ(frame_->document().getDataFileName(), data_);
+    frame_->onSaveScript();
+    frame_->onCapture();
+    ASSERT_EQ(files_.uses().size(), 2u);
+    EXPECT_EQ(files_.uses()[0].start, path("*.vsk"));
+    EXPECT_EQ(files_.uses()[1].start, path("*.bmp"));
+    EXPECT_TRUE(files_.uses()[0].save && files_.uses()[1].save);
+
+    const std::string elsewhere = path("elsewhere");
+    std::filesystem::create_directory(elsewhere);
+    files_.answer(elsewhere + "/scene");
+    frame_->onSaveScript();
+    EXPECT_TRUE(std::filesystem::exists(elsewhere + "/scene.vsk"));
+    frame_->onCapture();
+    frame_->onSaveScript();
+    EXPECT_EQ(files_.uses()[3].start, elsewhere + "/*.bmp");
+    EXPECT_EQ(files_.uses()[4].start, elsewhere + "/*.vsk");
+}
+
 TEST_F(FrameTest, CameraCommandsGiveTheirNumbers) {
     ASSERT_TRUE(open());
     SceneView &view = *frame_->view();
