@@ -216,8 +216,9 @@ TEST_F(GenerateMeshTest, WithoutAnElectrodeOnTheGroundTheOriginIsTheForegroundCo
 TEST_F(GenerateMeshTest, TheElectrodeRowOrderChangesNoNode) {
     // Positions that no frame shift carries there and back exactly: the frame's origin is the electrode
     // first by position, whichever row it is given in.
+    setMetreCells(0);
     const std::vector<std::array<double, 3>> positions{
-        {1007.1, 2001.3, 150}, {1000.3, 2000.1, 150}, {1003.7, 2004.6, 150}, {1000.3, 2007.9, 150}};
+        {0.1, -1.1, 0}, {2.1, -1.1, 0}, {4.1, 1.1, 0}, {5.7, 1.3, 0}, {0.1, 1.1, 0}};
     Mesh given;
     for (const auto &p : positions)
         addElectrode(electrodes_, p[0], p[1], p[2], p[2]);
