@@ -1,15 +1,15 @@
 // RUNINVERSION on one survey written in several row orders: the electrode rows and the data rows given,
 // reversed and shuffled (the electrodes numbered anew in their new order, as a re-saved file numbers
 // them), on 1, 2 and 3 threads, with IP. The survey has positions that no sum of doubles adds exactly,
-// reciprocal quadrupoles and repeated readings. Every order must give the same model, the same
-// calculated data and weights of every datum and the same console lines to the bit, the data in the
-// order given.
+// reciprocal quadrupoles and repeated readings. Every order must give the same forward values, and the
+// inversion the same model, the same calculated data and weights of every datum, the same iteration
+// files and the same console lines to the bit, the data in the order given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <numeric>
 #include <random>
 #include <regex>
