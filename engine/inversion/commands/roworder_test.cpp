@@ -349,4 +349,21 @@ TEST_F(InversionRowOrder, EveryRowOrderAndThreadCountGivesTheSameBits) {
     }
 }
 
+// With no iteration the inversion writes back the forward values of its start, in every row order, to the
+// bit: the inversion's own order reads every datum as RUNFORWARDMODEL reads it in the user's.
+TEST_F(InversionRowOrder, WithNoIterationEveryOrderWritesBackTheForwardValues) {
+    const std::size_t electrodes = survey_.positions.size(), data = survey_.data.size();
+    engineSettings().maxNumIterationsRho = 0;
+    engineSettings().maxNumIterationsIp = 0;
+    for (const OrderCase &c :
+         {OrderCase{"given", givenRows(electrodes), givenRows(data), 1},
+          OrderCase{"shuffled", shuffledRows(electrodes, 21), shuffledRows(data, 22), 2}}) {
+        SCOPED_TRACE(c.name);
+        const OrderRun run = runInOrder(c);
+        ASSERT_EQ(run.perDatum.size(), 8u);
+        EXPECT_EQ(run.perDatum[2], run.perDatum[0]) << "resistances";
+        EXPECT_EQ(run.perDatum[3], run.perDatum[1]) << "IP responses";
+    }
+}
+
 } // namespace
