@@ -538,3 +538,43 @@ std::optional<ByteVector> equalMask(const DoubleVector &v, std::int32_t k) {
 WString copyText(const WString &s, WString, WString) {
     return s;
 }
+
+void ExactSum::add(double value) {
+    // Each partial that the value meets is folded into it; what rounding leaves over stays a partial.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        double other = partials_[i];
+        if (std::fabs(value) < std::fabs(other))
+            std::swap(value, other);
+        const double high = value + other;
+        const double low = other - (high - value);
+        if (low != 0)
+            partials_[kept++] = low;
+        value = high;
+    }
+    if (kept < kMostPartials)
+        partials_[kept++] = value;
+    count_ = kept;
+}
+
+double ExactSum::value() const {
+    if (count_ == 0)
+        return 0;
+    std::size_t n = count_;
+    double high = partials_[--n], low = 0;
+    while (n > 0) {
+        const double x = high, y = partials_[--n];
+        high = x + y;
+        low = y - (high - x);
+        if (low != 0)
+            break;
+    }
+    // A sum exactly halfway between two doubles was rounded to even above; the partials below tell
+    // which way the exact sum lies from that halfway point.
+    if (n > 0 && ((low < 0 && partials_[n - 1] < 0) || (low > 0 && partials_[n - 1] > 0))) {
+        const double y = low * 2, x = high + y;
+        if (y == x - high)
+            high = x;
+    }
+    return high;
+}

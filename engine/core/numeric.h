@@ -70,6 +70,21 @@ template <class T> bool setMatrixColumn(Matrix<T> &matrix, std::size_t c, const 
     return true;
 }
 
+// A sum of finite doubles rounded once, at the end: the nearest double to the exact sum (ties to even),
+// so the same bits whatever order the terms are added in, and the plain sum's bits wherever that sum
+// lost nothing to rounding. The terms are kept as non-overlapping partial sums, at most one per range of
+// exponents that a double spans, which a fixed array holds.
+class ExactSum {
+public:
+    void add(double value);
+    double value() const;
+
+private:
+    static constexpr std::size_t kMostPartials = 64;
+    double partials_[kMostPartials] = {};
+    std::size_t count_ = 0;
+};
+
 // ---- Element-wise vector operations of the inversion ----
 // Each answers no vector at all (std::nullopt) when an operand is too short or the result cannot be
 // held, so that a short result never passes for a whole one.

@@ -338,6 +338,32 @@ TEST(NumericParse, NumberText) {
 
 // ---- Rows and columns ----
 
+TEST(NumericExactSum, TheSumIsRoundedOnceWhateverTheOrderOfItsTerms) {
+    struct Case {
+        const char *name;
+        std::vector<double> terms;
+        double sum; // the nearest double to the exact sum
+    } cases[] = {
+        {"cancellation", {1e16, 1.0, -1e16}, 1.0},
+        {"ten tenths", std::vector<double>(10, 0.1), 1.0},
+        {"below half an ulp, then past it", {1.0, 1e-16, 1e-16}, 1.0000000000000002},
+        {"halfway, ties to even", {1.0, 0x1p-53}, 1.0},
+        {"halfway, beyond by a further term", {0x1p-53, 1.0, 0x1p-60}, 1.0000000000000002},
+        {"integers", {3, 5, 7, 11}, 26},
+        {"none", {}, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> terms = c.terms;
+        std::sort(terms.begin(), terms.end());
+        do {
+            ExactSum sum;
+            for (double t : terms)
+                sum.add(t);
+            EXPECT_EQ(sum.value(), c.sum) << c.name;
+        } while (std::next_permutation(terms.begin(), terms.end()));
+    }
+}
+
 TEST(NumericRows, FormatNumberRow) {
     WString out("old");
     formatNumberRow(out, DoubleVector{1, -2.5}, WString("DEF"), WString("DEF"));

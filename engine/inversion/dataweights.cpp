@@ -63,6 +63,21 @@ void chargeabilityRow(DoubleMatrix &table, std::size_t row, const DoubleVector &
             table(row, i) = values[i] / res[i] * -scale;
 }
 
+// The table's text with column i holding the table's column order[i] (the table's own order when an
+// entry names no column); empty when memory runs out.
+WString shownInOrder(const DoubleMatrix &table, const IndexVector &order) {
+    for (std::int64_t column : order)
+        if (static_cast<std::uint64_t>(column) >= table.columns())
+            return table.toText();
+    DoubleMatrix shown;
+    if (!shown.allocate(table.columns(), table.rows()))
+        return WString();
+    for (std::size_t r = 0; r < table.rows(); ++r)
+        for (std::size_t i = 0; i < table.columns(); ++i)
+            shown(r, i) = table(r, static_cast<std::size_t>(order[i]));
+    return shown.toText();
+}
+
 } // namespace
 
 bool convertIpToVoltage(Dataset &dataset, double dataIpScale, IpVoltageMarks &marks) {
@@ -172,7 +187,8 @@ double robustReweight(const DoubleVector &w0, const DoubleVector &computed, cons
     return f;
 }
 
-bool logDataTable(const Dataset &dataset, const SolverWorkspace &workspace, double dataIpScale) {
+bool logDataTable(const Dataset &dataset, const SolverWorkspace &workspace, double dataIpScale,
+                  const IndexVector *order) {
     const DoubleVector &res = dataset.resistance;
     const std::size_t n = res.count();
     DoubleMatrix table;
@@ -186,7 +202,10 @@ bool logDataTable(const Dataset &dataset, const SolverWorkspace &workspace, doub
             for (std::size_t i = 0; i < n; ++i)
                 table(2, i) = workspace.calcResistance[i];
         chargeabilityRow(table, 3, workspace.calcIpResponse, workspace.calcResistance, dataIpScale, nullptr);
-        text = table.toText();
+        if (order && order->count() == n)
+            text = shownInOrder(table, *order);
+        else
+            text = table.toText();
     }
     std::u16string line = text.units();
     for (char16_t &unit : line)

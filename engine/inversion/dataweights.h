@@ -76,5 +76,8 @@ double robustReweight(const DoubleVector &w0, const DoubleVector &computed, cons
 // -dataIpScale), each followed by a tab, and two tabs after every datum. A row whose source is
 // missing, has the wrong length, or is -1 everywhere holds -1. The observed chargeability is shown
 // only for the data that the IP weights (one per datum) take part with a weight above 0: without IP
-// weights the chargeabilities are not voltages, and an absent one is not data. Always true.
-bool logDataTable(const Dataset &dataset, const SolverWorkspace &workspace, double dataIpScale);
+// weights the chargeabilities are not voltages, and an absent one is not data. With an order of one
+// entry per datum, the line's i-th datum is datum order[i] (the order the user gave the data in).
+// Always true.
+bool logDataTable(const Dataset &dataset, const SolverWorkspace &workspace, double dataIpScale,
+                  const IndexVector *order = nullptr);

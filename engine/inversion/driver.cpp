@@ -54,11 +54,12 @@ enum class StepModel { Current, Trial, SingleTrial };
 
 class PhaseRun {
 public:
-    PhaseRun(JobContext &job, const InversionOptions &options, bool resistivity, const SurveyProblem &problem,
-             InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability)
+    PhaseRun(JobContext &job, const InversionOptions &options, const PhaseOutput &output, bool resistivity,
+             const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
+             DoubleVector &chargeability)
         : job_(job), solverJob_(job, 0.1), initialJob_(job, 0.1), iterationJob_(job, 0.7), options_(options),
-          problem_(problem), dataset_(problem.dataset), mesh_(problem.mesh), workspace_(problem.workspace),
-          inversion_(inversion), conductivity_(conductivity),
+          output_(output), problem_(problem), dataset_(problem.dataset), mesh_(problem.mesh),
+          workspace_(problem.workspace), inversion_(inversion), conductivity_(conductivity),
           chargeability_(chargeability), phase_{resistivity,
                                                 resistivity ? options.resistivity : options.ip,
                                                 resistivity ? dataset_.resistance : dataset_.chargeability,
@@ -120,7 +121,9 @@ private:
     bool completeBestTrial();
     // r and phi of the current computed data and weights; false (reported) when phi is not finite.
     bool misfit(DoubleVector &r, double &phi);
-    bool logTable() { return logDataTable(dataset_, workspace_, options_.noise.dataIpScale); }
+    bool logTable() {
+        return logDataTable(dataset_, workspace_, options_.noise.dataIpScale, output_.shownOrder);
+    }
     std::uint64_t trialCount(std::uint64_t iteration) const {
         if (!options_.roughnessTrials)
             return 1;
@@ -152,6 +155,7 @@ private:
     JobContext solverJob_, initialJob_, iterationJob_;
     JobContext standalone_; // the forward steps and the writers: outside the job tree
     const InversionOptions &options_;
+    const PhaseOutput &output_;
     SurveyProblem problem_;
     Dataset &dataset_;
     Mesh &mesh_;
@@ -332,8 +336,8 @@ bool PhaseRun::acceptStep(std::uint64_t k, const DoubleVector &step, bool single
     if (!toModel(m_))
         return fail();
     logTable();
-    if (options_.saveIteration &&
-        !options_.saveIteration(k, phase_.resistivity, conductivity_, chargeability_, dataset_, standalone_))
+    const IterationWriter &save = output_.saveIteration ? output_.saveIteration : options_.saveIteration;
+    if (save && !save(k, phase_.resistivity, conductivity_, chargeability_, dataset_, standalone_))
         return fail();
     logMessage(WString("Completed Iteration ") + plain(k + 1));
     logMessage(WString("Computing Iteration Resid..."));
@@ -564,8 +568,8 @@ bool PhaseRun::stopWithLastGoodModel(const DoubleVector *goodParameters) {
 
 PhaseEnd invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
                      const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
-                     DoubleVector &chargeability) {
-    PhaseRun run(job, options, resistivityPhase, problem, inversion, conductivity, chargeability);
+                     DoubleVector &chargeability, const PhaseOutput &output) {
+    PhaseRun run(job, options, output, resistivityPhase, problem, inversion, conductivity, chargeability);
     if (run.run())
         return PhaseEnd::Completed;
     return run.keptLastGoodModel() ? PhaseEnd::KeptLastGoodModel : PhaseEnd::Failed;

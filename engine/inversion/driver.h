@@ -75,6 +75,16 @@ struct InversionOptions {
     std::vector<InversionIterationTimes> *iterationTimes = nullptr;
 };
 
+// How a phase shows and writes its data when the inversion holds them in an order of its own
+// (inversionorder.h). The defaults: as the data set holds them, written by the options' saveIteration.
+struct PhaseOutput {
+    // The order of the data on the IDP line: entry i is the place in the inversion's data set of the
+    // i-th datum shown.
+    const IndexVector *shownOrder = nullptr;
+    // Used in place of the options' saveIteration when not empty.
+    IterationWriter saveIteration;
+};
+
 // Runs one phase on the inversion's data set (its weights already in the workspace) and the given
 // models: the phase's own model (conductivity, or chargeability in the IP phase) is improved in place;
 // the conductivity is the factor of every Jacobian product in both phases. The IP phase works on the
@@ -98,7 +108,7 @@ enum class PhaseEnd {
 // when the job was cancelled.
 PhaseEnd invertModel(JobContext &job, const InversionOptions &options, bool resistivityPhase,
                      const SurveyProblem &problem, InversionState &inversion, DoubleVector &conductivity,
-                     DoubleVector &chargeability);
+                     DoubleVector &chargeability, const PhaseOutput &output = {});
 
 // The resistivity phase's forward step: the forward model of the conductivities, without IP response;
 // unpaired electrodes are skipped in a trial of an iteration with several trials. `reuse` says which

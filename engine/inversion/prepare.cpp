@@ -1,8 +1,11 @@
 #include "engine/inversion/prepare.h"
 
+#include <utility>
+
 #include "engine/core/interpreter.h"
 
 #include "engine/core/messages.h"
+#include "engine/inversion/inversionorder.h"
 #include "engine/inversion/roughness.h"
 #include "engine/solver/elements.h"
 
@@ -10,6 +13,29 @@ namespace {
 
 bool isUsable(const Dataset &dataset, std::size_t q) {
     return q >= dataset.skip.count() || dataset.skip[q] == 0;
+}
+
+// Writes the files of an iteration with the data in the user's order: the phase's data set and the
+// workspace's per-datum vectors are laid out in that order while the writer runs, and put back after.
+bool saveIterationInUserOrder(const IterationWriter &write, const InversionOrder &order,
+                              SolverWorkspace &workspace, std::uint64_t iteration, bool resistivityPhase,
+                              const DoubleVector &conductivity, const DoubleVector &chargeability,
+                              const Dataset &phaseData, JobContext &job) {
+    DoubleVector *perDatum[4] = {&workspace.calcResistance, &workspace.calcIpResponse,
+                                 &workspace.calcResistanceInvStd, &workspace.calcIpInvStd};
+    DoubleVector shown[4];
+    Dataset userData;
+    if (!userOrderDataset(phaseData, order, userData))
+        return failJob(job);
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!toUserOrder(*perDatum[i], order, shown[i]))
+            return failJob(job);
+    for (std::size_t i = 0; i < 4; ++i)
+        std::swap(*perDatum[i], shown[i]);
+    const bool written = write(iteration, resistivityPhase, conductivity, chargeability, userData, job);
+    for (std::size_t i = 0; i < 4; ++i)
+        std::swap(*perDatum[i], shown[i]);
+    return written;
 }
 
 } // namespace
@@ -76,8 +102,8 @@ bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, Doubl
 }
 
 PhaseEnd prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
-                          InversionState &inversion, DoubleVector &conductivity,
-                          DoubleVector &chargeability) {
+                          InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability,
+                          const PhaseOutput &output) {
     Dataset &usable = problem.dataset;
     JobContext idle(job, 0.1), setup(job, 0.1), phases(job, 0.7);
     const auto failed = [&job] {
@@ -98,14 +124,14 @@ PhaseEnd prepareInversion(JobContext &job, const InversionOptions &options, cons
 
     logMessage(WString("Resistivity Inversion Started"));
     PhaseEnd end = invertModel(phases, options, /*resistivityPhase=*/true, problem, inversion, conductivity,
-                               chargeability);
+                               chargeability, output);
     if (end == PhaseEnd::Completed) {
         logMessage(WString("Resistivity Inversion Completed"));
         if (!modelIp)
             return end;
         logMessage(WString("IP Inversion Started"));
         end = invertModel(phases, options, /*resistivityPhase=*/false, problem, inversion, conductivity,
-                          chargeability);
+                          chargeability, output);
         if (end == PhaseEnd::Completed)
             logMessage(WString("IP Inversion Completed"));
     }
@@ -164,22 +190,41 @@ bool runInversion(JobContext &job, const InversionOptions &options, const Survey
     DoubleVector conductivity, chargeability;
     if (!conductivity.assign(mesh.conductivity) || !chargeability.assign(mesh.chargeability))
         return failJob(job, msg::kMemory);
+    // The phases run on the survey in the inversion's own order; what they show and write is in the
+    // user's order.
+    InversionOrder order;
+    if (!orderForInversion(problem.electrodes, usable, order))
+        return failJob(job);
+    PhaseOutput output;
+    output.shownOrder = &order.placeOf;
+    if (options.saveIteration)
+        output.saveIteration = [&options, &order, &workspace](std::uint64_t iteration, bool resistivityPhase,
+                                                              const DoubleVector &conductivityNow,
+                                                              const DoubleVector &chargeabilityNow,
+                                                              const Dataset &phaseData, JobContext &writer) {
+            return saveIterationInUserOrder(options.saveIteration, order, workspace, iteration,
+                                            resistivityPhase, conductivityNow, chargeabilityNow, phaseData,
+                                            writer);
+        };
+    const SurveyProblem orderedProblem{order.electrodes, order.dataset, problem.topography, mesh, workspace};
     const PhaseEnd end =
-        prepareInversion(job, options, problem.withDataset(usable), inversion, conductivity, chargeability);
+        prepareInversion(job, options, orderedProblem, inversion, conductivity, chargeability, output);
     if (end == PhaseEnd::Failed)
         return false;
     if (end == PhaseEnd::Completed)
         logMessage(WString("Inversion completed"));
 
     // The results: nothing is changed unless every one of them could be held.
+    const DoubleVector *results[6] = {&workspace.calcResistance,       &workspace.calcIpResponse,
+                                      &workspace.calcResistanceInvStd, &workspace.calcIpInvStd,
+                                      &order.dataset.resistanceStd,    &order.dataset.chargeabilityStd};
     DoubleVector spread[6];
-    if (!spreadOverDataset(workspace.calcResistance, dataset, spread[0]) ||
-        !spreadOverDataset(workspace.calcIpResponse, dataset, spread[1]) ||
-        !spreadOverDataset(workspace.calcResistanceInvStd, dataset, spread[2]) ||
-        !spreadOverDataset(workspace.calcIpInvStd, dataset, spread[3]) ||
-        !spreadOverDataset(usable.resistanceStd, dataset, spread[4]) ||
-        !spreadOverDataset(usable.chargeabilityStd, dataset, spread[5]))
-        return failJob(job);
+    for (std::size_t i = 0; i < 6; ++i) {
+        DoubleVector inUserOrder;
+        if (!toUserOrder(*results[i], order, inUserOrder) ||
+            !spreadOverDataset(inUserOrder, dataset, spread[i]))
+            return failJob(job);
+    }
     mesh.conductivity = std::move(conductivity);
     mesh.chargeability = std::move(chargeability);
     workspace.calcResistance = std::move(spread[0]);

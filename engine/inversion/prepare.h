@@ -23,7 +23,10 @@ bool usableQuadrupoles(const Dataset &dataset, Dataset &usable);
 bool spreadOverDataset(const DoubleVector &usable, const Dataset &dataset, DoubleVector &out);
 
 // Inverts the usable data of the problem's data set into the mesh's conductivity and, with model_ip,
-// chargeability. True after success (and at once, after the removal line, for a data set without
+// chargeability. The phases work on the survey in the inversion's own order (inversionorder.h), so that
+// the order of the electrode and data rows changes no result; the IDP lines, the iteration files and
+// the results written back keep the data set's order. The workspace's fields and pair lists are left
+// in the inversion's order. True after success (and at once, after the removal line, for a data set without
 // quadrupoles). False when a step failed: it has reported (a memory shortage anywhere, the results'
 // write-back included, is ERR "Error: Memory"), and the job tree is cancelled unless the mesh generation
 // failed. After a failure the data set is unchanged, except when a phase kept the model of its last good
@@ -34,6 +37,8 @@ bool runInversion(JobContext &job, const InversionOptions &options, const Survey
 
 // The forward set-up, the data weights (absent values weigh 0), the roughness weights and the two
 // phases on the inversion's data set (the problem's, the usable quadrupoles), improving the two starting
-// models in place. A phase that kept its last good model ends the run there.
+// models in place. A phase that kept its last good model ends the run there. `output` goes to both
+// phases (invertModel).
 PhaseEnd prepareInversion(JobContext &job, const InversionOptions &options, const SurveyProblem &problem,
-                          InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability);
+                          InversionState &inversion, DoubleVector &conductivity, DoubleVector &chargeability,
+                          const PhaseOutput &output = {});

@@ -430,40 +430,43 @@ struct UnadaptedLines {
 };
 
 // A move that would fold a node row, or flatten or turn over a cell around the node, is not made either:
-// that electrode is listed with the others, with its distance from the node that stands for it.
+// that electrode is listed with the others, with its distance from the node that stands for it. The
+// moves are made node by node: whether a move is kept may depend on a neighbouring node moved before it,
+// and the nodes' order, unlike the electrode rows', follows the positions alone. The lists keep the
+// electrodes' order.
 void placeElectrodeNodes(Mesh &mesh, const ElectrodeSet &electrodes, const IndexVector &nodes,
                          ElectrodeFitting &fitting, UnadaptedLines &lines) {
     std::vector<ElectrodeFit> &fit = fitting.fit;
+    for (std::size_t e : fitting.order) {
+        if (fit[e] != ElectrodeFit::Adaptable)
+            continue;
+        const std::size_t column = static_cast<std::size_t>(nodes[e]);
+        const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
+        if (!moveKeepsRowOrder(mesh, column, to) || !moveKeepsCellsWhole(mesh, column, to)) {
+            fit[e] = ElectrodeFit::NotAdaptable;
+            continue;
+        }
+        mesh.nodes(0, column) = electrodes.x[e];
+        mesh.nodes(1, column) = electrodes.y[e];
+        mesh.nodes(2, column) = electrodes.z[e];
+    }
     for (std::size_t e = 0; e < nodes.count(); ++e) {
         if (fit[e] == ElectrodeFit::Outside) {
             lines.outside.push_back(electrodeName(electrodes, e) + WString(", outside by ") +
                                     metres(fitting.outsideBy[e]));
             continue;
         }
-        if (fit[e] == ElectrodeFit::Adaptable && nodes[e] >= 0) {
+        if (fit[e] == ElectrodeFit::Adaptable)
+            continue;
+        WString line = electrodeName(electrodes, e);
+        if (nodes[e] >= 0) {
             const std::size_t column = static_cast<std::size_t>(nodes[e]);
-            const double to[3] = {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
-            if (!moveKeepsRowOrder(mesh, column, to) || !moveKeepsCellsWhole(mesh, column, to))
-                fit[e] = ElectrodeFit::NotAdaptable;
+            const double moved = std::sqrt(std::pow(mesh.nodes(0, column) - electrodes.x[e], 2) +
+                                           std::pow(mesh.nodes(1, column) - electrodes.y[e], 2) +
+                                           std::pow(mesh.nodes(2, column) - electrodes.z[e], 2));
+            line += WString(", moved by ") + metres(moved);
         }
-        if (fit[e] == ElectrodeFit::Adaptable) {
-            if (nodes[e] < 0)
-                continue;
-            const std::size_t column = static_cast<std::size_t>(nodes[e]);
-            mesh.nodes(0, column) = electrodes.x[e];
-            mesh.nodes(1, column) = electrodes.y[e];
-            mesh.nodes(2, column) = electrodes.z[e];
-        } else {
-            WString line = electrodeName(electrodes, e);
-            if (nodes[e] >= 0) {
-                const std::size_t column = static_cast<std::size_t>(nodes[e]);
-                const double moved = std::sqrt(std::pow(mesh.nodes(0, column) - electrodes.x[e], 2) +
-                                               std::pow(mesh.nodes(1, column) - electrodes.y[e], 2) +
-                                               std::pow(mesh.nodes(2, column) - electrodes.z[e], 2));
-                line += WString(", moved by ") + metres(moved);
-            }
-            lines.close.push_back(line);
-        }
+        lines.close.push_back(line);
     }
 }
 

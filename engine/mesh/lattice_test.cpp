@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -252,6 +254,40 @@ TEST(LatticeTest, NearestNodesMatchAFullScanIncludingTiesAndTheForegroundLimit) 
     ASSERT_TRUE(buildGridNodesAndCells(job, mesh, x, y, z, {}, {}));
     EXPECT_EQ(nearestElectrodeNodes(mesh, tie, box).value()[0],
               static_cast<std::int64_t>(mesh.nodeColumn(6, 4, 6)));
+}
+
+TEST(LatticeTest, AdaptationGivesTheSameNodesWhateverTheOrderOfTheElectrodeRows) {
+    // Electrodes crowded on a metre lattice, on neighbouring nodes and off the nodes in every direction,
+    // so that whether one moves depends on the moves of its neighbours.
+    const DoubleVector axis{0, 1, 2, 3, 4, 5, 6};
+    const ForegroundIndexBox box{1, 5, 1, 5, 0, 3};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> across(0.6, 5.4), down(-2.4, 0.0);
+    std::vector<std::array<double, 3>> positions(40);
+    for (auto &p : positions)
+        p = {across(random), across(random), down(random)};
+    auto adapted = [&](const std::vector<std::size_t> &rows) {
+        JobContext job;
+        Mesh mesh;
+        EXPECT_TRUE(buildGridNodesAndCells(job, mesh, axis, axis, {-3, -2, -1, 0}, {}, {}));
+        ElectrodeSet e;
+        e.cableNames.append("L1");
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            addElectrode(e, positions[rows[r]][0], positions[rows[r]][1], positions[rows[r]][2], false, 0,
+                         static_cast<std::int64_t>(r));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(adaptGridToElectrodes(mesh, e, box));
+        testing::internal::GetCapturedStdout();
+        return mesh.nodes;
+    };
+    std::vector<std::size_t> rows(positions.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        rows[r] = r;
+    const DoubleMatrix given = adapted(rows);
+    for (int trial = 0; trial < 4; ++trial) {
+        std::shuffle(rows.begin(), rows.end(), random);
+        EXPECT_TRUE(adapted(rows) == given) << "order " << trial;
+    }
 }
 
 TEST(LatticeTest, AdaptationMovesNodesOntoElectrodesUnlessTwoPositionsShareANode) {

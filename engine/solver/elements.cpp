@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/messages.h"
+#include "engine/core/numeric.h"
 #include "engine/mesh/cellsplit.h"
 
 namespace {
@@ -178,20 +179,22 @@ bool sizeQuadrupoleVector(DoubleVector &v, std::size_t count) {
 }
 
 // The mean position of the quadrupoles' electrodes, each counted once per slot. Without quadrupoles
-// it is the centre of the box of the real nodes, so that the boundary terms stay finite numbers.
+// it is the centre of the box of the real nodes, so that the boundary terms stay finite numbers. The
+// sums are rounded once, so that the point, and with it every forward value, is the same whatever the
+// order of the electrodes and the data.
 std::array<double, 3> referencePoint(const ElectrodeSet &electrodes, const Dataset &dataset,
                                      const Mesh &mesh) {
-    std::array<double, 3> sum{};
     if (dataset.count != 0) {
+        std::array<ExactSum, 3> sum;
         for (std::size_t q = 0; q < dataset.count; ++q)
             for (std::size_t s = 0; s < 4; ++s) {
                 auto e = static_cast<std::size_t>(dataset.quadrupoles(s, q));
-                sum[0] += electrodes.x[e];
-                sum[1] += electrodes.y[e];
-                sum[2] += electrodes.z[e];
+                sum[0].add(electrodes.x[e]);
+                sum[1].add(electrodes.y[e]);
+                sum[2].add(electrodes.z[e]);
             }
         double slots = 4.0 * static_cast<double>(dataset.count);
-        return {sum[0] / slots, sum[1] / slots, sum[2] / slots};
+        return {sum[0].value() / slots, sum[1].value() / slots, sum[2].value() / slots};
     }
     std::array<double, 3> lo, hi;
     lo.fill(std::numeric_limits<double>::infinity());

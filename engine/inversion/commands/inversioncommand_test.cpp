@@ -20,6 +20,7 @@
 #include "engine/core/interpreter.h"
 #include "engine/core/messagepaths.h"
 #include "engine/inversion/commands/commands.h"
+#include "engine/inversion/inversionorder.h"
 #include "engine/inversion/prepare.h"
 #include "engine/mesh/commands/commands.h"
 #include "engine/mesh/commands/generate.h"
@@ -553,28 +554,33 @@ TEST_F(InversionCommand, TheAcceptedTrialKeepsItsFields) {
     SolverWorkspace &w = globalWorkspace();
     const DoubleMatrix fields = w.potentials;
     const DoubleVector values = w.calcResistance;
+    // The workspace holds the survey in the inversion's order.
+    InversionOrder order;
+    ASSERT_TRUE(orderForInversion(globalElectrodes(), globalDataset(), order));
+    const SurveyProblem ordered{order.electrodes, order.dataset, globalTopography(), globalMesh(), w};
     // The sensitivities follow the accepted model too: its point-source fields are solved afresh.
     const DoubleVector &sigma = globalMesh().conductivity;
     DoubleVector ones, keptProduct, product;
     ASSERT_TRUE(ones.allocate(sigma.count()));
     ones.fill(1.0);
-    ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, keptProduct));
+    ASSERT_TRUE(jacobianTimesVector(ordered, sigma, ones, keptProduct));
     // A whole solve of the accepted model as the inversion reads it (its pairs keep one reading
     // throughout the run).
     JobContext job;
     captureConsole([&] {
         ASSERT_TRUE(runForwardModel(job, forwardOptions(s), TxElectrodes::All, ForwardUse::InInversion,
-                                    globalSurveyProblem(), globalMesh().conductivity,
-                                    globalMesh().chargeability));
+                                    ordered, globalMesh().conductivity, globalMesh().chargeability));
     });
     w.readingFieldsCurrent = false; // solved again for the products below, whatever the run left
-    ASSERT_TRUE(jacobianTimesVector(globalSurveyProblem(), sigma, ones, product));
+    ASSERT_TRUE(jacobianTimesVector(ordered, sigma, ones, product));
     ASSERT_EQ(keptProduct.count(), product.count());
     for (std::size_t q = 0; q < product.count(); ++q)
         EXPECT_NEAR(keptProduct[q], product[q], 1e-4 * std::fabs(product[q])) << q;
-    ASSERT_EQ(values.count(), w.calcResistance.count());
+    DoubleVector solved;
+    ASSERT_TRUE(toUserOrder(w.calcResistance, order, solved));
+    ASSERT_EQ(values.count(), solved.count());
     for (std::size_t q = 0; q < values.count(); ++q)
-        EXPECT_NEAR(values[q], w.calcResistance[q], 1e-4 * std::fabs(w.calcResistance[q])) << q;
+        EXPECT_NEAR(values[q], solved[q], 1e-4 * std::fabs(solved[q])) << q;
     ASSERT_EQ(fields.rows(), w.potentials.rows());
     ASSERT_EQ(fields.columns(), w.potentials.columns());
     for (std::size_t e = 0; e < fields.rows(); ++e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "engine/config/meshoptions.h"
@@ -25,12 +26,21 @@ std::size_t electrodeCount(const ElectrodeSet &electrodes) {
     return std::min(n, electrodes.z.count());
 }
 
+// The electrode that is not remote and comes first by position (x, then y, then z): the nodes go into
+// the frame and back with the same roundings whatever the order of the electrode rows.
 Origin meshOrigin(const ElectrodeSet &electrodes, const EngineSettings &s) {
     const std::size_t n = electrodeCount(electrodes);
-    for (std::size_t e = 0; e < n; ++e)
-        if (e >= electrodes.isRemote.count() || electrodes.isRemote[e] == 0)
-            return {electrodes.x[e], electrodes.y[e], electrodes.z[e]};
-    return {s.foregroundXMin, s.foregroundYMin, s.foregroundZMin};
+    bool found = false;
+    Origin first;
+    for (std::size_t e = 0; e < n; ++e) {
+        if (e < electrodes.isRemote.count() && electrodes.isRemote[e] != 0)
+            continue;
+        const Origin at{electrodes.x[e], electrodes.y[e], electrodes.z[e]};
+        if (!found || std::tie(at.x, at.y, at.z) < std::tie(first.x, first.y, first.z))
+            first = at;
+        found = true;
+    }
+    return found ? first : Origin{s.foregroundXMin, s.foregroundYMin, s.foregroundZMin};
 }
 
 void subtractFrom(DoubleVector &v, double shift) {

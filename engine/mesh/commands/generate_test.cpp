@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -210,6 +211,24 @@ TEST_F(GenerateMeshTest, WithoutAnElectrodeOnTheGroundTheOriginIsTheForegroundCo
             for (std::size_t i = 1; i + 1 < mesh_.nx; ++i)
                 EXPECT_EQ(node(i, j, k), (std::vector<double>{kXAxis[i - 1] + 1000, kYAxis[j - 1] + 2000,
                                                               kZAxis[kZAxis.size() - k] + 150}));
+}
+
+TEST_F(GenerateMeshTest, TheElectrodeRowOrderChangesNoNode) {
+    // Positions that no frame shift carries there and back exactly: the frame's origin is the electrode
+    // first by position, whichever row it is given in.
+    setMetreCells(0);
+    const std::vector<std::array<double, 3>> positions{
+        {0.1, -1.1, 0}, {2.1, -1.1, 0}, {4.1, 1.1, 0}, {5.7, 1.3, 0}, {0.1, 1.1, 0}};
+    Mesh given;
+    for (const auto &p : positions)
+        addElectrode(electrodes_, p[0], p[1], p[2], p[2]);
+    ASSERT_TRUE(run());
+    std::swap(given, mesh_);
+    electrodes_.clear();
+    for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+        addElectrode(electrodes_, (*p)[0], (*p)[1], (*p)[2], (*p)[2]);
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(mesh_.nodes == given.nodes);
 }
 
 TEST_F(GenerateMeshTest, ElectrodeHeightsMovedOntoTheGroundAreWrittenBack) {
