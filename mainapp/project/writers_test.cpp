@@ -105,7 +105,7 @@ TEST(SolverConfigWriter, DefaultTableGivesItsHundredAndFiveLines) {
 
 TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     TestForm f;
-    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 3 -2 -1 5 1\r\n"
+    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 2 -2 -2 5 1\r\n"
                      "#data_ip_wind_col= 12, 13, 14\r\n"),
               ConfigReadResult::Read);
     const std::string path = scratchFile("anomalies.cnfg");
@@ -114,7 +114,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     const auto at = std::find(lines.begin(), lines.end(), "#background_res=  100.0 ");
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(at[1], "#res_anomaly=  0 1 0 1 -2 -1 50");
-    EXPECT_EQ(at[2], "#res_anomaly=  2 3 2 3 -2 -1 5 1");
+    EXPECT_EQ(at[2], "#res_anomaly=  2 3 2 2 -2 -2 5 1");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "#data_ip_wind_col= 12"), lines.end());
 
     // Item 12 without any token: the writer stops after the line of item 11, and says so.
