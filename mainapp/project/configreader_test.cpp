@@ -36,6 +36,7 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
           Case{"#data_ip_wind_col= 0 5",
                "Only positive (or -1 if not used) values allowed for #data_ip_wind_col setting."},
           Case{"#data_appres= 1.5", "Only 1 and 2 values allowed for #data_appres setting."},
+          Case{"#data_appres= 1e7", "Only 1 and 2 values allowed for #data_appres setting."},
           Case{"#topo_z_col= -1", "Only positive values allowed for #topo_z_col setting."},
           Case{"#DATA_APPRES= 2", nullptr},
           // Columns and the IP scale as the engine reads them.
