@@ -550,8 +550,7 @@ TEST(BlockReaders, AQuadrupoleWhosePolesCoincideIsKeptSkippedWithItsLine) {
 // field's bound and the line.
 TEST(BlockReaders, AWholeNumberBeyondItsFieldEndsTheLoadByItsColumnAndLine) {
     struct Case {
-        std::string elec, data, tags;
-        const char *message;
+        std::string elec, data, tags, message;
     };
     const char *bits32 = "Overflow: the value does not fit a 32-bit number in column %d (-2147483648 to "
                          "2147483647).\r\nApproximate offset from #%s_start: %d rows.\r\nString found: %s";
@@ -565,11 +564,11 @@ TEST(BlockReaders, AWholeNumberBeyondItsFieldEndsTheLoadByItsColumnAndLine) {
     };
     for (const Case &c : {
              Case{std::string(twoByFour) + "L1 3000000000 4 0 0\n", oneQuad, "",
-                  text(bits32, 2, "elec", 5, "L1 3000000000 4 0 0").c_str()},
+                  text(bits32, 2, "elec", 5, "L1 3000000000 4 0 0")},
              Case{twoByFour, std::string(oneQuad) + "2 L1 1 L1 2 L1 3 L1 -2147483649 5\n", "",
-                  text(bits32, 9, "data", 2, "2 L1 1 L1 2 L1 3 L1 -2147483649 5").c_str()},
+                  text(bits32, 9, "data", 2, "2 L1 1 L1 2 L1 3 L1 -2147483649 5")},
              Case{twoByFour, "1 L1 1 L1 2 L1 3 L1 4 10 40000\n", "#data_skip_col= 11\n",
-                  text(bits16, 11, "data", 1, "1 L1 1 L1 2 L1 3 L1 4 10 40000").c_str()},
+                  text(bits16, 11, "data", 1, "1 L1 1 L1 2 L1 3 L1 4 10 40000")},
          }) {
         SCOPED_TRACE(c.message);
         Loaded f;
