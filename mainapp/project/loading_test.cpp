@@ -718,3 +718,19 @@ TEST(LoadingOrder, ASettingWarningOfADataFileIsLoggedOnce) {
               (Lines{"No numeric value specified for #pc_num_core setting.", "Line 20: #pc_num_core= 16abc",
                      "Only positive values allowed for #dim_grid_y setting.", "Line 21: #dim_grid_y= 0"}));
 }
+
+// A column tag beyond the 16-bit column fields ends the configuration and the data-file load alike, with the
+// tag, the bound and the line, and no block is read.
+TEST(LoadingOrder, AColumnBeyondItsFieldEndsBothLoadsByItsLine) {
+    for (const LoadKind kind : {LoadKind::Configuration, LoadKind::DataFile}) {
+        Loaded f;
+        const std::string text = defaultLayout(twoByFour, oneQuad, "", "#data_n_cable_col= 2147483648\n");
+        EXPECT_EQ(f.run(kind, text), LoadResult::Ended);
+        EXPECT_EQ(
+            f.errors(),
+            (Lines{"Overflow: the value does not fit a 16-bit number for #data_n_cable_col setting (-32768 "
+                   "to 32767).",
+                   namedLine(text, "#data_n_cable_col= 2147483648")}));
+        EXPECT_FALSE(f.project.elecLoaded);
+    }
+}
