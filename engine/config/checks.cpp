@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -324,26 +325,10 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
     DoubleVector v;
     if (!readRealList(key, value, v))
         return false;
-    if (borehole) {
-        if (v.count() != 7 && v.count() != 8)
-            return refuse(checkmsg::kSevenOrEight, key);
-    } else if (v.count() != 7) {
-        return refuse(checkmsg::kSevenOnly, key);
-    }
-    for (std::size_t axis = 0; axis < 3; ++axis)
-        if (v[2 * axis] > v[2 * axis + 1])
-            return refuse(checkmsg::kBadLimits, key);
-    if (v[6] < 0)
-        return refuse(checkmsg::kOnlyPositiveOrNull, key);
+    if (const char *refusal =
+            keyrules::anomalyRefusal(std::span<const double>(v.data(), v.count()), borehole != nullptr))
+        return refuse(refusal, key);
     if (v.count() == 8) {
-        if (!(v[7] > 0))
-            return refuse(checkmsg::kPositiveRadius, key);
-        int extended = 0;
-        for (std::size_t axis = 0; axis < 3; ++axis)
-            if (std::fabs(v[2 * axis + 1] - v[2 * axis]) > 1e-10)
-                ++extended;
-        if (extended != 1)
-            return refuse(checkmsg::kOneDimensionalBorehole, key);
         borehole->clear();
         if (!borehole->appendColumn(v))
             return refuseMemory();

@@ -43,11 +43,11 @@ inline const char *const kFiveOrSix = keyrules::kFiveOrSix;
 inline const char *const kBoundaryCodeRange = keyrules::kBoundaryCodeRange;
 inline const char *const kNoBoundaryCondition = keyrules::kNoBoundaryCondition;
 inline const char *const kDepthTooLarge = keyrules::kDepthTooLarge;
-inline const char *const kSevenOrEight = "Error: Required 7 or 8 values for ";
-inline const char *const kSevenOnly = "Error: Required 7 values for ";
-inline const char *const kBadLimits = "Error: Bad limits for ";
-inline const char *const kPositiveRadius = "Error: Only positive radius allowed for ";
-inline const char *const kOneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
+inline const char *const kSevenOrEight = keyrules::kSevenOrEight;
+inline const char *const kSevenOnly = keyrules::kSevenOnly;
+inline const char *const kBadLimits = keyrules::kBadLimits;
+inline const char *const kPositiveRadius = keyrules::kPositiveRadius;
+inline const char *const kOneDimensionalBorehole = keyrules::kOneDimensionalBorehole;
 } // namespace checkmsg
 
 // ---- Words of numbers ----

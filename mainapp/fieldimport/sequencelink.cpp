@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -75,6 +76,19 @@ bool lineValues(const LineParser &parser, int count, int firstPosition, double *
     return true;
 }
 
+// The identifier in field t (from 1) of a line whose values lineValues read: its number rounded to 32 bits.
+// One beyond them fails the link, naming the bound, the line, the file and the field.
+std::int32_t identifierField(const LineParser &parser, const double *values, int t, int line,
+                             const std::string &file) {
+    try {
+        return toInt32(values[t - 1]);
+    } catch (const ConversionError &overflow) {
+        throw std::runtime_error(std::string(overflow.what()) + " (" + overflow.range() + "). Line " +
+                                 std::to_string(line) + " of " + file + ": field " + std::to_string(t) +
+                                 " (\"" + std::string(parser.token(t)) + "\").");
+    }
+}
+
 // The key of a stored position at the binary file's single precision; -0 and +0 are one key.
 struct PositionKey {
     float x, y, z;
@@ -112,7 +126,7 @@ SequenceLinkResult linkToSequence(const std::string &path, TempSchedule &schedul
             double v[4];
             if (parser.tokenCount() == 4 &&
                 lineValues(parser, 4, 2, v, lineOf[at], path, log, kSequenceLinkSource))
-                electrodes.push_back({toInt32(v[0]), v[1], v[2], v[3]});
+                electrodes.push_back({identifierField(parser, v, 1, lineOf[at], path), v[1], v[2], v[3]});
         }
         if (at == texts.size())
             return fail("The sequence file " + path +
@@ -123,7 +137,10 @@ SequenceLinkResult linkToSequence(const std::string &path, TempSchedule &schedul
             double v[5];
             if (parser.tokenCount() == 5 &&
                 lineValues(parser, 5, 6, v, lineOf[at], path, log, kSequenceLinkSource))
-                quadrupoles.push_back({toInt32(v[1]), toInt32(v[2]), toInt32(v[3]), toInt32(v[4])});
+                quadrupoles.push_back({identifierField(parser, v, 2, lineOf[at], path),
+                                       identifierField(parser, v, 3, lineOf[at], path),
+                                       identifierField(parser, v, 4, lineOf[at], path),
+                                       identifierField(parser, v, 5, lineOf[at], path)});
         }
         if (electrodes.empty())
             return fail("The sequence file " + path + " lists no electrode.");
@@ -175,7 +192,7 @@ bool linkToConversionTable(const std::string &path, TempSchedule &schedule, Erro
                 !lineValues(parser, 7, 2, v, static_cast<int>(i + 1), path, log, kProgramErrorSource) ||
                 v[0] == 0)
                 continue;
-            const std::int32_t id = toInt32(v[0]);
+            const std::int32_t id = identifierField(parser, v, 1, static_cast<int>(i + 1), path);
             const PositionKey stored{static_cast<float>(v[1]), static_cast<float>(v[2]),
                                      static_cast<float>(v[3])};
             firstRow.try_emplace(stored, id);

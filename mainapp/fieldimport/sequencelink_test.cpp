@@ -256,6 +256,44 @@ TEST(SequenceLink, NonFiniteOrOutOfBoundFieldsRefuseTheirLineByNumber) {
     EXPECT_EQ(prompt.shown().back().text, "Electrode [2.5, 0, 0] is missing in table of conversion file.");
 }
 
+// An identifier beyond the 32-bit range fails the link (the schedule stays as it was), naming the bound, the
+// line, the file and the field.
+TEST(SequenceLink, AnIdentifierBeyondThirtyTwoBitsFailsTheLinkByItsLineAndField) {
+    const std::string bound =
+        "Overflow: the value does not fit a 32-bit number (-2147483648 to 2147483647). ";
+    struct Case {
+        const char *text;
+        int line, field;
+        const char *token;
+    };
+    for (const Case &c :
+         {Case{"Title\r\n#\r\n1 0 0 0\r\n3000000000 1 0 0\r\n#\r\n1 1 2 0 0\r\n", 4, 1, "3000000000"},
+          Case{"Title\r\n#\r\n1 0 0 0\r\n2 1 0 0\r\n#\r\n1 1 -2147483649 0 0\r\n", 6, 3, "-2147483649"}}) {
+        SCOPED_TRACE(c.text);
+        MemoryErrorLog log;
+        TempSchedule s = extracted({{9, 9, 9}, {9, 9, 9}}, {{1, 2, 0, 0}});
+        const std::string path = writeLinkFile("overflow.txt", c.text);
+        EXPECT_EQ(linkToSequence(path, s, log), SequenceLinkResult::Failed);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].description, bound + "Line " + std::to_string(c.line) + " of " + path +
+                                                    ": field " + std::to_string(c.field) + " (\"" + c.token +
+                                                    "\").");
+        EXPECT_EQ(s.quadrupoles[0], (Poles{1, 2, 0, 0}));
+    }
+
+    quarvo::ScriptedPrompt prompt;
+    MemoryErrorLog tableLog;
+    TempSchedule t = extracted({{0, 0, 0}}, {{1, 0, 0, 0}});
+    const std::string table = writeLinkFile("conv-overflow.txt", "11 0 0 0 1 1 1\r\n1e10 2.5 0 0 1 1 1\r\n");
+    EXPECT_FALSE(linkToConversionTable(table, t, tableLog, prompt));
+    const std::string message = bound + "Line 2 of " + table + ": field 1 (\"1e10\").";
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, message);
+    ASSERT_EQ(tableLog.entries().size(), 1u);
+    EXPECT_EQ(tableLog.entries()[0].description, message);
+    EXPECT_EQ(t.electrodes[0].id, 1);
+}
+
 TEST(ConversionTable, MapsElectrodesAtSinglePrecisionAndKeepsEveryRow) {
     // Title line, a row with 8 tokens, a row with identifier 0, two rows at one stored place, a row that no
     // electrode matches, and 0.1 as the table writes it.

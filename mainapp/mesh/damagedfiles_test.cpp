@@ -86,10 +86,12 @@ TEST(DamagedFiles, PadsReachingBeyondTheBoundAreRefusedAndTheListsBeforeStay) {
     // The reach is the pad times the cell size the file ends with: 3e6 cells of 5 m reach beyond, 2e7 cells
     // of 0.25 m do not. A pad of 1e308 is no count at all, which the tag's own reading refuses before any
     // reach is worked out. A data file's settings are read twice (before and after the mesh defaults), and
-    // each refusal is logged once.
+    // each refusal is logged once, followed by the line it refuses.
     const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
                       yMin = "Only whole values allowed for #pads_y_min setting.";
-    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax}));
+    const std::string yMinLine = "Line 33: #pads_y_min= 2\t4\t8\t1e308",
+                      xMaxLine = "Line 35: #pads_x_max= 1\t2\t3e6";
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, yMinLine, xMax, xMaxLine}));
     EXPECT_EQ(f.value(kPadsYMin), yBefore);
     EXPECT_EQ(f.value(kPadsXMax), xBefore);
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
@@ -118,7 +120,9 @@ TEST(DamagedFiles, PadsAreBoundedByTheNodeTheyReachFromTheForegroundsEdge) {
     const std::string xMax = "Only pads reaching up to 10000000 m allowed for #pads_x_max setting.",
                       yMin = "Only whole values allowed for #pads_y_min setting.",
                       zMin = "Only pads reaching up to 10000000 m allowed for #pads_z_min setting.";
-    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, xMax, zMin}));
+    EXPECT_EQ(f.warnings(), (std::vector<std::string>{yMin, "Line 33: #pads_y_min= 2\t4\t8\t1e308", xMax,
+                                                      "Line 35: #pads_x_max= 1\t2\t3e6", zMin,
+                                                      "Line 34: #pads_z_min= 2\t4\t2e7"}));
     EXPECT_EQ(f.value(kPadsZMin), zBefore);
     EXPECT_EQ(f.value(kPadsXMin), " 2 4 8");
     ASSERT_EQ(buildMeshAxes(f.project), AxesResult::Built);

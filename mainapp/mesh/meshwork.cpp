@@ -1,5 +1,6 @@
 #include "mainapp/mesh/meshwork.h"
 
+#include "engine/config/rules/keyrules.h"
 #include "mainapp/mesh/axes.h"
 #include "mainapp/mesh/nodemesh.h"
 #include "mainapp/mesh/preview.h"
@@ -415,6 +416,13 @@ InsertResult insertAnomaly(Project &p, const AnomalyBoxes &b, bool surveyDesign)
         }
         if (leadingNumber(b.radius) < 0) {
             result.refusal = "Negative value for radius!";
+            return result;
+        }
+        // The engine takes a radius only for a borehole, whose limits extend along exactly one axis; the
+        // limits here extend along all three, so a radius would make a row the engine refuses.
+        if (leadingNumber(b.radius) > 0 &&
+            keyrules::radiusRefusal({x1, x2, y1, y2, z1, z2}, leadingNumber(b.radius))) {
+            result.refusal = "Only 1D borehole allowed for resistivity anomaly!";
             return result;
         }
     }

@@ -304,6 +304,9 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
         {{"0", "1", "0", "1", "-1", "0", "abc", "", ""},
          "Bad limits or negative value for resistivity anomaly!"},
         {{"0", "1", "0", "1", "-1", "0", "5", "", "-2"}, "Negative value for radius!"},
+        // A radius makes a borehole, which extends along one axis only: the engine refuses one over a box.
+        {{"0", "2", "0", "2", "-1", "0", "30", "", "0.5"},
+         "Only 1D borehole allowed for resistivity anomaly!"},
         {{"0", "0", "0", "1", "-1", "0", "", "3", ""}, "Bad limits or negative value for IP anomaly!"},
         {{"0", "1", "0", "1", "-1", "0", "5", "-1", ""}, "Bad limits or negative value for IP anomaly!"},
     };
@@ -313,7 +316,7 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
     EXPECT_EQ(f.grid.rows(), rows);
 
     EXPECT_EQ(insertAnomaly(p, {"0", "1", "0", "1", "-1", "0", "20", "", "0"}, false).refusal, "");
-    EXPECT_EQ(insertAnomaly(p, {"0", "2", "0", "2", "-1", "0", "30", "", "0.5"}, false).refusal, "");
+    EXPECT_EQ(insertAnomaly(p, {"0", "2", "0", "2", "-1", "0", "30", "", ""}, false).refusal, "");
     const InsertResult both = insertAnomaly(p, {"0", "10", "0", "10", "-5", "0", "50", "0", ""}, false);
     EXPECT_TRUE(both.showIP);
     EXPECT_EQ(f.value(kResAnomalyCount), "3");
@@ -321,7 +324,7 @@ TEST(Anomalies, BackgroundInsertShowAndDelete) {
     EXPECT_NE(f.value(item::kModelIp), "1"); // a data inversion keeps its IP choice
     const auto res = anomalyRows(p, false);
     ASSERT_EQ(res.size(), 3u);
-    EXPECT_EQ(res[1], (std::vector<std::string>{"0", "2", "0", "2", "-1", "0", "30", "0.5"}));
+    EXPECT_EQ(res[1], (std::vector<std::string>{"0", "2", "0", "2", "-1", "0", "30", ""}));
     EXPECT_EQ(res[2], (std::vector<std::string>{"0", "10", "0", "10", "-5", "0", "50", ""}));
     EXPECT_EQ(anomalyRows(p, true).at(0)[6], "0");
     // The rows follow their count item, so the element fill reads them.

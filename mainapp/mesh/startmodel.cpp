@@ -1,8 +1,8 @@
 #include "mainapp/mesh/startmodel.h"
 
+#include "mainapp/project/enginerules.h"
 #include "mainapp/project/loading.h"
 #include "mainapp/project/numbers.h"
-#include "mainapp/project/parseline.h"
 #include "mainapp/project/settings.h"
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -40,43 +41,76 @@ struct Block {
     std::vector<std::string> anomalyRows;
 };
 
-// The count of a count line: its leading number rounded to 16 bits (halves to even).
-int countOf(const std::string &text) {
-    return toInt16(leadingNumber(text));
-}
-
 // Refuses line `index` (0-based) of the file with its number.
 [[noreturn]] void refuseLine(std::size_t index, const std::string &why) {
     throw std::runtime_error("line " + std::to_string(index + 1) + ": " + why);
 }
 
-// A value of the model: a resistivity must have a finite conductivity (0 stays for the fill to refuse),
-// any value must be a finite number.
-void checkModelValue(const std::string &text, bool res, std::size_t index) {
-    const std::optional<double> value = finiteLeadingNumber(text);
-    if (!value)
-        refuseLine(index, "\"" + text + "\" is not a finite number");
-    if (res && *value != 0 && !resistivityUsable(*value))
-        refuseLine(index, "the resistivity " + numberText(*value) + " has no finite conductivity");
+// The count of a count line: its leading number rounded to 16 bits (halves to even); a count beyond them
+// refuses its line.
+int countOf(const std::string &text, std::size_t index) {
+    try {
+        return toInt16(leadingNumber(text));
+    } catch (const ConversionError &overflow) {
+        refuseLine(index, std::string(overflow.what()) + " (" + overflow.range() + ")");
+    }
 }
 
-// An anomaly row: every number finite, the six limits within the physical bound, the value a usable one.
+// The refusal of a value the setting `key` would hold, as the writer words it: the engine's refusal text
+// without its "Error: ", the key, " setting: " and the value.
+[[noreturn]] void refuseValue(std::size_t index, const char *refusal, const std::string &key,
+                              const std::string &value) {
+    std::string_view text = refusal;
+    if (text.starts_with("Error: "))
+        text.remove_prefix(7);
+    refuseLine(index, std::string(text) + key + " setting: " + value);
+}
+
+// A resistivity must have a finite conductivity; 0 in an anomaly row stays for the fill to refuse.
+void checkConductivity(double value, bool res, std::size_t index) {
+    if (res && value != 0 && !resistivityUsable(value))
+        refuseLine(index, "the resistivity " + numberText(value) + " has no finite conductivity");
+}
+
+// The background becomes the value of its setting, which the engine reads: it must take it as the same
+// numbers (whole words, finite, none that underflows to 0) and by the key's rule (positive), or the line is
+// refused.
+void checkBackground(const std::string &text, bool res, std::size_t index) {
+    const std::string key = res ? "#background_res" : "#background_ip";
+    if (!finiteLeadingNumber(text))
+        refuseLine(index, "\"" + text + "\" is not a finite number");
+    const EngineVerdict verdict = engineReadingOfText(key, text);
+    if (verdict.reading == EngineReading::Unlike)
+        refuseValue(index, keyrules::kNoNumericValue, key, text);
+    if (verdict.reading == EngineReading::Refused)
+        refuseValue(index, verdict.engineRefusal, key, text);
+    checkConductivity(leadingNumber(text), res, index);
+}
+
+// An anomaly row becomes a row of its setting, which the engine reads: every word a number it reads alike,
+// the numbers taken by the anomaly rule (seven, or eight with a radius for a resistivity borehole along one
+// axis), the six limits within the physical bound and the value a usable one; else the line is refused.
 void checkAnomalyRow(const std::string &row, bool res, std::size_t index) {
-    LineParser parser;
-    parser.addLine(row);
-    for (int t = 1; t <= parser.tokenCount(); ++t) {
-        const std::string token(parser.token(t));
-        if (t == 7) {
-            checkModelValue(token, res, index);
-            continue;
-        }
-        const std::optional<double> value = finiteLeadingNumber(token);
-        if (!value)
-            refuseLine(index, "\"" + token + "\" is not a finite number");
-        if (t <= 6 && !withinCoordinateBound(*value))
-            refuseLine(index, "the limit " + numberText(*value) + " lies beyond +/-" +
-                                  numberText(kMaxCoordinate) + " m");
+    const std::string key = res ? "#res_anomaly" : "#ip_anomaly";
+    std::vector<double> numbers;
+    for (std::size_t i = row.find_first_not_of(" \t"); i != std::string::npos;
+         i = row.find_first_not_of(" \t", i)) {
+        const std::size_t end = std::min(row.find_first_of(" \t", i), row.size());
+        const std::string word = row.substr(i, end - i);
+        if (!finiteLeadingNumber(word))
+            refuseLine(index, "\"" + word + "\" is not a finite number");
+        if (!numberReadAlike(word))
+            refuseValue(index, keyrules::kNoNumericValue, key, row);
+        numbers.push_back(leadingNumber(word));
+        i = end;
     }
+    for (std::size_t t = 0; t < 6 && t < numbers.size(); ++t)
+        if (!withinCoordinateBound(numbers[t]))
+            refuseLine(index, "the limit " + numberText(numbers[t]) + " lies beyond +/-" +
+                                  numberText(kMaxCoordinate) + " m");
+    if (const char *refusal = keyrules::anomalyRefusal(numbers, /*radiusAllowed=*/res))
+        refuseValue(index, refusal, key, row);
+    checkConductivity(numbers[6], res, index);
 }
 
 // The background and anomaly blocks of the resistivity (res) or IP model in the file's lines, from the
@@ -98,13 +132,13 @@ std::vector<Block> readModelBlocks(const std::vector<std::string> &lines, bool r
         block.anomalies = !background;
         block.value = lines[++i];
         if (!block.anomalies)
-            checkModelValue(block.value, res, i);
+            checkBackground(block.value, res, i);
         if (block.anomalies) {
             // The count becomes the text of its setting: it must read back as the number it was.
             if (!finiteLeadingNumber(block.value))
                 refuseLine(i, "\"" + block.value + "\" is not a finite number");
             const double number = leadingNumber(block.value);
-            const int count = number > 0 ? countOf(block.value) : 0;
+            const int count = number > 0 ? countOf(block.value, i) : 0;
             if (static_cast<std::size_t>(count) > lines.size() - 1 - i)
                 throw std::runtime_error("Input past end of file: " + anomalyKey + " at line " +
                                          std::to_string(i) + " promises " + std::to_string(count) +
@@ -164,7 +198,7 @@ bool loadStartModel(Project &p, const MeshChannel &channel, StartModelKind kind,
             if (row == 0)
                 throw std::runtime_error("the settings grid has no row for the anomaly count");
             const double former = leadingNumber(grid.text(row, 1));
-            const int formerCount = former > 0 ? countOf(grid.text(row, 1)) : 0;
+            const int formerCount = former > 0 ? toInt16(former) : 0;
             // Only the anomaly rows themselves are removed, whatever the former count says.
             for (int k = 0;
                  k < formerCount && row + 1 < grid.rows() && grid.text(row + 1, 0) == rowDescription; ++k)

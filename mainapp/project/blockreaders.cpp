@@ -44,6 +44,13 @@ std::vector<std::string_view> cutBlock(const std::string &text, const BlockPos &
     return lines;
 }
 
+// The number of the text's line (from 1) that holds the character at a 1-based position.
+int lineNumberAt(const std::string &text, std::int32_t position) {
+    const std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max(position, 1) - 1));
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n')) +
+           1;
+}
+
 std::string rowTail(const Project &p, const char *marker, int k, std::string_view line) {
     return p.tables.crLf + "Approximate offset from " + marker + ": " + std::to_string(k) + " rows." +
            p.tables.crLf + "String found: " + std::string(line);
@@ -93,7 +100,9 @@ public:
                    numberText(kMaxCoordinate) + " m.");
         return value;
     }
-    std::int32_t whole(int column) const { return toInt32(number(column)); }
+    // A whole-number field: its number rounded, ending the reading when it does not fit the field's type.
+    std::int32_t whole(int column) const { return fitted(column, toInt32); }
+    std::int16_t shortWhole(int column) const { return fitted(column, toInt16); }
     void warn(const std::string &description) const { logTo(log_, kWarningNumber, source_, description); }
     // Warns that the current line is skipped, and why, and leaves it out.
     [[noreturn]] void refuse(const std::string &why) const {
@@ -104,6 +113,16 @@ public:
     std::string tail() const { return rowTail(p_, marker_, k_, line_); }
 
 private:
+    template <class Int> Int fitted(int column, Int (*convert)(double)) const {
+        const double value = number(column);
+        try {
+            return convert(value);
+        } catch (const ConversionError &overflow) {
+            throw BlockError(std::string(overflow.what()) + " in column " + std::to_string(column) + " (" +
+                             overflow.range() + ")." + tail());
+        }
+    }
+
     Project &p_;
     ErrorLog *log_;
     const char *source_, *format_, *marker_;
@@ -210,9 +229,12 @@ double typicalSpacing(std::vector<double> spacings) {
 } // namespace
 
 BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockPos &pos, const ElecFormat &f,
-                               ErrorLog *log) {
+                               ErrorLog *log, ElectrodePlaces *places) {
+    if (places)
+        places->clear();
     return guardedRead(log, kElecSource, [&] {
         const auto lines = cutBlock(text, pos);
+        const int firstLine = lineNumberAt(text, pos[0]);
         const int electrodeCount = static_cast<int>(lines.size());
         p.nElec = electrodeCount;
         p.electrodes.redim(electrodeCount);
@@ -227,7 +249,8 @@ BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockP
             // The number fields are read before the cable name is taken, so that a refused line adds no
             // cable.
             std::int32_t id = 0;
-            double x = 0, y = 0, z = 0, elevation = 0, typeValue = 0;
+            double x = 0, y = 0, z = 0, elevation = 0;
+            std::int16_t type = 0;
             try {
                 id = reader.whole(f.idCol);
                 x = reader.coordinate(f.xCol);
@@ -236,7 +259,7 @@ BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockP
                 if (f.elevCol != -1)
                     elevation = reader.coordinate(f.elevCol);
                 if (f.typeCol != -1)
-                    typeValue = reader.number(f.typeCol);
+                    type = reader.shortWhole(f.typeCol);
             } catch (const RefusedLine &) {
                 continue;
             }
@@ -260,17 +283,17 @@ BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockP
             if (f.elevCol != -1)
                 p.electrodes.elevation(n) = elevation;
             if (f.typeCol != -1)
-                p.elecType(n) = toInt16(typeValue);
+                p.elecType(n) = type;
             if (cable == 0 || p.electrodes.number(n) == 0)
                 throw BlockError("Invalid cable/electrode number detected." + reader.tail());
-            if (f.typeCol != -1) {
-                const int type = p.elecType(n);
-                if (type != -2 && type != -1 && type != 1 && type != 2) {
-                    reader.warn("Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed." +
-                                reader.tail());
-                    --n;
-                }
+            if (f.typeCol != -1 && type != -2 && type != -1 && type != 1 && type != 2) {
+                reader.warn("Invalid flag for type of electrode detected: only -/+1 and -/+2 allowed." +
+                            reader.tail());
+                --n;
+                continue;
             }
+            if (places)
+                places->push_back({firstLine + k - 1, std::string(lines[static_cast<std::size_t>(k - 1)])});
         }
         p.nElec = n;
         p.electrodes.redimPreserve(n);
@@ -279,7 +302,22 @@ BlockResult loadElectrodeBlock(Project &p, const std::string &text, const BlockP
     });
 }
 
-BlockResult buildElectrodeTable(Project &p, ErrorLog *log) {
+namespace {
+
+// The line of an electrode row as the duplicates' warning names it, or nothing when its place is not known.
+std::string placeText(const Project &p, const ElectrodePlaces *places, int row) {
+    if (!places || row < 1 || static_cast<std::size_t>(row) > places->size())
+        return {};
+    const RowPlace &place = (*places)[static_cast<std::size_t>(row - 1)];
+    return "Line " + std::to_string(place.line) + ": " + place.text + p.tables.crLf;
+}
+
+} // namespace
+
+BlockResult buildElectrodeTable(Project &p, ErrorLog *log, const ElectrodePlaces *places) {
+    if (places && places->size() != static_cast<std::size_t>(std::max(p.nElec, 0)))
+        places = nullptr; // not the rows held: no line can be named
+
     return guardedRead(log, kTableSource, [&] {
         p.cableIndex.clear();
         p.elecNumberIndex.clear();
@@ -312,8 +350,8 @@ BlockResult buildElectrodeTable(Project &p, ErrorLog *log) {
                 cell = i;
                 retained.push_back(i);
             } else {
-                duplicates +=
-                    "Cable " + std::to_string(c) + ", " + "Electrode " + std::to_string(e) + p.tables.crLf;
+                duplicates += "Cable " + std::to_string(c) + ", " + "Electrode " + std::to_string(e) +
+                              p.tables.crLf + placeText(p, places, cell) + placeText(p, places, i);
             }
         }
         if (static_cast<int>(retained.size()) < p.nElec) {
@@ -484,6 +522,8 @@ public:
         const bool keep = readSkipFlag(q);
         readDeviations(q);
         checkPoles(q);
+        if (keep)
+            skipCoincidentPoles(q);
         return keep;
     }
 
@@ -525,7 +565,7 @@ private:
             p_.skipFlag(q) = 0;
             return true;
         }
-        p_.skipFlag(q) = toInt16(reader_.number(f_.skipCol));
+        p_.skipFlag(q) = reader_.shortWhole(f_.skipCol);
         if (p_.skipFlag(q) < 0) {
             reader_.warn("Invalid Skip flag detected." + reader_.tail());
             return false;
@@ -563,6 +603,25 @@ private:
                 elec = pole + 1;
             }
         }
+    }
+
+    // Two poles on one electrode give no measurement the engine can model (it leaves such a row out): the
+    // quadrupole is kept with its values, marked skipped, and its line named in a warning.
+    void skipCoincidentPoles(int q) {
+        const QuadrupoleTable &quad = p_.quadrupoles;
+        bool coincident = false;
+        for (int i = 1; i < 4; ++i)
+            for (int j = 0; j < i; ++j)
+                coincident = coincident || (quad.cable(q, i) == quad.cable(q, j) &&
+                                            quad.electrode(q, i) == quad.electrode(q, j));
+        if (!coincident)
+            return;
+        if (p_.skipFlag(q) == 0)
+            p_.skipFlag(q) = 1;
+        reader_.warn(
+            "Invalid quadrupole: its electrodes A, B, M and N are not all different. The quadrupole is "
+            "skipped." +
+            reader_.tail());
     }
 
     Project &p_;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Short lines reported before a further short line ends the reading.
 constexpr int kMaxShortLineWarnings = 20;
@@ -17,12 +18,23 @@ constexpr int kMaxShortLineWarnings = 20;
 // What a block reader or an electrode-table step did: Done, or Failed after logging why (to the log given).
 enum class BlockResult { Done, Failed };
 
-// loadElectrodeBlock: lines end with LF, with or without CR before it.
+// Where an electrode row stood in the text read: its line number (from 1) and its text.
+struct RowPlace {
+    int line = 0;
+    std::string text;
+};
+// The places of the electrode rows read, one per row held (ProjectData::electrodes), in their order.
+using ElectrodePlaces = std::vector<RowPlace>;
+
+// loadElectrodeBlock: lines end with LF, with or without CR before it. `places`, when given, receives the
+// place of every row held.
 BlockResult loadElectrodeBlock(Project &project, const std::string &text, const BlockPos &elecBlockPos,
-                               const ElecFormat &format, ErrorLog *log);
+                               const ElecFormat &format, ErrorLog *log, ElectrodePlaces *places = nullptr);
 // buildElectrodeTable: builds cableIndex, elecNumberIndex and elecLookup and drops rows
-// that repeat a (cable, electrode number) pair (the first wins, the others are listed in a warning).
-BlockResult buildElectrodeTable(Project &project, ErrorLog *log);
+// that repeat a (cable, electrode number) pair (the first wins, the others are listed in a warning). With the
+// places of the rows held (as loadElectrodeBlock gives them), the warning names the lines of both rows of
+// each pair, the first one's line first.
+BlockResult buildElectrodeTable(Project &project, ErrorLog *log, const ElectrodePlaces *places = nullptr);
 // deriveElevationsAndArrangement: derives the terrain elevations when
 // format.elevCol is -1 and the electrode types when format.typeCol is -1.
 BlockResult deriveElevationsAndArrangement(Project &project, const ElecFormat &format, ErrorLog *log);

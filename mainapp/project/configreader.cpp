@@ -167,6 +167,20 @@ void pointAtValue(Project &project, const std::string &tag) {
         project.sharedParser.setIndex(2);
 }
 
+// A failure whose lines are logged already; it ends the reading.
+struct LoggedFailure {};
+
+// A value that does not fit its whole-number field ends the reading, by the setting, the field's bound and
+// the line.
+[[noreturn]] void endAtLine(const TagLine &line, const ConversionError &overflow) {
+    std::string text = std::string(overflow.what()) + " for " + line.tag + " setting";
+    if (!overflow.range().empty())
+        text += " (" + overflow.range() + ")";
+    logTo(line.log, kErrorNumber, kReaderSource, text + ".");
+    logTo(line.log, kErrorNumber, kReaderSource, line.lineName());
+    throw LoggedFailure{};
+}
+
 void readTagLine(Project &project, ErrorLog *log, const std::string &text, const TagSpan &span,
                  ConfigRecords &r) {
     LineParser &parser = project.sharedParser;
@@ -177,21 +191,30 @@ void readTagLine(Project &project, ErrorLog *log, const std::string &text, const
     const std::string &tag = line.tag;
 
     if (isInstrumentTag(tag)) {
-        instrumentTag(line, r.info);
+        try {
+            instrumentTag(line, r.info);
+        } catch (const ConversionError &overflow) {
+            endAtLine(line, overflow);
+        }
         return;
     }
     if (parser.tokenCount() == 0)
         return;
     if (parser.tokenCount() < 2 && !tagsWithoutValue().count(tag)) {
         line.warn("No numeric value specified for TAG: " + tag);
+        line.warn(line.lineName());
         return;
     }
     if (readBlockMarker(text, span, tag, r))
         return;
     pointAtValue(project, tag);
-    if (handleFormatTag(line, r.elecFormat, r.dataFormat, r.topoFormat) || handleSettingTag(line) ||
-        acceptedTags().count(tag))
-        return;
+    try {
+        if (handleFormatTag(line, r.elecFormat, r.dataFormat, r.topoFormat) || handleSettingTag(line) ||
+            acceptedTags().count(tag))
+            return;
+    } catch (const ConversionError &overflow) {
+        endAtLine(line, overflow);
+    }
     line.warn("Warning: unrecognized configuration tag: " + std::string(lineText));
 }
 
@@ -229,9 +252,11 @@ ConfigReadResult readProjectConfiguration(Project &project, const std::string &t
                               dataFormat,   topoFormat,   info};
         const PadTexts padsBefore = padTexts(project);
         readTagLines(project, log, text, records);
-        refuseFarPads(project, padsBefore, log);
+        refuseFarPads(project, padsBefore, text, log);
         reconcileFormats(project, elecFormat, dataFormat, topoFormat, log);
         return ConfigReadResult::Read;
+    } catch (const LoggedFailure &) {
+        return ConfigReadResult::Failed;
     } catch (const std::exception &failure) {
         logTo(log, kErrorNumber, kReaderSource, failure.what());
         return ConfigReadResult::Failed;

@@ -22,14 +22,13 @@ const char *dataTags =
 TEST(ColumnFormatTags, RulesOfTheColumnTags) {
     struct Case {
         const char *line;
-        const char *warning; // nullptr: accepted
-        bool placed = false; // the warning is followed by one naming the line
+        const char *warning; // nullptr: accepted; a refusal is followed by a warning naming the line
     };
     // A column is a whole number, as the engine reads it: 3.9 is no column 3.
     for (const Case &c :
-         {Case{"#elec_x_col= 3.9", "Only whole values allowed for #elec_x_col setting.", true},
+         {Case{"#elec_x_col= 3.9", "Only whole values allowed for #elec_x_col setting."},
           Case{"#elec_x_col= 0", "Only positive values allowed for #elec_x_col setting."},
-          Case{"#elec_cable_col= -0.5", "Only whole values allowed for #elec_cable_col setting.", true},
+          Case{"#elec_cable_col= -0.5", "Only whole values allowed for #elec_cable_col setting."},
           Case{"#elec_cable_col= -2",
                "Only positive (or -1 if not used) values allowed for #elec_cable_col setting."},
           Case{"#elec_no_cable= -1", nullptr},
@@ -37,17 +36,16 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
           Case{"#data_ip_wind_col= 0 5",
                "Only positive (or -1 if not used) values allowed for #data_ip_wind_col setting."},
           Case{"#data_appres= 1.5", "Only 1 and 2 values allowed for #data_appres setting."},
+          Case{"#data_appres= 1e7", "Only 1 and 2 values allowed for #data_appres setting."},
           Case{"#topo_z_col= -1", "Only positive values allowed for #topo_z_col setting."},
           Case{"#DATA_APPRES= 2", nullptr},
           // Columns and the IP scale as the engine reads them.
-          Case{"#data_res_col= &H10", "No numeric value specified for #data_res_col setting.", true},
-          Case{"#data_i_curr_col= 16abc", "No numeric value specified for #data_i_curr_col setting.", true},
-          Case{"#data_skip_col= 0.5", "Only whole values allowed for #data_skip_col setting.", true},
-          Case{"#data_ip_wind_col= 11 1d1", "No numeric value specified for #data_ip_wind_col setting.",
-               true},
-          Case{"#data_ip_wind_col= 11 12.5", "Only whole values allowed for #data_ip_wind_col setting.",
-               true},
-          Case{"#data_ip_scale= -1000", "Only positive values allowed for #data_ip_scale setting.", true},
+          Case{"#data_res_col= &H10", "No numeric value specified for #data_res_col setting."},
+          Case{"#data_i_curr_col= 16abc", "No numeric value specified for #data_i_curr_col setting."},
+          Case{"#data_skip_col= 0.5", "Only whole values allowed for #data_skip_col setting."},
+          Case{"#data_ip_wind_col= 11 1d1", "No numeric value specified for #data_ip_wind_col setting."},
+          Case{"#data_ip_wind_col= 11 12.5", "Only whole values allowed for #data_ip_wind_col setting."},
+          Case{"#data_ip_scale= -1000", "Only positive values allowed for #data_ip_scale setting."},
           Case{"#data_ip_scale= 1e3", nullptr}}) {
         TestForm f;
         ASSERT_EQ(f.load(std::string(c.line) + "\r\n"), ConfigReadResult::Read) << c.line;
@@ -56,10 +54,10 @@ TEST(ColumnFormatTags, RulesOfTheColumnTags) {
             if (!d.ends_with("Configuration table settings used."))
                 warnings.push_back(d);
         Lines expected;
-        if (c.warning)
+        if (c.warning) {
             expected.push_back(c.warning);
-        if (c.placed)
             expected.push_back(std::string("Line 1: ") + c.line);
+        }
         EXPECT_EQ(warnings, expected) << c.line;
     }
 }
@@ -253,10 +251,28 @@ TEST(ConfigurationReader, InstrumentHeaderTags) {
     EXPECT_TRUE(isInstrumentTag("#twanything"));
     EXPECT_FALSE(isInstrumentTag("#ITitle"));
 
+    // A count beyond its 16-bit field ends the reading, by the tag, the field's bound and the line.
     TestForm g;
-    EXPECT_EQ(g.load("#tstcks= 40000\r\n"), ConfigReadResult::Failed);
-    ASSERT_EQ(g.log.entries().size(), 1u);
-    EXPECT_FALSE(g.log.entries()[0].warning());
+    EXPECT_EQ(g.load("#ITitle test\r\n#tstcks= 40000\r\n"), ConfigReadResult::Failed);
+    EXPECT_EQ(
+        loggedErrors(g.log),
+        (Lines{"Overflow: the value does not fit a 16-bit number for #tstcks setting (-32768 to 32767).",
+               "Line 2: #tstcks= 40000"}));
+}
+
+// A column beyond the 16-bit range of the column fields ends the reading as the count does: its error names
+// the tag, the bound and the line, in the data-file load as in the configuration's.
+TEST(ColumnFormatTags, AColumnBeyondItsFieldEndsTheReadingByItsLine) {
+    for (const char *column : {"2147483648", "32768"}) {
+        TestForm f;
+        const std::string line = std::string("#data_n_cable_col= ") + column;
+        EXPECT_EQ(f.load(std::string(dataTags) + line + "\r\n"), ConfigReadResult::Failed);
+        EXPECT_EQ(loggedErrors(f.log),
+                  (Lines{"Overflow: the value does not fit a 16-bit number for #data_n_cable_col setting "
+                         "(-32768 to 32767).",
+                         "Line 12: " + line}))
+            << column;
+    }
 }
 
 // A value beyond the double range, "inf" or "nan" is no number for any tag: the tag is refused with a

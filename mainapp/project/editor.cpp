@@ -483,6 +483,12 @@ private:
                 refuse("Only >0 values allowed for Resistivity anomaly!");
             if (strict(token(8)) <= 0)
                 refuse("Only >0 values allowed for Radius!");
+            // The engine takes a radius only for a borehole: limits that extend along exactly one axis.
+            keyrules::AnomalyLimits limits{};
+            for (int t = 1; t <= 6; ++t)
+                limits[static_cast<std::size_t>(t - 1)] = tokenNumber(t);
+            if (n == 8 && keyrules::radiusRefusal(limits, tokenNumber(8)))
+                refuse("Only 1D borehole allowed for Resistivity anomaly!");
         } else if (strict(token(7)) < 0) {
             refuse("Only positive values allowed for IP anomaly!");
         }

@@ -116,7 +116,7 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
             return true;
         for (int t2 = 3; t2 <= n; ++t2)
             if (!isWholeCount(line.value(t2)))
-                return line.refuseAtLine("Only whole values allowed for "), true;
+                return line.refuse("Only whole values allowed for "), true;
         Array1<std::int16_t> list(n - 1);
         for (int t2 = 2; t2 <= n; ++t2)
             list(t2 - 1) = truncToInt16(line.value(t2));

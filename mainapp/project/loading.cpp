@@ -141,8 +141,9 @@ private:
         if (r_.elecPos[1] < r_.elecPos[0])
             end("Error: #elec_end occurs before #elec_start or #elec_end does not exist.");
         progress("Loading electrodes... ");
-        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec, log_) != BlockResult::Done ||
-            buildElectrodeTable(p_, log_) != BlockResult::Done ||
+        ElectrodePlaces places;
+        if (loadElectrodeBlock(p_, text_, r_.elecPos, r_.elec, log_, &places) != BlockResult::Done ||
+            buildElectrodeTable(p_, log_, &places) != BlockResult::Done ||
             deriveElevationsAndArrangement(p_, r_.elec, log_) != BlockResult::Done)
             end("Error: electrodes not loaded.");
         p_.elecLoaded = true;

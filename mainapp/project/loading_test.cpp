@@ -57,6 +57,18 @@ std::string defaultLayout(const std::string &electrodes, const std::string &data
 const char *twoByFour = "L1 1 0 0 0\nL1 2 1 0 0\nL1 3 2 0 0\nL1 4 3 0 0\n";
 const char *oneQuad = "1 L1 1 L1 2 L1 3 L1 4 10\n";
 
+// "Line N: <line>" for the first line of the text that is `line` whole (lines counted from 1).
+std::string namedLine(const std::string &text, const std::string &line) {
+    int number = 1;
+    for (std::size_t start = 0; start <= text.size(); ++number) {
+        const std::size_t end = std::min(text.find("\r\n", start), text.size());
+        if (text.compare(start, end - start, line) == 0)
+            return "Line " + std::to_string(number) + ": " + line;
+        start = end + 2;
+    }
+    return "no line " + line;
+}
+
 } // namespace
 
 TEST(LoadingOrder, SurveyWithTwoCablesEveryColumnAndTopography) {
@@ -116,13 +128,15 @@ TEST(ElectrodeBlock, ShortInvalidAndDuplicatedRowsGiveTheirWarnings) {
                        "l1 2 5 0 0\n" // another cable: case counts
                        "L1 2 9 9 9\n" // duplicate of row 3 (k = 4)
                        "L1 12.5 2 0 0\nL1 13.5 3 0 0\n";
-    ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(elec, "1 L1 1 L1 2 L1 12 L1 14 10\n")),
-              LoadResult::Loaded);
+    const std::string text = defaultLayout(elec, "1 L1 1 L1 2 L1 12 L1 14 10\n");
+    ASSERT_EQ(f.run(LoadKind::DataFile, text), LoadResult::Loaded);
     const std::string crlf = "\r\n";
+    // Both rows of the pair are named by their lines, the one kept first.
     EXPECT_EQ(f.warnings(),
               (Lines{"Number of columns is less then electrodes-format definition (5 cols)." + crlf +
                          "Approximate offset from #elec_start: 2 rows." + crlf + "String found: L1 2 1",
                      "Duplicated electrodes detected." + crlf + "Cable 1, Electrode 2" + crlf +
+                         namedLine(text, "L1 2 1 0 0") + crlf + namedLine(text, "L1 2 9 9 9") + crlf +
                          "Only the first occurence will be considered."}));
     const Project &p = f.project;
     EXPECT_EQ(p.nElec, 5);
@@ -493,8 +507,75 @@ TEST(LoadingOrder, ApparentResistivitiesBecomeResistancesAndUncomputableFactorsA
     EXPECT_DOUBLE_EQ(p.dataVi(2), 100 / 1e9);
     EXPECT_DOUBLE_EQ(p.dataStdVi(2), 10 / 1e9);
     EXPECT_EQ(p.skipFlag(2), 1);
-    ASSERT_EQ(f.warnings().size(), 1u);
-    EXPECT_NE(f.warnings()[0].find("Quadrupoles: 2"), std::string::npos);
+    ASSERT_EQ(f.warnings().size(), 2u);
+    EXPECT_TRUE(f.warnings()[0].starts_with("Invalid quadrupole: its electrodes A, B, M and N are not all "
+                                            "different."))
+        << f.warnings()[0];
+    EXPECT_NE(f.warnings()[1].find("Quadrupoles: 2"), std::string::npos);
+}
+
+// A quadrupole with two poles on one electrode is no measurement the engine models (it leaves the row out):
+// the reader keeps its values, marks it skipped and names its line; poles on two cables with the same
+// electrode number are two electrodes.
+TEST(BlockReaders, AQuadrupoleWhosePolesCoincideIsKeptSkippedWithItsLine) {
+    struct Case {
+        const char *row;
+        bool coincident;
+    };
+    const std::string electrodes = std::string(twoByFour) + "L2 1 0 1 0\n";
+    for (const Case &c : {Case{"2 L1 1 L1 4 L1 1 L1 3 7", true},  // M on A
+                          Case{"2 L1 1 L1 4 L1 3 L1 3 7", true},  // N on M
+                          Case{"2 L1 2 L1 2 L1 3 L1 4 7", true},  // B on A
+                          Case{"2 L1 1 L1 4 L1 2 L1 4 7", true},  // N on B
+                          Case{"2 L1 1 L1 4 L1 2 L2 1 7", false}, // N on another cable's electrode 1
+                          Case{"2 L1 1 L1 2 L1 3 L1 4 7", false}}) {
+        SCOPED_TRACE(c.row);
+        Loaded f;
+        ASSERT_EQ(f.run(LoadKind::DataFile, defaultLayout(electrodes, std::string(oneQuad) + c.row + "\n")),
+                  LoadResult::Loaded);
+        const Project &p = f.project;
+        ASSERT_EQ(p.nQuad, 2);
+        EXPECT_EQ(p.dataVi(2), 7);
+        EXPECT_EQ(p.skipFlag(1), 0);
+        EXPECT_EQ(p.skipFlag(2), c.coincident ? 1 : 0);
+        const Lines expected = {"Invalid quadrupole: its electrodes A, B, M and N are not all different. The "
+                                "quadrupole is skipped.\r\nApproximate offset from #data_start: 2 rows.\r\n"
+                                "String found: " +
+                                std::string(c.row)};
+        EXPECT_EQ(f.warnings(), c.coincident ? expected : Lines{});
+    }
+}
+
+// An electrode number, type or skip flag beyond its whole-number field ends the load, naming the column, the
+// field's bound and the line.
+TEST(BlockReaders, AWholeNumberBeyondItsFieldEndsTheLoadByItsColumnAndLine) {
+    struct Case {
+        std::string elec, data, tags, message;
+    };
+    const char *bits32 = "Overflow: the value does not fit a 32-bit number in column %d (-2147483648 to "
+                         "2147483647).\r\nApproximate offset from #%s_start: %d rows.\r\nString found: %s";
+    const char *bits16 = "Overflow: the value does not fit a 16-bit number in column %d (-32768 to 32767)."
+                         "\r\nApproximate offset from #%s_start: %d rows.\r\nString found: %s";
+    const auto text = [](const char *format, int column, const char *block, int row,
+                         const std::string &line) {
+        char buffer[300];
+        std::snprintf(buffer, sizeof buffer, format, column, block, row, line.c_str());
+        return std::string(buffer);
+    };
+    for (const Case &c : {
+             Case{std::string(twoByFour) + "L1 3000000000 4 0 0\n", oneQuad, "",
+                  text(bits32, 2, "elec", 5, "L1 3000000000 4 0 0")},
+             Case{twoByFour, std::string(oneQuad) + "2 L1 1 L1 2 L1 3 L1 -2147483649 5\n", "",
+                  text(bits32, 9, "data", 2, "2 L1 1 L1 2 L1 3 L1 -2147483649 5")},
+             Case{twoByFour, "1 L1 1 L1 2 L1 3 L1 4 10 40000\n", "#data_skip_col= 11\n",
+                  text(bits16, 11, "data", 1, "1 L1 1 L1 2 L1 3 L1 4 10 40000")},
+         }) {
+        SCOPED_TRACE(c.message);
+        Loaded f;
+        EXPECT_EQ(f.run(LoadKind::DataFile, defaultLayout(c.elec, c.data, "", c.tags)), LoadResult::Ended);
+        ASSERT_FALSE(f.errors().empty());
+        EXPECT_EQ(f.errors()[0], c.message);
+    }
 }
 
 TEST(LoadingOrder, DataFileLetsTheFilesSettingsOverrideTheDerivedMeshSettings) {
@@ -635,5 +716,21 @@ TEST(LoadingOrder, ASettingWarningOfADataFileIsLoggedOnce) {
               LoadResult::Loaded);
     EXPECT_EQ(f.log.descriptions(),
               (Lines{"No numeric value specified for #pc_num_core setting.", "Line 20: #pc_num_core= 16abc",
-                     "Only positive values allowed for #dim_grid_y setting."}));
+                     "Only positive values allowed for #dim_grid_y setting.", "Line 21: #dim_grid_y= 0"}));
+}
+
+// A column tag beyond the 16-bit column fields ends the configuration and the data-file load alike, with the
+// tag, the bound and the line, and no block is read.
+TEST(LoadingOrder, AColumnBeyondItsFieldEndsBothLoadsByItsLine) {
+    for (const LoadKind kind : {LoadKind::Configuration, LoadKind::DataFile}) {
+        Loaded f;
+        const std::string text = defaultLayout(twoByFour, oneQuad, "", "#data_n_cable_col= 2147483648\n");
+        EXPECT_EQ(f.run(kind, text), LoadResult::Ended);
+        EXPECT_EQ(
+            f.errors(),
+            (Lines{"Overflow: the value does not fit a 16-bit number for #data_n_cable_col setting (-32768 "
+                   "to 32767).",
+                   namedLine(text, "#data_n_cable_col= 2147483648")}));
+        EXPECT_FALSE(f.project.elecLoaded);
+    }
 }

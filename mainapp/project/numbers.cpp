@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -160,7 +161,9 @@ namespace {
 template <class Int> Int checkedWhole(double whole, const char *what) {
     if (!(whole >= static_cast<double>(std::numeric_limits<Int>::min()) &&
           whole <= static_cast<double>(std::numeric_limits<Int>::max())))
-        throw ConversionError(std::string("Overflow: the value does not fit a ") + what);
+        throw ConversionError(std::string("Overflow: the value does not fit a ") + what,
+                              std::to_string(std::numeric_limits<Int>::min()) + " to " +
+                                  std::to_string(std::numeric_limits<Int>::max()));
     return static_cast<Int>(whole);
 }
 

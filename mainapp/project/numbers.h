@@ -6,12 +6,19 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // A value that does not fit the whole-number field it is converted to. Readers catch it and report it as an
-// error of their own.
+// error of their own, naming the field and its line with the bound the value broke.
 class ConversionError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ConversionError(const std::string &what, std::string range = {})
+        : std::runtime_error(what), range_(std::move(range)) {}
+    // The values the field holds, "-32768 to 32767"; empty when the thrower named none.
+    const std::string &range() const { return range_; }
+
+private:
+    std::string range_;
 };
 
 // The leading number of a text: blanks, tabs and line feeds are skipped wherever they stand; optional sign,

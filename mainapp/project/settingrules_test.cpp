@@ -123,7 +123,9 @@ TEST(SettingRules, WhatTheEngineRefusesTheReaderAndTheEditorRefuse) {
         TestForm reader;
         const std::string before = reader.value(c.item);
         reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));
-        EXPECT_EQ(reader.log.entries().size(), 1u);
+        // The refusal, then the line it names.
+        ASSERT_EQ(reader.log.entries().size(), 2u);
+        EXPECT_EQ(reader.log.entries()[1].description, std::string("Line 1: ") + c.tag + "= " + c.value);
         EXPECT_EQ(reader.value(c.item), before);
 
         TestForm editor;
@@ -198,7 +200,9 @@ TEST(SettingRules, FarLimitsAndCellSizesAreRefusedByTheReaderAndTheEditor) {
         TestForm reader;
         const std::string before = reader.value(c.item);
         reader.load(crlf(std::string(c.tag) + "= " + c.value + "\n"));
-        EXPECT_EQ(reader.log.entries().size(), 1u);
+        // The refusal, then the line it names.
+        ASSERT_EQ(reader.log.entries().size(), 2u);
+        EXPECT_EQ(reader.log.entries()[1].description, std::string("Line 1: ") + c.tag + "= " + c.value);
         EXPECT_EQ(reader.value(c.item), before);
 
         TestForm editor;
@@ -209,5 +213,47 @@ TEST(SettingRules, FarLimitsAndCellSizesAreRefusedByTheReaderAndTheEditor) {
         ASSERT_EQ(prompt.shown().size(), 2u);
         EXPECT_EQ(prompt.shown()[1].text, c.editorMessage);
         EXPECT_EQ(editor.value(c.item), before);
+    }
+}
+
+// A radius makes the anomaly a borehole, which extends along exactly one axis: the engine refuses a radius
+// over a box, a slab or a point ("Only 1D borehole allowed for res_anomaly"), and so do the reader, by the
+// line, and the editor, in its box; the rows held before stay.
+TEST(SettingRules, ARadiusIsTakenOnlyForABoreholeAlongOneAxis) {
+    struct Case {
+        const char *values;
+        bool borehole;
+    };
+    for (const Case &c : {Case{"0 1 0 1 -2 -1 50 5", false}, Case{"0 1 0 1 -1 -1 50 5", false},
+                          Case{"0 0 0 0 -1 -1 50 5", false}, Case{"0 0 0 0 -2 -1 50 5", true},
+                          Case{"0 0 3 9 -1 -1 50 0.5", true},
+                          // Limits closer than the engine's tolerance give their axis no extent.
+                          Case{"0 1e-11 0 1 -1 -1 50 5", true}}) {
+        SCOPED_TRACE(c.values);
+        EXPECT_EQ(engineStores("#res_anomaly", c.values), c.borehole);
+        const std::string held = "#res_anomaly= 0 1 0 1 -1 0 10\r\n";
+        const std::string line = std::string("#res_anomaly= ") + c.values;
+
+        TestForm reader;
+        reader.load(held + line + "\r\n");
+        EXPECT_EQ(reader.value(57), c.borehole ? "2" : "1");
+        const std::vector<std::string> refused = {"Only 1D borehole allowed for #res_anomaly setting.",
+                                                  "Line 2: " + line};
+        EXPECT_EQ(reader.log.descriptions(), c.borehole ? std::vector<std::string>{} : refused);
+
+        TestForm editor;
+        editor.load(held);
+        quarvo::ScriptedPrompt prompt;
+        editInGrid(editor, 58, c.values, prompt);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (c.borehole) {
+            EXPECT_EQ(prompt.shown().size(), 1u);
+            EXPECT_EQ(editor.value(58), c.values);
+        } else {
+            ASSERT_EQ(prompt.shown().size(), 2u);
+            EXPECT_EQ(prompt.shown()[1].text, "Only 1D borehole allowed for Resistivity anomaly!");
+            EXPECT_EQ(editor.value(58), " 0 1 0 1 -1 0 10");
+        }
     }
 }

@@ -166,15 +166,19 @@ std::vector<std::string_view> tokenWords(const TagLine &line, int first, int las
 
 } // namespace
 
-void TagLine::refuseAtLine(const char *prefix) const {
-    refuse(prefix);
+std::string TagLine::lineName() const {
     const bool within =
         !text.empty() && line.data() >= text.data() && line.data() <= text.data() + text.size();
     if (!within)
-        return warn("Line: " + std::string(line));
+        return "Line: " + std::string(line);
     const auto before = text.substr(0, static_cast<std::size_t>(line.data() - text.data()));
     const auto number = std::count(before.begin(), before.end(), '\n') + 1;
-    warn("Line " + std::to_string(number) + ": " + std::string(line));
+    return "Line " + std::to_string(number) + ": " + std::string(line);
+}
+
+void TagLine::refuse(const char *prefix) const {
+    warn(prefix + tag + " setting.");
+    warn(lineName());
 }
 
 bool TagLine::refuseUnlessEngineReads(int first, int last, const char *ownPrefix) const {
@@ -183,24 +187,24 @@ bool TagLine::refuseUnlessEngineReads(int first, int last, const char *ownPrefix
         return false;
     const std::string_view refusal = verdict.engineRefusal ? verdict.engineRefusal : "";
     if (verdict.reading == EngineReading::Unlike || refusal == keyrules::kNoNumericValue)
-        refuseAtLine(kNoNumber);
+        refuse(kNoNumber);
     else if (refusal == keyrules::kWholeOnly || refusal == keyrules::kTooLarge)
-        refuseAtLine(kOnlyWhole);
+        refuse(kOnlyWhole);
     else if (refusal == keyrules::kDepthTooLarge)
-        refuseAtLine(kOnlyDepthWithinBound);
+        refuse(kOnlyDepthWithinBound);
     else if (refusal == keyrules::kFiveOrSix)
-        refuseAtLine("Invalid number of arguments ");
+        refuse("Invalid number of arguments ");
     else if (refusal == keyrules::kNoBoundaryCondition)
-        refuseAtLine("At least one of the first five values must be 0 or 1 for ");
+        refuse("At least one of the first five values must be 0 or 1 for ");
     else
-        refuseAtLine(ownPrefix);
+        refuse(ownPrefix);
     return true;
 }
 
 bool TagLine::refuseUnlessNumbersReadAlike(int first, int last) const {
     for (std::string_view word : tokenWords(*this, first, last))
         if (!numberReadAlike(word)) {
-            refuseAtLine(kNoNumber);
+            refuse(kNoNumber);
             return true;
         }
     return false;
@@ -298,6 +302,12 @@ void resAnomaly(const TagLine &line) {
     if (line.count() == 9) {
         if (!(line.value(9) > 0))
             return line.refuse("Bad limits or negative Radius for ");
+        // The engine takes a radius only for a borehole: limits that extend along exactly one axis.
+        keyrules::AnomalyLimits limits{};
+        for (int t = 2; t <= 7; ++t)
+            limits[static_cast<std::size_t>(t - 2)] = line.value(t);
+        if (keyrules::radiusRefusal(limits, line.value(9)))
+            return line.refuse("Only 1D borehole allowed for ");
         text += " ";
         text += line.token(9);
     }
@@ -461,6 +471,29 @@ constexpr std::array<PadMover, 10> kPadMovers{
      {item::kZMax, "#foreground_z_max", kLimitsTooFar},
      {item::kDepthOfInvestigation, "#depth_of_investigation", kLimitsTooFar}}};
 
+// The last line of the text whose tag is `tag` (from its '#' on), as a refusal names a line ("Line N: ..."):
+// the line whose value the reading kept. Empty when the text holds none.
+std::string lastLineOfTag(const std::string &text, const char *tag) {
+    LineParser parser;
+    parser.addParseChar('=');
+    std::string found;
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t lf = std::min(text.find('\n', start), text.size());
+        ++number;
+        std::string_view line = std::string_view(text).substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+            parser.addLine(line.substr(hash));
+            if (parser.tokenCount() > 0 && lowerText(parser.token(1)) == tag)
+                found = "Line " + std::to_string(number) + ": " + std::string(line.substr(hash));
+        }
+        start = lf + 1;
+    }
+    return found;
+}
+
 std::size_t padSlot(int k) {
     return static_cast<std::size_t>(k - item::kPadsXMax);
 }
@@ -472,12 +505,17 @@ std::size_t padSlot(int k) {
 // number at all), so the list the text gave is refused and the one held before stays. A cell size, limit or
 // depth the text gave that takes a list beyond the bound that lay within it before is refused the same way,
 // and the value held before stays.
-void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log) {
+void refuseFarPads(Project &project, const PadTexts &before, const std::string &text, ErrorLog *log) {
     const std::string reach = "Only pads reaching up to " + numberText(kMaxCoordinate) + " m allowed for ";
+    const auto refuse = [&](const std::string &refusal, const char *tag) {
+        logTo(log, kWarningNumber, kReaderSource, refusal + tag + " setting.");
+        if (const std::string line = lastLineOfTag(text, tag); !line.empty())
+            logTo(log, kWarningNumber, kReaderSource, line);
+    };
     for (int k = item::kPadsXMax; k <= item::kPadsZMin; ++k) {
         if (settingValue(project, k) == before.pads[padSlot(k)] || heldPadsWithin(project, k))
             continue;
-        logTo(log, kWarningNumber, kReaderSource, reach + kPadTags[padSlot(k)] + " setting.");
+        refuse(reach, kPadTags[padSlot(k)]);
         setSettingValue(project, k, before.pads[padSlot(k)]);
     }
     for (std::size_t m = 0; m < kPadMovers.size(); ++m) {
@@ -489,7 +527,7 @@ void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log) {
             within = !before.within[padSlot(k)] || heldPadsWithin(project, k);
         if (within)
             continue;
-        logTo(log, kWarningNumber, kReaderSource, std::string(mover.refusal) + mover.tag + " setting.");
+        refuse(mover.refusal, mover.tag);
         setSettingValue(project, mover.item, before.movers[m]);
     }
 }

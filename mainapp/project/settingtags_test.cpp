@@ -8,8 +8,7 @@ struct TagCase {
     const char *line;
     int item;
     const char *stored;  // nullptr: the cell keeps its default
-    const char *warning; // nullptr: no warning
-    bool placed = false; // the warning is followed by one naming the line
+    const char *warning; // nullptr: no warning; a refusal is followed by a warning naming the line
 };
 
 void PrintTo(const TagCase &c, std::ostream *os) {
@@ -29,7 +28,8 @@ TEST_P(SettingTagLine, StoresTheValueOrWarns) {
     std::vector<std::string> expected;
     if (c.warning)
         expected.push_back(c.warning);
-    if (c.placed)
+    // Every refusal names its line; a tag that is not one of the configuration's is not refused but shown.
+    if (c.warning && !std::string_view(c.warning).starts_with("Warning: unrecognized"))
         expected.push_back(std::string("Line 1: ") + c.line);
     EXPECT_EQ(f.log.descriptions(), expected);
     for (const auto &e : f.log.entries()) {
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"#foreground_z_min= -5.0", 41, "-5.0", nullptr},
         // The engine reads no number in "abc", the main program a 0.
         TagCase{"#foreground_x_max= abc", 38, nullptr,
-                "No numeric value specified for #foreground_x_max setting.", true},
+                "No numeric value specified for #foreground_x_max setting."},
         TagCase{"#foreground_Z_max= 1.5", 42, "1.5", nullptr},
         // The foreground's limits are positions, bounded as positions are.
         TagCase{"#foreground_y_min= 2e7", 39, nullptr,
@@ -173,43 +173,36 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     EngineReadings, SettingTagLine,
     ::testing::Values(
-        TagCase{"#pc_num_core= 16abc", 102, nullptr, "No numeric value specified for #pc_num_core setting.",
-                true},
-        TagCase{"#pc_num_core= 1d3", 102, nullptr, "No numeric value specified for #pc_num_core setting.",
-                true},
-        TagCase{"#pc_num_core= 16;", 102, nullptr, "No numeric value specified for #pc_num_core setting.",
-                true},
+        TagCase{"#pc_num_core= 16abc", 102, nullptr, "No numeric value specified for #pc_num_core setting."},
+        TagCase{"#pc_num_core= 1d3", 102, nullptr, "No numeric value specified for #pc_num_core setting."},
+        TagCase{"#pc_num_core= 16;", 102, nullptr, "No numeric value specified for #pc_num_core setting."},
         TagCase{"#pc_num_core= 4e00000000002", 102, nullptr,
-                "No numeric value specified for #pc_num_core setting.", true},
+                "No numeric value specified for #pc_num_core setting."},
         TagCase{"#pc_num_core= 4e2", 102, "4e2", nullptr},
-        TagCase{"#pads_x_min= 2 1d3", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
-                true},
-        TagCase{"#pads_x_min= 2 &H10", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
-                true},
-        TagCase{"#pads_x_min= 2 abc", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
-                true},
-        TagCase{"#pads_x_min= 2 \xb5", 44, nullptr, "No numeric value specified for #pads_x_min setting.",
-                true},
+        TagCase{"#pads_x_min= 2 1d3", 44, nullptr, "No numeric value specified for #pads_x_min setting."},
+        TagCase{"#pads_x_min= 2 &H10", 44, nullptr, "No numeric value specified for #pads_x_min setting."},
+        TagCase{"#pads_x_min= 2 abc", 44, nullptr, "No numeric value specified for #pads_x_min setting."},
+        TagCase{"#pads_x_min= 2 \xb5", 44, nullptr, "No numeric value specified for #pads_x_min setting."},
         TagCase{"#rough_trials_iter= &H10 2e7", 72, nullptr,
-                "No numeric value specified for #rough_trials_iter setting.", true},
+                "No numeric value specified for #rough_trials_iter setting."},
         TagCase{"#forw_tolerance= 1d-7", 67, nullptr,
-                "No numeric value specified for #forw_tolerance setting.", true},
+                "No numeric value specified for #forw_tolerance setting."},
         TagCase{"#boundary_conds= 2 2 2 2 2", 65, nullptr,
-                "At least one of the first five values must be 0 or 1 for #boundary_conds setting.", true},
+                "At least one of the first five values must be 0 or 1 for #boundary_conds setting."},
         TagCase{"#boundary_conds= 1 1 1 1 1 1 1", 65, nullptr,
-                "Invalid number of arguments #boundary_conds setting.", true},
+                "Invalid number of arguments #boundary_conds setting."},
         TagCase{"#res_anomaly= 0 1 0 1 -2 -1 &H10", 57, "0",
-                "No numeric value specified for #res_anomaly setting.", true},
+                "No numeric value specified for #res_anomaly setting."},
         // A depth reaches no further than a position may lie from 0.
         TagCase{"#depth_of_investigation= 1e308", 52, nullptr,
-                "Only depths up to 10000000 m allowed for #depth_of_investigation setting.", true},
+                "Only depths up to 10000000 m allowed for #depth_of_investigation setting."},
         TagCase{"#depth_of_investigation= 1e7", 52, "1e7", nullptr}));
 
 TEST(SettingTags, AnomalyRowsGoBelowTheirCountInFileOrder) {
     TestForm f;
     const int resCount = f.row("Number of Resistivity Anomalies");
     ASSERT_EQ(f.load("#res_anomaly= 0.0 10.0 0.0 10.0 -5.0 0.0 100\r\n"
-                     "#res_anomaly= 1 2 3 4 5 6 50 2.5\r\n"
+                     "#res_anomaly= 1 2 3 3 5 5 50 2.5\r\n"
                      "#res_anomaly= 1 2 3 4 5 6\r\n"
                      "#res_anomaly= 10 0 3 4 5 6 50\r\n"
                      "#res_anomaly= 1 2 3 4 5 6 0\r\n"
@@ -222,7 +215,7 @@ TEST(SettingTags, AnomalyRowsGoBelowTheirCountInFileOrder) {
     EXPECT_EQ(f.value(57), "3");
     EXPECT_EQ(f.grid.text(resCount + 1, 0), res);
     EXPECT_EQ(f.grid.text(resCount + 1, 1), " 0 10.0 0 10.0 -5 0.0 100");
-    EXPECT_EQ(f.grid.text(resCount + 2, 1), " 1 2 3 4 5 6 50 2.5");
+    EXPECT_EQ(f.grid.text(resCount + 2, 1), " 1 2 3 3 5 5 50 2.5");
     EXPECT_EQ(f.grid.text(resCount + 3, 1), " 5 5 3 4 5 6 50");
     EXPECT_EQ(f.grid.text(resCount + 4, 0), "Type of IP model");
     const int ipCount = f.row("Number of IP Anomalies");
@@ -233,10 +226,15 @@ TEST(SettingTags, AnomalyRowsGoBelowTheirCountInFileOrder) {
     EXPECT_EQ(f.row("Number of CPU threads"), 104);
     EXPECT_EQ(f.log.descriptions(), (std::vector<std::string>{
                                         "Not enough arguments for #res_anomaly setting.",
+                                        "Line 3: #res_anomaly= 1 2 3 4 5 6",
                                         "Bad limits or negative anomaly for #res_anomaly setting.",
+                                        "Line 4: #res_anomaly= 10 0 3 4 5 6 50",
                                         "Bad limits or negative anomaly for #res_anomaly setting.",
+                                        "Line 5: #res_anomaly= 1 2 3 4 5 6 0",
                                         "Bad limits or negative Radius for #res_anomaly setting.",
+                                        "Line 6: #res_anomaly= 1 2 3 4 5 6 50 -1",
                                         "Bad limits or negative anomaly for #ip_anomaly setting.",
+                                        "Line 9: #ip_anomaly= 1 2 3 4 5 6 -0.1",
                                     }));
 }
 
@@ -261,5 +259,7 @@ TEST(SettingTags, ModelIPFollowsTheCheckBoxOfTheProjectType) {
 
     ASSERT_EQ(f.load("#model_ip= 3\r\n"), ConfigReadResult::Read);
     EXPECT_FALSE(f.project.modelIp);
-    EXPECT_EQ(f.log.descriptions().back(), "Only 1 or 2 value allowed for #model_ip setting.");
+    EXPECT_EQ(f.log.descriptions(),
+              (std::vector<std::string>{"Only 1 or 2 value allowed for #model_ip setting.",
+                                        "Line 1: #model_ip= 3"}));
 }

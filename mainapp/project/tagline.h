@@ -30,17 +30,16 @@ struct TagLine {
     double value(int t) const { return leadingNumber(token(t)); }
     void warn(const std::string &text) const { logTo(log, kWarningNumber, kReaderSource, text); }
     std::string_view text; // the whole text read, so that a refusal can name its line
-    // The warning of a refused setting: the prefix, the tag and " setting.".
-    void refuse(const char *prefix) const { warn(prefix + tag + " setting."); }
+    // The warning of a refused setting: the prefix, the tag and " setting.", then one naming the line.
+    void refuse(const char *prefix) const;
+    // The line as a refusal names it: "Line " + its number in the text read + ": " + its text.
+    std::string lineName() const;
     // The words of the value as the tags read them (tokens first to last) are refused, with the tag's own
     // prefix where the engine reads the same numbers and refuses them, unless the engine reads each as the
-    // same number and takes them by the key's rule: a warning naming the tag, then one naming the line.
-    // True when they were refused.
+    // same number and takes them by the key's rule. True when they were refused.
     bool refuseUnlessEngineReads(int first, int last, const char *ownPrefix) const;
     // As refuseUnlessEngineReads for words that the engine reads as plain numbers (the anomalies).
     bool refuseUnlessNumbersReadAlike(int first, int last) const;
-    // refuse, then a warning naming the line: its number in the text read and its text.
-    void refuseAtLine(const char *prefix) const;
 };
 
 // Column-format tags; false when the tag is not one of them.
@@ -59,9 +58,10 @@ struct PadTexts {
 PadTexts padTexts(Project &project);
 // After the last line: a pad list the text changed whose outermost node (the foreground's edge moved out by
 // the pad's value times its axis's interior cell size) lies beyond kMaxCoordinate goes back to its text in
-// `before`, with one warning naming its tag; then each cell size, limit or depth the text changed that takes
-// a list beyond that lay within before goes back likewise, in item order.
-void refuseFarPads(Project &project, const PadTexts &before, ErrorLog *log);
+// `before`, with one warning naming its tag and one naming the text's last line of that tag; then each cell
+// size, limit or depth the text changed that takes a list beyond that lay within before goes back likewise,
+// in item order.
+void refuseFarPads(Project &project, const PadTexts &before, const std::string &text, ErrorLog *log);
 // A text that states anomalies of a kind replaces the anomaly rows of that kind: clears those rows (and sets
 // their count to 0) for each kind the text has a "#res_anomaly" or "#ip_anomaly" line of, so that a second
 // reading of the same text, or reloading a saved configuration, does not add them again.

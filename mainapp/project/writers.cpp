@@ -366,10 +366,17 @@ void refuseWhatTheEngineRefuses(int k, const char *key, const std::string &value
     if (k == item::kResAnomaly || k == item::kIpAnomaly) {
         LineParser words;
         words.addLine(value);
-        for (int t = 1; t <= words.tokenCount(); ++t)
+        std::vector<double> numbers;
+        for (int t = 1; t <= words.tokenCount(); ++t) {
             if (!numberReadAlike(words.token(t)))
                 throw WriteFailure(std::string("No numeric value specified for ") + key +
                                    " setting: " + value);
+            numbers.push_back(leadingNumber(words.token(t)));
+        }
+        // The engine's anomaly rule: the counts, the limits in order, the value, a radius only for a
+        // borehole.
+        if (const char *refusal = keyrules::anomalyRefusal(numbers, /*radiusAllowed=*/k == item::kResAnomaly))
+            throw WriteFailure(std::string(refusal).substr(7) + key + " setting: " + value);
         return;
     }
     const EngineVerdict verdict = engineReadingOfText(key, value);

@@ -105,7 +105,7 @@ TEST(SolverConfigWriter, DefaultTableGivesItsHundredAndFiveLines) {
 
 TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     TestForm f;
-    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 3 -2 -1 5 1\r\n"
+    ASSERT_EQ(f.load("#res_anomaly= 0 1 0 1 -2 -1 50\r\n#res_anomaly= 2 3 2 2 -2 -2 5 1\r\n"
                      "#data_ip_wind_col= 12, 13, 14\r\n"),
               ConfigReadResult::Read);
     const std::string path = scratchFile("anomalies.cnfg");
@@ -114,7 +114,7 @@ TEST(SolverConfigWriter, AnomaliesMergedIPListsAndAMissingColumnPair) {
     const auto at = std::find(lines.begin(), lines.end(), "#background_res=  100.0 ");
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(at[1], "#res_anomaly=  0 1 0 1 -2 -1 50");
-    EXPECT_EQ(at[2], "#res_anomaly=  2 3 2 3 -2 -1 5 1");
+    EXPECT_EQ(at[2], "#res_anomaly=  2 3 2 2 -2 -2 5 1");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "#data_ip_wind_col= 12"), lines.end());
 
     // Item 12 without any token: the writer stops after the line of item 11, and says so.
@@ -394,6 +394,40 @@ TEST(DataFileWriter, ColumnsWithoutTheirQuantityNeverLeaveAnEmptyField) {
             EXPECT_DOUBLE_EQ(g.project.dataCalcVi(1), 8.5);
             EXPECT_EQ(g.project.skipFlag(1), 2);
         }
+    }
+}
+
+// An anomaly row that the engine would refuse by its anomaly rule, such as a radius over a box, refuses the
+// solver configuration by its key, whatever form left it in the grid.
+TEST(SolverConfigWriter, AnAnomalyRowTheEngineWouldRefuseIsRefusedByItsKey) {
+    struct Case {
+        const char *held, *row, *error; // error nullptr: written
+    };
+    for (const Case &c : {
+             Case{"#res_anomaly= 0 1 0 1 -1 0 10", "0 1 0 1 -2 -1 50 5",
+                  "Only 1D borehole allowed for #res_anomaly setting: 0 1 0 1 -2 -1 50 5"},
+             Case{"#res_anomaly= 0 1 0 1 -1 0 10", "0 1 0 1 -2",
+                  "Required 7 or 8 values for #res_anomaly setting: 0 1 0 1 -2"},
+             Case{"#ip_anomaly= 0 1 0 1 -1 0 1", "0 1 0 1 -2 -1 5 1",
+                  "Required 7 values for #ip_anomaly setting: 0 1 0 1 -2 -1 5 1"},
+             Case{"#res_anomaly= 0 1 0 1 -1 0 10", "0 4 1 1 -2 -2 50 0.5", nullptr},
+         }) {
+        SCOPED_TRACE(c.row);
+        TestForm f;
+        ASSERT_EQ(f.load(std::string(c.held) + "\r\n"), ConfigReadResult::Read);
+        const bool ip = std::string_view(c.held).starts_with("#ip");
+        const int row = f.row(f.project.tables.itemDescription(ip ? item::kIpAnomaly : item::kResAnomaly));
+        ASSERT_GT(row, 0);
+        f.grid.setText(row, 1, c.row);
+        const std::string path = (freshTestFolder("solver-anomaly") / "config.data").string();
+        const WriteResult result = saveSolverConfig(f.project, path);
+        if (!c.error) {
+            EXPECT_EQ(result, WriteResult::Written);
+            continue;
+        }
+        EXPECT_EQ(result, WriteResult::Failed);
+        ASSERT_EQ(f.log.entries().size(), 1u);
+        EXPECT_EQ(f.log.entries()[0].description, c.error);
     }
 }
 

@@ -270,6 +270,32 @@ std::optional<double> decimalWordValue(std::string_view word) {
     return x;
 }
 
+const char *radiusRefusal(const AnomalyLimits &limits, double radius) {
+    if (!(radius > 0))
+        return kPositiveRadius;
+    int extended = 0;
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (std::fabs(limits[2 * axis + 1] - limits[2 * axis]) > kNoExtent)
+            ++extended;
+    return extended == 1 ? nullptr : kOneDimensionalBorehole;
+}
+
+const char *anomalyRefusal(std::span<const double> numbers, bool radiusAllowed) {
+    if (radiusAllowed ? numbers.size() != 7 && numbers.size() != 8 : numbers.size() != 7)
+        return radiusAllowed ? kSevenOrEight : kSevenOnly;
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (numbers[2 * axis] > numbers[2 * axis + 1])
+            return kBadLimits;
+    if (numbers[6] < 0)
+        return kOnlyPositiveOrNull;
+    if (numbers.size() == 8) {
+        AnomalyLimits limits{};
+        std::copy(numbers.begin(), numbers.begin() + 6, limits.begin());
+        return radiusRefusal(limits, numbers[7]);
+    }
+    return nullptr;
+}
+
 // 2 to the 63: the first value that a signed 64-bit integer cannot hold.
 constexpr double kIntegerLimit = 9223372036854775808.0;
 

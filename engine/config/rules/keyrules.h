@@ -6,8 +6,10 @@
 // Plain C++ on 8-bit or 16-bit text, without the engine's types.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,11 @@ inline constexpr const char *kBoundaryCodeRange = "Error: Only 0, 1 and 2 values
 inline constexpr const char *kNoBoundaryCondition =
     "Error: At least one of the first five values must be 0 or 1 (the potential is undetermined) for ";
 inline constexpr const char *kDepthTooLarge = "Error: Only depths up to 10000000 m allowed for ";
+inline constexpr const char *kSevenOrEight = "Error: Required 7 or 8 values for ";
+inline constexpr const char *kSevenOnly = "Error: Required 7 values for ";
+inline constexpr const char *kBadLimits = "Error: Bad limits for ";
+inline constexpr const char *kPositiveRadius = "Error: Only positive radius allowed for ";
+inline constexpr const char *kOneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
 
 // The largest depth of investigation, in metres: as far as a position may lie from 0, so that the bottom of
 // the mesh, a position within the bound less a depth, stays a number with the survey's digits in it.
@@ -100,6 +107,23 @@ template <class Char> bool isDecimalWord(std::basic_string_view<Char> w) {
     }
     return i == w.size();
 }
+
+// The six limits of an anomaly, in the order its value lists them: x min, x max, y min, y max, z min, z max.
+using AnomalyLimits = std::array<double, 6>;
+
+// Two limits of an axis that differ by no more than this are one position: the axis has no extent there.
+inline constexpr double kNoExtent = 1e-10;
+
+// Why an anomaly with these limits cannot take this radius, or nullptr when it can. A radius makes the
+// anomaly a borehole: a straight pipe along the one axis whose limits differ, placed by the equal limits of
+// the two others. So the radius must be above 0 (kPositiveRadius), and exactly one axis may have extent
+// (kOneDimensionalBorehole): a radius over a box, a slab or a point is refused.
+const char *radiusRefusal(const AnomalyLimits &limits, double radius);
+
+// Why the engine refuses an anomaly's numbers (the six limits, the value and, where `radiusAllowed`, a
+// radius), or nullptr when it takes them: the count (kSevenOrEight, or kSevenOnly without a radius), each
+// axis's limits in order (kBadLimits), a value of at least 0 (kOnlyPositiveOrNull), then radiusRefusal.
+const char *anomalyRefusal(std::span<const double> numbers, bool radiusAllowed);
 
 // The value of a decimal word when it is a finite double that the conversion gives without a range error
 // (1e400 and 1e-400 give none): the number that the engine reads for the word.
