@@ -50,6 +50,13 @@
 //             cells) inside the top cell, on its bottom and inside the second
 //   graded-100-300-30-3000, derived-100-300-30-3000   four layers, 1 m, 1.5 m and 1 m thick over the last
 //             (the graded mesh's eighth-metre cells down to 3.5 m)
+//   derivedlayer1000at0.1, derivedlayer1000at0.2, derivedlayer1000at0.3, derivedlayer300at0.25,
+//             gradedat0.0625   more interfaces inside the top cell: the harness's line over 1000 (300) ohm m
+//             below 0.1, 0.2, 0.3 (0.25) m on the derived mesh, and the graded survey over 1000 ohm m below
+//             0.0625 m, half its top cell
+//   derivedtopcell   the ground derivedlayer1000at0.25's cells hold: its top cell's value, 127.753303964758
+//             ohm m, over 1000 ohm m below the top cell's bottom (the same model, bit for bit but the
+//             top's last digits, against that ground's own image series)
 // The geometric factors are those of a half-space bounded by the ground plane (images for the buried
 // electrodes); for a layered survey K = 100 / R, R the transfer resistance of the layer's image series (of
 // the layers' Hankel integral for three layers), for a contact that of the contact's images, so that K R /
@@ -151,8 +158,8 @@ double geometricFactor(const Survey &s, const Quad &q) {
     }
     if (s.layer > 0) {
         auto v = [&](int a, int m) {
-            return twoLayerSurfacePotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), 100, s.basementRes,
-                                            s.layer);
+            return twoLayerSurfacePotential(std::hypot(e[a].x - e[m].x, e[a].y - e[m].y), s.backgroundRes,
+                                            s.basementRes, s.layer);
         };
         return 100 / (v(q.a, q.m) - v(q.a, q.n) - v(q.b, q.m) + v(q.b, q.n));
     }
@@ -357,6 +364,14 @@ Survey derivedMeshLayerSurvey(const std::string &name, double basementRes, doubl
     return s;
 }
 
+// The ground derivedlayer1000at0.25's cells hold: its top cell's mix of 100 ohm m down to 0.25 m and 1000
+// ohm m below (as the starting model samples it) over 1000 ohm m below the top cell's bottom.
+Survey derivedTopCellSurvey() {
+    Survey s = derivedMeshLayerSurvey("derivedtopcell", 1000, 0.340893502864543);
+    s.backgroundRes = 127.753303964758;
+    return s;
+}
+
 // The graded survey's line and quadrupoles over 100 ohm m on basementRes below 1.84089350286454 m, on the
 // mesh UPDATESETTINGS MESH derives from the electrodes.
 Survey derivedGradedSurvey(const std::string &name, double basementRes) {
@@ -448,7 +463,8 @@ void writeSurvey(const fs::path &path, const Survey &s, int cores) {
     char buf[256];
     writeColumnTags(out);
     line(s.slope == 0 ? "#flat_grid= 1" : "#flat_grid= 2");
-    line("#background_res= " + std::to_string(s.backgroundRes));
+    std::snprintf(buf, sizeof buf, "#background_res= %.15g", s.backgroundRes);
+    line(buf);
     line("#pc_num_core= " + std::to_string(cores));
     for (const std::string &setting : s.meshSettings)
         line(setting);
@@ -613,6 +629,12 @@ int main(int argc, char **argv) {
           derivedMeshLayerSurvey("derivedlayer1000at0.25", 1000, 0.25),
           derivedMeshLayerSurvey("derivedlayer1000at0.34", 1000, 0.340893502864543),
           derivedMeshLayerSurvey("derivedlayer1000at0.5", 1000, 0.5),
+          derivedMeshLayerSurvey("derivedlayer1000at0.1", 1000, 0.1),
+          derivedMeshLayerSurvey("derivedlayer1000at0.2", 1000, 0.2),
+          derivedMeshLayerSurvey("derivedlayer1000at0.3", 1000, 0.3),
+          derivedMeshLayerSurvey("derivedlayer300at0.25", 300, 0.25),
+          derivedTopCellSurvey(),
+          gradedVariant("gradedat0.0625", 0.0625, 1000, 1.84089350286454, kGradedPads),
           stackSurvey("graded", {100, 300, 30, 3000}, {1, 1.5, 1}, false),
           stackSurvey("derived", {100, 300, 30, 3000}, {1, 1.5, 1}, true)}) {
         if (("," + chosen + ",").find("," + s.name + ",") == std::string::npos)

@@ -43,8 +43,30 @@ Vec3 gradientAt(const HalfSpaceSource &p, Vec3 at) {
 // corner and (5 - sqrt 5) / 20 of each other, each weight a quarter of the volume.
 constexpr double kRuleOwnCorner = 0.5854101966249685, kRuleOtherCorner = 0.1381966011250105;
 // A tetrahedron within this many times its longest edge of the source is integrated over its eight halves.
+// The halving falls mostly on long cells whose edges reach back to a source, as the pads beside a fine
+// foreground do: on the accuracy bench's graded mesh the residuals take 1.32, 2.76 and 5.77 times the
+// plain rule's evaluations of grad P at 2, 3 and 4 (the derived mesh 1.28, 2.56, 5.38), on the 400k-node
+// forward benchmark 1.004, 1.015 and 1.039 times; the accuracy bench's layered forward runs,
+// side by side, took 9 to 11 % less time at 2 and 9 to 17 % more at 4. What it gains: each residual of the
+// graded mesh (12 sources), against 6 and five levels, is off by 1.5e-5, 3.3e-6 and 3.3e-6 of the largest
+// eight cells and more from its source and by 1.4e-4, 6.8e-5 and 1.9e-5 four to eight cells off (nearer,
+// the levels below decide), and the readings of the held-out grounds (graded300, graded3000,
+// derivedgraded3000, gradedat1, gradedat2.5, gradedat0.125, derivedlayer1000at1, derivedlayer1000at0.5,
+// graded-100-300-30-3000) move from those of 4 and four levels by at most 2.6e-5 / 5.7e-5, 1.4e-5 / 3.6e-5
+// and 1.3e-5 / 1e-7 (the largest / on the derived mesh). At 3 the rule's share of a reading stays below
+// 4e-5, under a fortieth of the least of the bench's layered grounds' largest errors (0.16 %): no figure of
+// its table moves by 0.01 % between 2 and 4.
 constexpr double kNearSource = 3;
-// The levels of halving near the source (cellResidual).
+// The levels of halving near the source (cellResidual). Each level halves what the rule misses in the cells
+// at the source: against 6 and five levels, 7.0e-2, 3.1e-2 and 1.3e-2 of the largest residual within four
+// cells of it at 1, 2 and 3 levels (1.6e-1 without halving), at 2.18, 2.76 and 2.77 times the plain rule's
+// evaluations on the graded mesh (1.007, 1.015, 1.019 on the 400k-node benchmark's). Those cells weigh
+// little in a reading (their images are far): the held-out readings above move from those of four levels by
+// at most 4.0e-5, 3.6e-5 and 3.6e-5, except where a face lies within a few cells of the sources, which the
+// third level would serve (gradedat0.125: 2.7e-5, 1.4e-5, 3.6e-6); no figure of the accuracy table moves by
+// 0.01 %. Two levels take the near cells' error to 3 % for a quarter more of the graded mesh's work than one
+// (one per cent on the 400k-node benchmark); a third would halve it again for under one per cent more, and
+// moves no reading by more than 1.2e-5, below what the table shows.
 constexpr int kHalvingLevels = 2;
 
 // The integral of grad P over the tetrahedron v: the four-point rule, or, while the tetrahedron lies within

@@ -249,6 +249,48 @@ TEST(ForwardModel, OverAResistiveBasementOnCellsGrowingBelowTheLayerTheImagesAre
     }
 }
 
+TEST(ForwardModel, AnInterfaceInsideTheTopCellIsReadAsTheGroundTheCellsHold) {
+    // Twelve electrodes 1 m apart on half-metre cells under a top cell of 0.34 m, over 1000 ohm m: a top
+    // cell of 100 ohm m, and one of the volume mix of 100 ohm m to 0.25 m and 1000 ohm m below, as the
+    // starting model gives a cell that an interface crosses. The ground such cells hold is the mixed value
+    // over 1000 ohm m at the top cell's bottom, whatever interface gave the mix, and the images read it as
+    // closely as the unmixed one: within 2 %, and on average under half of what the mesh's residual of the
+    // sources' closed form alone reads. No rule of the mesh and the model could tell the two tops apart
+    // from a layer of their own value, so none leaves the images out of either.
+    const double top = 0.340893502864543, mixed = (0.25 / 100 + (top - 0.25) / 1000) / top;
+    std::vector<double> down = {0};
+    for (double at = top; at < 1.9; at += 0.5)
+        down.push_back(-at);
+    for (double at = -down.back(), pad = 1; pad <= 16; pad *= 2)
+        down.push_back(-(at += pad));
+    const std::vector<Quad> quads = {{0, 1, 2, 3}, {3, 4, 5, 6},   {0, 1, 3, 4}, {2, 3, 6, 7},
+                                     {0, 1, 5, 6}, {4, 5, 10, 11}, {0, 2, 4, 6}, {3, 5, 9, 11},
+                                     {0, 3, 1, 2}, {4, 7, 5, 6},   {0, 6, 2, 4}, {2, 11, 5, 8}};
+    for (const double upper : {0.01, mixed}) {
+        double worst[2] = {}, mean[2] = {};
+        for (const bool images : {true, false}) {
+            TestSurvey s;
+            buildRegularMesh(s.mesh, paddedAxis(-1, 12, 0.5, 8, 1.6), paddedAxis(-1, 1, 0.5, 8, 1.6), down);
+            addTwelveElectrodeLine(s, quads);
+            setLayer(s, top, 0.001);
+            for (std::size_t j = 0; j < s.mesh.cy; ++j)
+                for (std::size_t i = 0; i < s.mesh.cx; ++i)
+                    s.mesh.conductivity[s.mesh.cellColumn(i, j, 0)] = upper;
+            s.options.solve.layerImages = images;
+            captureConsole([&] { ASSERT_TRUE(runForward(s)); });
+            const int side = images ? 0 : 1;
+            for (std::size_t q = 0; q < quads.size(); ++q) {
+                const double series = twoLayerResistance(s.electrodes, quads[q], 1 / upper, 1000, top),
+                             off = std::fabs(s.workspace.calcResistance[q] / series - 1);
+                worst[side] = std::max(worst[side], off);
+                mean[side] += off / static_cast<double>(quads.size());
+            }
+        }
+        EXPECT_LT(worst[0], 0.02) << "top cell " << 1 / upper << " ohm m";
+        EXPECT_LT(mean[0], 0.5 * mean[1]) << "top cell " << 1 / upper << " ohm m";
+    }
+}
+
 // Geometric factor of a quadrupole of buried electrodes in a half-space: each potential has the image of
 // its source in the ground surface.
 double buriedHalfSpaceFactor(const ElectrodeSet &e, const Quad &q) {

@@ -33,6 +33,17 @@ constexpr double kGaussWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.31
                                     0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
                                     0.2223810344533745, 0.1012285362903763};
 
+// The panels of the filter's integral over w (below) are at most this wide. Over a panel the cosine's phase w
+// v + theta(w) turns by at most its width times |v| + ln w, under one radian for |v| up to 13
+// (kFilterHighest), which its eight Gauss points follow far beyond need: against panels of 0.00625 the
+// weights move by 1.1e-10, 1.4e-10, 1.2e-10, 1.6e-10 and 3.5e-10 of the largest at 0.025, 0.05, 0.1, 0.2 and
+// 0.4 (the floor their sums' own rounding sets), and only at 0.8 by 8.2e-6, where the transform reads 2.8e-6
+// off for s / r from 1e-3 to 1e-2 (8.6e-8 up to 0.4). The held-out readings of the accuracy bench
+// (cellresidual.cpp) move by under 5e-13 between 0.025, 0.05 and 0.1. The weights are made once in a
+// process: 18.5, 8.6 and 4.3 ms at 0.025, 0.05 and 0.1 (best of seven). 0.05 keeps a margin of sixteen in
+// width below where the panels begin to show, for a few milliseconds a run.
+constexpr double kFilterPanel = 0.05;
+
 // The filter's weights. With x = ln lambda and v = ln(lambda r), r times the integral of K J2(lambda r) is
 // the correlation of K(e^x) with phi(v) = e^v J2(e^v); on samples a step d apart of a K band-limited below
 // kFilterBand it is sum over n of K(e^(n d) / r) psi(n d), psi = phi through a low pass that passes the band
@@ -46,8 +57,7 @@ struct TransformFilter {
         const double stop = 2 * std::numbers::pi / kFilterStep - kFilterBand;
         std::vector<double> at, times, phase;
         for (const auto &[from, to] : {std::pair(0.0, kFilterBand), std::pair(kFilterBand, stop)}) {
-            // panels of 0.05 at most: the cosine turns by less than one radian over each
-            const auto panels = static_cast<int>(std::ceil((to - from) / 0.05));
+            const auto panels = static_cast<int>(std::ceil((to - from) / kFilterPanel));
             const double width = (to - from) / panels;
             for (int p = 0; p < panels; ++p)
                 for (int q = 0; q < 8; ++q) {

@@ -98,9 +98,23 @@
 // 2 and 1 cells down (1.84, 0.5, 0.25, 0.125 m), reads 0.51 / 0.24, 1.43 / 0.48, 2.06 / 0.87 and 2.72 / 1.41
 // % (8.38 / 2.50 at 0.125 m without the images): still far better than none, the error growing as the
 // interface nears the surface. On the derived mesh, on the bottom of its 0.34 m top cell, 1.73 / 0.45 %
-// (3.78 / 1.45), and in its second cell (0.5 m) 2.54 / 1.55 % (4.87 / 1.57). Inside the top cell (0.25 m)
-// it fails: 5.81 / 3.62 % against 3.23 / 2.21 % without the images, the top cell's mixed value being read
-// as the top layer over the only face, at its bottom, with a contrast that is not the ground's.
+// (3.78 / 1.45), and in its second cell (0.5 m) 2.54 / 1.55 % (4.87 / 1.57).
+//
+// Inside the top cell. 100 over 1000 ohm m at 0.25 m, inside the derived mesh's 0.34 m top cell, reads 5.81 /
+// 3.62 % against 3.23 / 2.21 % without the images, and no rule of the mesh and the model can leave them out
+// there: the starting model gives that cell the mix of both sides, 127.75 ohm m, and the mesh and model are
+// then, to the last digits of that value, those of a top layer of 127.75 ohm m over 1000 below 0.34 m, a
+// ground the images read 1.62 / 0.43 % off (3.29 / 1.31 % without; the bench's derivedtopcell). The mixed
+// cell is another ground than the interface's, 4.26 / 3.42 % apart by their image series; the images read
+// the cell's ground, and without them the mesh's own error, of the other sign, cancels part of the
+// difference. Held out, against the interface's ground and, after the semicolon, against the one the cells
+// hold (without the images in brackets): inside the same top cell 1000 below 0.1, 0.2 and 0.3 m 6.46 / 3.93,
+// 4.85 / 2.96, 3.77 / 1.96 % (4.37 / 3.11, 2.60 / 1.71, 2.30 / 0.82); 0.91 / 0.32, 1.50 / 0.41, 1.69 / 0.44
+// % (1.76 / 0.81, 2.86 / 1.17, 3.59 / 1.39), 300 below 0.25 m 3.35 / 1.93 % (2.79 / 1.76); 0.91 / 0.42 %
+// (1.22 / 0.61); on the graded mesh, halfway down its eighth-metre top cell, 1.93 / 1.39 % (5.89 / 1.96).
+// Leaving the images out would trade a ground the cells hold for the one they happen to blur, and a ground
+// whose top layer is one cell thick (100 over 1000 at 0.34 m: 1.73 / 0.45 %, 3.78 / 1.45 without) reads by
+// the same columns. A survey with such an interface reads it closest with a node plane at its depth.
 //
 // Cost: each column with faces takes for each source its layers' kernels on some 100 to 200 wavenumbers,
 // and each of its cells a few products on each (exp(-lambda z) carried down the column), then the residual of
