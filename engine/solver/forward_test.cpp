@@ -784,9 +784,10 @@ TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {
     EXPECT_TRUE(s.workspace.calcResistance == plain.workspace.calcResistance);
 }
 
-// The cells within 1 m of the electrodes at x = 4 and x = 8 along the line, 2 m across it and 3 m down ten
-// times as conductive: every quadrupole of kLineQuads is then read through A and B alone, and the fields
-// of those two electrodes read nothing.
+// The cells within 1 m of the electrode at x = 4 along the line and those from 8 to 9 m, beside the one at
+// x = 8, 2 m across it and 3 m down a hundred times as conductive: every quadrupole of kLineQuads is then
+// read through A and B alone (the grounds of its dipoles at least 0.3 apart, well beyond where the reading
+// through A and B takes a quadrupole whole), and the fields of those two electrodes read nothing.
 void conductiveAroundTwoReceivers(TestSurvey &s) {
     const Mesh &mesh = s.mesh;
     for (std::size_t k = 0; k < mesh.cz; ++k)
@@ -797,7 +798,7 @@ void conductiveAroundTwoReceivers(TestSurvey &s) {
                 const double x = 0.5 * (mesh.nodes(0, a) + mesh.nodes(0, b)),
                              y = 0.5 * (mesh.nodes(1, a) + mesh.nodes(1, b)),
                              z = 0.5 * (mesh.nodes(2, a) + mesh.nodes(2, b));
-                if (z > -3 && std::fabs(y) < 2 && (std::fabs(x - 4) < 1 || std::fabs(x - 8) < 1))
+                if (z > -3 && std::fabs(y) < 2 && (std::fabs(x - 4) < 1 || (x > 8 && x < 9)))
                     s.mesh.conductivity[mesh.cellColumn(i, j, k)] *= 100;
             }
 }

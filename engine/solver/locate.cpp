@@ -165,20 +165,34 @@ struct ReadingWeights {
     double slopeAB = 0, slopeMN = 0;
 };
 
-// The relative difference of the two sums within which both dipoles read a quadrupole. Beyond it the dipole
-// in the more resistive ground reads it alone, as where the ground tells them apart clearly: on a vertical
-// contact of 10 to 1 a field on the conductive side reads the resistive side up to 12 % off on half-metre
-// cells, the other way round within about 1 %.
-// The margin is as wide as the contacts allow, since an inversion's step is linear in the model only where
-// the weights move little over it: within a margin of 0.05 the reading of a quadrupole swung from one
-// dipole to the other when a step changed the ground around its electrodes by a few per cent, the misfit
-// along a Gauss-Newton step rose again beyond a third of it, and the inversions of layered grounds below
-// their foreground stopped with "found no model" after one iteration. Chosen on the contacts alone: up to
-// 0.15 the contact surveys of the accuracy bench read exactly as at 0.05 (graded mesh 4.29 / 1.29 %, half-
-// metre cells 1.64 / 0.38 %, max / mean), at 0.2 the graded contact reads 4.57 / 1.40 % and at 0.3 13.0 /
-// 1.62 %. Checked apart from them on inversions of two-layer grounds (contrasts 5 to 30000 ohm m under 100,
-// the interface 1.3 to 2.7 m down, graded and derived meshes), which no margin was chosen on.
-constexpr double kReadingMargin = 0.15;
+// How far the grounds around a quadrupole's dipoles must differ before the model moves its readings: below
+// kReadingTie, a relative difference of the two sums, the grounds tie and the readings are those of a
+// uniform ground; over the kReadingMargin beyond it the dipole in the more resistive ground takes the
+// quadrupole over, smoothly, and past both it reads it alone, as where the ground tells them apart clearly:
+// on a vertical contact of 10 to 1 a field on the conductive side reads the resistive side up to 12 % off on
+// half-metre cells, the other way round within about 1 %.
+// The tie is there for the inversions, whose steps are linear in the model only where the weights move
+// little over them. Readings that followed the model from the tie on (a margin of 0.15 from 0) gave every
+// quadrupole of a layered ground a sensitivity to the cells around its electrodes that the ground itself
+// does not have, the change of its weights times the gap between its two readings; the steps answered
+// with a rough ground there, the sums of neighbouring dipoles 5 to 30 % apart, and the forward model
+// strayed from its linearisation along them. On the 12-electrode line over 100 ohm m on 3000 below 1.84 m
+// (derived mesh, noise-free) the second step's |F(m + d) - F(m) - J d| / |F(m + d) - F(m)| (by the data
+// weights) was 0.21 and left a misfit of 52.0 where its linearisation promised 27.9, one more iteration;
+// with the tie 0.15 and 42.3 against 29.0. The first steps, from a uniform ground where both readings are
+// exact, stray about as far either way (0.25 and 0.23 on that line, 0.13 on the graded mesh).
+// Chosen on the contacts and on five layered inversions of the line. The contact surveys of the accuracy
+// bench read as with readings that followed the model from the tie on up to a tie of 0.11 with the dipole
+// alone at 0.2 (graded mesh 4.29 / 1.29 %, half-metre cells 1.64 / 0.38 %, max / mean; the block 6.89 /
+// 2.02 % against 2.03): a tie of 0.12 reads the half-metre contact 2.00 %, 0.13 2.69 %, and alone only at
+// 0.25 the graded contact reads 5.3 to 8.7 %. The inversions, 100 ohm m over 3000 and 5 on the graded mesh,
+// over 3000 and 10 on the derived one, and over a 10 ohm m bed on 1000 (graded), took 3, 3, 2, 3 and 3
+// iterations to the number of data (3, 4, 3, 3, 3 from the tie on; 3, 3, 2, 3, 3 with readings by position
+// alone, which read the contacts 16.4 % and 43.0 % off). Checked apart from them on fourteen layered
+// grounds, contrasts of 5 to 30000 ohm m under 100, the interface 1.3 to 2.7 m down, two and three layers,
+// graded and derived meshes: none takes more iterations than with readings by position alone, and over
+// 30000 on the derived mesh one fewer.
+constexpr double kReadingTie = 0.11, kReadingMargin = 0.09;
 
 // The weight of the favoured reading at x >= 0 and its derivative: 1/2 + (3 x - x^3) / 4 below 1, which
 // rises from 1/2 and levels out at 1, then 1.
@@ -192,8 +206,9 @@ std::pair<double, double> favouredShare(double x) {
 // of one dipole: what the closed form leaves in a field is much the same at neighbouring nodes and cancels
 // in the quadrupole's differences, and it does not when some pairs are read the other way (over a vertical
 // contact on eighth-metre cells the worst quadrupole goes from 5.6 to 2.9 %). With a model, x is the
-// relative difference of the sums of the conductivities around the dipoles' electrodes over the margin,
-// positive where A and B sit in the more resistive ground, moved by 1 towards the dipole in the larger cells:
+// relative difference of the sums of the conductivities around the dipoles' electrodes beyond the tie over
+// the margin, positive where A and B sit in the more resistive ground, moved by 1 towards the dipole in the
+// larger cells:
 // at the end of a line whose cells grow four times there, over a conductive basement, the fields of the
 // electrodes in the fine cells read the dipole at the end 9.5 % low, its own fields read the rest within
 // 4 %. The favoured dipole's weight rises smoothly from 1/2 at x = 0 to 1 at |x| = 1, so that a small
@@ -224,13 +239,18 @@ ReadingWeights readingWeights(const ReadingKeys &keys, std::size_t a, std::size_
         w.throughMN = 1 - w.throughAB;
         return w;
     }
-    const double x = (aroundMN - aroundAB) / sum / kReadingMargin + towardsAB;
+    const double difference = (aroundMN - aroundAB) / sum;
+    const double beyondTie = std::max(std::fabs(difference) - kReadingTie, 0.0) / kReadingMargin;
+    const double x = towardsAB + (difference >= 0 ? beyondTie : -beyondTie);
     // The favoured side's share from |x|, the other's as its complement: a reciprocal gets the same two.
     const auto [favoured, slope] = favouredShare(std::fabs(x));
     const double other = 1 - favoured;
     w.throughAB = x >= 0 ? favoured : other;
     w.throughMN = x >= 0 ? other : favoured;
-    // d throughAB / dx is slope on either side; dx / d aroundAB = -2 aroundMN / (margin sum^2).
+    // Within the tie nothing moves; beyond it d throughAB / dx is slope on either side and
+    // dx / d aroundAB = -2 aroundMN / (margin sum^2).
+    if (beyondTie == 0)
+        return w;
     const double scale = slope / (kReadingMargin * sum * sum);
     w.slopeAB = -2 * aroundMN * scale;
     w.slopeMN = 2 * aroundAB * scale;

@@ -92,8 +92,10 @@ void quadrupoleValues(const ConstPairFields &f, const double *pairValues, std::v
 // four pairs are read through the fields of one of its dipoles, or through both, the two values weighted.
 // With a model (`conductivity`, one per cell) the weights follow the relative difference of the sums of the
 // mean conductivities within two cells of the dipoles' electrodes, smoothly, so that the value is continuous
-// in the model: the dipole in the more resistive ground alone once the sums differ clearly, both equally
-// where they tie; the dipole in the larger cells is favoured by as much as one margin of that difference.
+// in the model: where the sums differ by less than a tie they are those of a uniform ground (both equally,
+// or the dipole in the larger cells alone) and do not change with the model; beyond it the dipole in the
+// more resistive ground takes over, and reads alone once the sums differ clearly; the dipole in the larger
+// cells is favoured by as much as one margin of that difference.
 // Without a model the larger cells decide, else on a ground that is one plane (where either reading is
 // exact) the dipole whose first electrode by position (x, y, z) comes first, else both equally. The value
 // depends on the model and the geometry alone, never on the order of the electrode list or the rest of the

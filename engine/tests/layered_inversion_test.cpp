@@ -152,7 +152,11 @@ TEST_P(LayeredInversion, ComesBelowTheNumberOfDataWithinTheIterationsOfASmoothIn
 
 // The layer's bottom on a node plane of the derived mesh and between two; a conductive layer; three
 // layers with a conductive bed; and a resistive basement below the graded mesh's foreground, in the
-// growing cells, whose first iteration leaves the ground around the electrodes rough.
+// growing cells, whose first iteration leaves the ground around the electrodes rough. Then two grounds
+// whose steps roughen the ground around the electrodes until the sums around neighbouring dipoles stand 5
+// to 30 % apart: a basement of 3000 ohm m on the derived mesh, and one of 5 ohm m on the graded mesh at the
+// foreground's bottom. Where those differences moved the readings, each took an iteration more (52.03
+// after two on 3000, 55.6 after three on 5).
 INSTANTIATE_TEST_SUITE_P(
     Grounds, LayeredInversion,
     testing::Values(
@@ -167,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                       3},
         LayeredGround{"basementbelowtheforeground",
                       {"#res_anomaly= -100000 100000 -100000 100000 -100000 -2.7 3000"},
+                      3,
+                      gradedMeshSettings(1.84089350286454)},
+        LayeredGround{"resistivebasement",
+                      {"#res_anomaly= -100000 100000 -100000 100000 -100000 -1.84089350286454 3000"},
+                      2},
+        LayeredGround{"conductivebasementgraded",
+                      {"#res_anomaly= -100000 100000 -100000 100000 -100000 -1.84089350286454 5"},
                       3,
                       gradedMeshSettings(1.84089350286454)}),
     [](const testing::TestParamInfo<LayeredGround> &info) { return std::string(info.param.name); });
