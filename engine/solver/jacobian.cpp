@@ -1274,3 +1274,48 @@ bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weigh
                          const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
     return columnSums(ColumnSum::Absolute, problem, weights, factor, output, threads);
 }
+
+bool jacobianWork(const SurveyProblem &problem, JacobianWork &work) {
+    const Mesh &mesh = problem.mesh;
+    Product p;
+    if (!setUpProduct(p, mesh, problem.electrodes.count, problem.dataset.count, problem.workspace,
+                      mesh.conductivity))
+        return false;
+    const NodeLattice &lattice = p.lattice;
+    double used = 0, forms = 0, oddNodes = 0;
+    for (std::size_t a = 0; a < p.electrodes; ++a) {
+        const std::size_t start = p.start(a), end = start + p.length(a);
+        if (start == end)
+            continue;
+        ++used;
+        for (std::size_t pair = start; pair < end; ++pair)
+            if (pair == start || p.second(pair) != p.second(pair - 1))
+                ++forms;
+    }
+    lattice.forEachWithParity([&]<bool Odd>(std::size_t) {
+        if (Odd)
+            ++oddNodes;
+    });
+    const auto nodes = static_cast<double>(lattice.realNodes()), cells = static_cast<double>(p.cells),
+               pairs = static_cast<double>(p.pairs), quads = static_cast<double>(p.quads);
+    const double evenNodes = nodes - oddNodes;
+    const double fields = 2 * used * nodes * sizeof(double), elements = 26 * cells * sizeof(double),
+                 band = kBandColumns * nodes * sizeof(double), cellVector = cells * sizeof(double);
+    // J v: the band assembled from -t v, B phi_a of every used electrode (7 terms at an even node, 19 at
+    // an odd one), each form's dot over the real nodes.
+    work.timesVector.flops =
+        (2 + 52) * cells + used * (14 * evenNodes + 38 * oddNodes) + 2 * forms * nodes + 2 * pairs;
+    work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
+    // J' u: g_a of every used electrode over the real nodes (one multiply-add per form), then in every
+    // cell K g_a (44 terms) and its dot with phi_a for each lane of the groups' vectors.
+    double lanes = 0;
+    for (const auto &group : transposeGroups(p))
+        lanes += static_cast<double>((group.size() + kLanes - 1) / kLanes * kLanes);
+    work.transposeTimesVector.flops = 2 * forms * nodes + cells * (lanes * (88 + 16) + 2 * used);
+    work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
+    // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each form's dot,
+    // each pair's weighted term and each quadrupole's sum and square.
+    work.diagonal.flops = cells * (used * 128 + forms * 16 + pairs * 2 + quads * 6 + 3);
+    work.diagonal.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
+    return true;
+}

@@ -72,3 +72,18 @@ bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights,
 bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights,
                          const DoubleVector &factor, DoubleVector &output,
                          const JacobianThreads &threads = {});
+
+// The arithmetic and the memory traffic of one product on the kept fields of a forward solve, for
+// measuring how close a product runs to the machine's limits: floating-point operations as the product
+// performs them (a multiply and an add count two), and the bytes it must move at the least (every field,
+// element matrix and vector it reads or writes, once).
+struct ProductWork {
+    double flops = 0, bytes = 0;
+};
+struct JacobianWork {
+    ProductWork timesVector, transposeTimesVector, diagonal;
+};
+
+// The work of the three products on the problem's workspace; false (with its ERR lines) when the
+// workspace does not hold the fields of a forward solve.
+bool jacobianWork(const SurveyProblem &problem, JacobianWork &work);
