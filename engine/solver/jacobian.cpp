@@ -514,22 +514,34 @@ bool forRanges(std::size_t n, WorkerLimit &limit, const std::function<void(std::
 
 // ---- J v ----
 
-// The distinct second electrodes of each first electrode's pairs, in pair order (the pairs are sorted by
-// their second electrode, so consecutive pairs with the same one share a bilinear form).
+// The distinct second electrodes of each member's pairs, in pair order (the pairs are sorted by their second
+// electrode, so consecutive pairs with the same one share a bilinear form), and the form of every pair. A
+// second electrode whose pairs all weigh 0 adds nothing to any product: it has no form, and its pairs read 0.
+constexpr std::size_t kNoForm = static_cast<std::size_t>(-1);
+
 struct SecondElectrodes {
     std::vector<std::size_t> start;  // of each member's run in `second`, one more than the members
     std::vector<std::size_t> second; // electrode of each form
+    std::vector<std::size_t> formOf; // per pair, its form or kNoForm
 
     bool build(const Product &p, const std::size_t *members, std::size_t count) {
         try {
             start.clear();
             second.clear();
+            formOf.assign(p.pairs, kNoForm);
             for (std::size_t m = 0; m < count; ++m) {
                 start.push_back(second.size());
-                const std::size_t a = members[m], begin = p.start(a), end = begin + p.length(a);
-                for (std::size_t pair = begin; pair < end; ++pair)
-                    if (pair == begin || p.second(pair) != p.second(pair - 1))
+                const std::size_t a = members[m], end = p.start(a) + p.length(a);
+                for (std::size_t pair = p.start(a); pair < end;) {
+                    std::size_t runEnd = pair;
+                    bool weighs = false;
+                    for (; runEnd < end && p.second(runEnd) == p.second(pair); ++runEnd)
+                        weighs = weighs || p.weight(runEnd) != 0;
+                    if (weighs)
                         second.push_back(p.second(pair));
+                    for (; pair < runEnd; ++pair)
+                        formOf[pair] = weighs ? second.size() - 1 : kNoForm;
+                }
             }
             start.push_back(second.size());
             return true;
@@ -539,83 +551,199 @@ struct SecondElectrodes {
     }
 };
 
-struct TimesVectorItem {
-    const std::size_t *electrodes = nullptr; // the item's first electrodes
-    std::size_t count = 0;
+// Four doubles side by side, the unit of the vector steps: four electrodes, four cells or four nodes. Each
+// lane does the operations of the one-lane arithmetic in its order, whether the processor takes two or
+// four doubles at a time, so the results are the same bits on every vector unit.
+constexpr std::size_t kLanes = 4;
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+
+[[gnu::always_inline]] inline void loadLanes(Lanes &v, const double *from) {
+    __builtin_memcpy(&v, from, sizeof v);
+}
+
+[[gnu::always_inline]] inline void storeLanes(double *to, const Lanes &v) {
+    __builtin_memcpy(to, &v, sizeof v);
+}
+
+// The node sums of J v run in eight lanes, node i of a row in lane (i - 1) mod 8: two vectors of four, so
+// that four forms give eight sums that do not wait for each other.
+constexpr std::size_t kNodeLanes = 8;
+
+// The sum of the eight lanes, always in this order.
+[[gnu::always_inline]] inline double laneSum(const double *lanes) {
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
+// The terms of one band row product (band.h) in the order bandRowProduct adds them: the diagonal, the three
+// higher neighbours, the six of an odd node's pattern, the three lower neighbours and the six lower ones of
+// an odd node's pattern. An even node's six and six are 0 here: adding them changes no value.
+constexpr std::size_t kRowTerms = 19;
+
+// coefficient[t][i] of term t for the real nodes i = 1 .. nx - 2 of the row at `base` (stored from 0),
+// and the node offset of each term's input.
+void rowCoefficients(const double *b, const std::ptrdiff_t *o, std::size_t base, std::size_t nx,
+                     const std::vector<std::uint8_t> &parity, std::size_t span, double *coefficient,
+                     std::ptrdiff_t *offset) {
+    offset[0] = 0;
+    for (int col = 1; col < kBandColumns; ++col) {
+        offset[col] = o[col];
+        offset[kBandColumns - 1 + col] = -o[col];
+    }
+    // The terms are stored in their order of addition: diagonal, +1, +2, +3, +4 .. +9, -1, -2, -3, -4 .. -9.
+    for (std::size_t i = 1; i + 1 < nx; ++i) {
+        const auto n = static_cast<std::ptrdiff_t>(base + i);
+        const bool odd = parity[static_cast<std::size_t>(n)] == 1;
+        const std::size_t at = i - 1;
+        for (int col = 0; col < kBandColumns; ++col)
+            coefficient[span * static_cast<std::size_t>(col) + at] =
+                col < 4 || odd ? b[kBandColumns * n + col] : 0.0;
+        for (int col = 1; col < kBandColumns; ++col)
+            coefficient[span * static_cast<std::size_t>(kBandColumns - 1 + col) + at] =
+                col < 4 || odd ? b[kBandColumns * (n - o[col]) + col] : 0.0;
+    }
+}
+
+// The band row product of the nodes of one row in the lanes of V (Lanes, or one double for the nodes left
+// over at the end of a row), from their coefficients and their inputs at phi: each term as bandRowProduct
+// groups it.
+template <class V, class Load>
+[[gnu::always_inline]] inline void rowProduct(const double *coefficient, std::size_t span, const double *phi,
+                                              const std::ptrdiff_t *offset, Load load, V &s) {
+    V c[kRowTerms], v[kRowTerms];
+#pragma GCC unroll 19
+    for (std::size_t t = 0; t < kRowTerms; ++t) {
+        load(c[t], coefficient + span * t);
+        load(v[t], phi + offset[t]);
+    }
+    s = ((c[0] * v[0] + c[1] * v[1]) + c[2] * v[2]) + c[3] * v[3];
+#pragma GCC unroll 6
+    for (std::size_t t = 4; t < kBandColumns; ++t)
+        s += c[t] * v[t];
+    constexpr std::size_t kLower = kBandColumns;
+    s += (c[kLower] * v[kLower] + c[kLower + 1] * v[kLower + 1]) + c[kLower + 2] * v[kLower + 2];
+#pragma GCC unroll 6
+    for (std::size_t t = kBandColumns + 3; t < kRowTerms; ++t)
+        s += c[t] * v[t];
+}
+
+// One node plane of J v: for every form (a, x), the part of phi_x' B phi_a over the plane's real nodes.
+struct TimesVectorPlane {
+    std::size_t plane = 0;
     const Product *product = nullptr;
     const DoubleMatrix *band = nullptr; // B, assembled from -t v
-    double *pairValues = nullptr;       // phi_x' B phi_a of each pair
+    const std::vector<std::uint8_t> *parity = nullptr;
+    const std::size_t *members = nullptr; // the electrodes with forms
+    const SecondElectrodes *forms = nullptr;
+    double *partial = nullptr; // one per form
 };
 
-// For each member a and each distinct second electrode x of its pairs, phi_x . (B phi_a) over the real
-// nodes in increasing order. The nodes are taken one x row at a time: B phi_a of the row (as the band
-// product computes it), then every form of a adds the row's terms, so the band rows and the fields'
-// rows are read from the cache by all the members and forms that use them.
-bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
+// Row by row: B phi_a of the row for each member a (kept for the row only), then each of a's forms adds
+// phi_x B phi_a node by node into eight lane sums, node i of the row into lane (i - 1) mod 8, which go on
+// from row to row; at the end of the plane each form's eight lanes are added in one fixed order. Every
+// field row the plane reads is read while the cache holds it, by every member and form that needs it.
+template <bool Wide>
+[[gnu::always_inline]] inline bool timesVectorPlaneBody(TimesVectorPlane &item, JobContext &job) {
     const Product &p = *item.product;
-    const NodeLattice &lattice = p.lattice;
-    const std::size_t nx = lattice.nx, ny = lattice.ny, nz = lattice.nz;
-    SecondElectrodes forms;
-    std::vector<double> sums, q;
-    if (!forms.build(p, item.electrodes, item.count) || !zeros(sums, forms.second.size()) || !zeros(q, nx))
+    const std::size_t nx = p.lattice.nx, ny = p.lattice.ny, k = item.plane;
+    const std::size_t real = nx - 2, full = real / kNodeLanes, span = (full + 1) * kNodeLanes;
+    const SecondElectrodes &forms = *item.forms;
+    const std::size_t memberCount = forms.start.size() - 1, formCount = forms.second.size();
+    std::vector<double> sums, coefficient, q;
+    if (!zeros(sums, kNodeLanes * formCount) || !zeros(coefficient, kRowTerms * span) || !zeros(q, span))
         return failJob(job, msg::kMemory);
     const double *b = item.band->rowData(0);
     const BandOffsets offsets(nx, ny);
-    const std::ptrdiff_t *o = offsets.offset;
-    for (std::size_t k = 1; k + 1 < nz; ++k) {
+    std::ptrdiff_t offset[kRowTerms];
+    const auto vectorLoad = [](Lanes & v, const double *from) __attribute__((always_inline)) {
+        loadLanes(v, from);
+    };
+    const auto scalarLoad = [](double &v, const double *from) __attribute__((always_inline)) {
+        v = *from;
+    };
+    for (std::size_t j = 1; j + 1 < ny; ++j) {
         if (job.isCancelled())
             return false;
-        for (std::size_t j = 1; j + 1 < ny; ++j) {
-            const std::size_t base = nx * (j + ny * k);
-            for (std::size_t m = 0; m < item.count; ++m) {
-                const double *phiA = p.field(item.electrodes[m]);
-                for (std::size_t i = 1; i + 1 < nx; ++i) {
-                    const auto node = static_cast<std::ptrdiff_t>(base + i);
-                    q[i] = ((i + j + k) & 1u) != 0 ? bandRowProduct<true, false>(b, o, node, phiA)
-                                                   : bandRowProduct<false, false>(b, o, node, phiA);
+        const std::size_t base = nx * (j + ny * k);
+        rowCoefficients(b, offsets.offset, base, nx, *item.parity, span, coefficient.data(), offset);
+        for (std::size_t m = 0; m < memberCount; ++m) {
+            const std::size_t first = forms.start[m], end = forms.start[m + 1];
+            if (first == end)
+                continue;
+            const double *phiA = p.field(item.members[m]) + base + 1;
+            std::size_t c = 0;
+            for (; c < real / kLanes; ++c) {
+                Lanes qc;
+                rowProduct(coefficient.data() + kLanes * c, span, phiA + kLanes * c, offset, vectorLoad, qc);
+                storeLanes(q.data() + kLanes * c, qc);
+            }
+            for (std::size_t i = kLanes * c; i < real; ++i)
+                rowProduct(coefficient.data() + i, span, phiA + i, offset, scalarLoad, q[i]);
+            // q is 0 past the row's last real node, so the lanes there add nothing.
+            const std::size_t chunks = (real + kNodeLanes - 1) / kNodeLanes;
+            std::size_t f = first;
+            for (; f + 4 <= end; f += 4) {
+                const double *x[4];
+                for (unsigned r = 0; r < 4; ++r)
+                    x[r] = p.readingField(forms.second[f + r]) + base + 1;
+                double *s = sums.data() + kNodeLanes * f;
+                Lanes low[4], high[4];
+                for (unsigned r = 0; r < 4; ++r) {
+                    loadLanes(low[r], s + kNodeLanes * r);
+                    loadLanes(high[r], s + kNodeLanes * r + kLanes);
                 }
-                // Four forms at a time: four sums that do not wait for each other, each still added
-                // node by node.
-                std::size_t f = forms.start[m];
-                const std::size_t end = forms.start[m + 1];
-                for (; f + 4 <= end; f += 4) {
-                    const double *x0 = p.readingField(forms.second[f]) + base,
-                                 *x1 = p.readingField(forms.second[f + 1]) + base,
-                                 *x2 = p.readingField(forms.second[f + 2]) + base,
-                                 *x3 = p.readingField(forms.second[f + 3]) + base;
-                    double s0 = sums[f], s1 = sums[f + 1], s2 = sums[f + 2], s3 = sums[f + 3];
-                    for (std::size_t i = 1; i + 1 < nx; ++i) {
-                        const double qi = q[i];
-                        s0 += x0[i] * qi;
-                        s1 += x1[i] * qi;
-                        s2 += x2[i] * qi;
-                        s3 += x3[i] * qi;
+                for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
+                    Lanes qLow, qHigh;
+                    loadLanes(qLow, q.data() + n);
+                    loadLanes(qHigh, q.data() + n + kLanes);
+#pragma GCC unroll 4
+                    for (unsigned r = 0; r < 4; ++r) {
+                        Lanes xLow, xHigh;
+                        loadLanes(xLow, x[r] + n);
+                        loadLanes(xHigh, x[r] + n + kLanes);
+                        low[r] += xLow * qLow;
+                        high[r] += xHigh * qHigh;
                     }
-                    sums[f] = s0;
-                    sums[f + 1] = s1;
-                    sums[f + 2] = s2;
-                    sums[f + 3] = s3;
                 }
-                for (; f < end; ++f) {
-                    const double *phiX = p.readingField(forms.second[f]) + base;
-                    double sum = sums[f];
-                    for (std::size_t i = 1; i + 1 < nx; ++i)
-                        sum += phiX[i] * q[i];
-                    sums[f] = sum;
+                for (unsigned r = 0; r < 4; ++r) {
+                    storeLanes(s + kNodeLanes * r, low[r]);
+                    storeLanes(s + kNodeLanes * r + kLanes, high[r]);
                 }
+            }
+            for (; f < end; ++f) {
+                const double *x = p.readingField(forms.second[f]) + base + 1;
+                double *s = sums.data() + kNodeLanes * f;
+                Lanes low, high;
+                loadLanes(low, s);
+                loadLanes(high, s + kLanes);
+                for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
+                    Lanes qLow, qHigh, xLow, xHigh;
+                    loadLanes(qLow, q.data() + n);
+                    loadLanes(qHigh, q.data() + n + kLanes);
+                    loadLanes(xLow, x + n);
+                    loadLanes(xHigh, x + n + kLanes);
+                    low += xLow * qLow;
+                    high += xHigh * qHigh;
+                }
+                storeLanes(s, low);
+                storeLanes(s + kLanes, high);
             }
         }
     }
-    for (std::size_t m = 0; m < item.count; ++m) {
-        const std::size_t a = item.electrodes[m], begin = p.start(a), end = begin + p.length(a);
-        std::size_t f = forms.start[m];
-        for (std::size_t pair = begin; pair < end; ++pair) {
-            if (pair != begin && p.second(pair) != p.second(pair - 1))
-                ++f;
-            item.pairValues[pair] = sums[f];
-        }
-    }
+    for (std::size_t f = 0; f < formCount; ++f)
+        item.partial[f] = laneSum(sums.data() + kNodeLanes * f);
     return true;
+}
+
+bool timesVectorPlanePlain(TimesVectorPlane &item, JobContext &job) {
+    return timesVectorPlaneBody<false>(item, job);
+}
+
+[[gnu::target("avx")]] bool timesVectorPlaneWide(TimesVectorPlane &item, JobContext &job) {
+    return timesVectorPlaneBody<true>(item, job);
+}
+
+bool timesVectorPlane(TimesVectorPlane &item, JobContext &job) {
+    return hasWideVectors() ? timesVectorPlaneWide(item, job) : timesVectorPlanePlain(item, job);
 }
 
 // ---- J' u ----
@@ -626,14 +754,6 @@ struct TransposeItem {
     const Product *product = nullptr;
     double *result = nullptr; // the group's cell vector
 };
-
-// Lanes of the vector steps: the group's electrodes side by side, four to a vector.
-constexpr std::size_t kLanes = 4;
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
-
-[[gnu::always_inline]] inline void loadLanes(Lanes &v, const double *from) {
-    __builtin_memcpy(&v, from, sizeof v);
-}
 
 // Position (0 to 25) of the coefficient of corners r and q in a split pattern; -1 where K is 0.
 constexpr int coefficientPosition(bool patternA, unsigned r, unsigned q) {
@@ -709,7 +829,41 @@ template <bool Wide>
             const std::size_t row = kk * plane + nx * j;
             for (std::size_t m = 0; m < count; ++m) {
                 std::fill(gj, gj + nx, 0.0);
-                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                // Four forms at a time, each node's terms added in form order as one form at a time adds
+                // them.
+                std::size_t f = forms.start[m];
+                const std::size_t end = forms.start[m + 1];
+                for (; f + 4 <= end; f += 4) {
+                    const double w0 = weight[f], w1 = weight[f + 1], w2 = weight[f + 2], w3 = weight[f + 3];
+                    const double *p0 = p.readingField(forms.second[f]) + row,
+                                 *p1 = p.readingField(forms.second[f + 1]) + row,
+                                 *p2 = p.readingField(forms.second[f + 2]) + row,
+                                 *p3 = p.readingField(forms.second[f + 3]) + row;
+                    std::size_t i = 1;
+                    if constexpr (Wide)
+                        for (; i + kLanes < nx; i += kLanes) {
+                            Lanes v, x0, x1, x2, x3;
+                            loadLanes(v, gj + i);
+                            loadLanes(x0, p0 + i);
+                            loadLanes(x1, p1 + i);
+                            loadLanes(x2, p2 + i);
+                            loadLanes(x3, p3 + i);
+                            v += w0 * x0;
+                            v += w1 * x1;
+                            v += w2 * x2;
+                            v += w3 * x3;
+                            storeLanes(gj + i, v);
+                        }
+                    for (; i + 1 < nx; ++i) {
+                        double v = gj[i];
+                        v += w0 * p0[i];
+                        v += w1 * p1[i];
+                        v += w2 * p2[i];
+                        v += w3 * p3[i];
+                        gj[i] = v;
+                    }
+                }
+                for (; f < end; ++f) {
                     const double w = weight[f], *pj = p.readingField(forms.second[f]) + row;
                     std::size_t i = 1;
                     if constexpr (Wide)
@@ -718,7 +872,7 @@ template <bool Wide>
                             loadLanes(v, gj + i);
                             loadLanes(phiV, pj + i);
                             v += w * phiV;
-                            __builtin_memcpy(gj + i, &v, sizeof v);
+                            storeLanes(gj + i, v);
                         }
                     for (; i + 1 < nx; ++i)
                         gj[i] += w * pj[i];
@@ -1092,38 +1246,50 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return softwareBug("vector does not match the cells");
     WorkerLimit &limit = workerLimit(threads);
     DoubleVector weights, result;
-    std::vector<double> pairValues, bySlot;
-    std::vector<std::size_t> order, dealt;
-    std::vector<TimesVectorItem> items;
+    std::vector<double> pairValues, bySlot, partial;
+    std::vector<std::size_t> members;
+    std::vector<std::uint8_t> parity;
+    SecondElectrodes forms;
+    std::vector<TimesVectorPlane> items;
+    const std::size_t planes = p.lattice.nz - 2;
     try {
         if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, p.pairs) ||
             !zeros(bySlot, 4 * p.quads))
             throw std::bad_alloc();
-        // Every sum runs over the nodes in one fixed order whichever item computes it: the electrodes
-        // with pairs are dealt out to about two items per worker.
         for (std::size_t a = 0; a < p.electrodes; ++a)
             if (p.length(a) != 0)
-                order.push_back(a);
-        const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
-        const std::size_t itemCount = std::min(order.size(), 2 * workers);
-        for (std::size_t it = 0; it < itemCount; ++it) {
-            const std::size_t first = dealt.size();
-            for (std::size_t e = it; e < order.size(); e += itemCount)
-                dealt.push_back(order[e]);
-            items.push_back({nullptr, dealt.size() - first, &p, &workspace.systemMatrix, pairValues.data()});
-        }
+                members.push_back(a);
+        if (!forms.build(p, members.data(), members.size()) || !zeros(partial, planes * forms.second.size()))
+            throw std::bad_alloc();
+        parity.assign(mesh.nodeParity.count(), 0);
+        for (std::size_t n = 0; n < parity.size(); ++n)
+            parity[n] = mesh.nodeParity[n] == 1 ? 1 : 0;
+        // Each node plane is one item: every sum over a plane's nodes runs in one order whichever worker
+        // takes it, and the planes are added in plane order.
+        for (std::size_t k = 1; k + 1 < p.lattice.nz && !forms.second.empty(); ++k)
+            items.push_back({k, &p, &workspace.systemMatrix, &parity, members.data(), &forms,
+                             partial.data() + (k - 1) * forms.second.size()});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
     }
-    for (std::size_t it = 0, first = 0; it < items.size(); first += items[it].count, ++it)
-        items[it].electrodes = dealt.data() + first;
     for (std::size_t c = 0; c < p.cells; ++c)
         weights[c] = -(factor[c] * input[c]);
     if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix))
         return false;
-    if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
+    if (!runProductBatch(items, &runItem<TimesVectorPlane, timesVectorPlane>, limit))
         return false;
+    // Each form's planes in plane order; a pair without a form reads 0.
+    const std::size_t formCount = forms.second.size();
+    for (std::size_t f = 0; f < formCount; ++f) {
+        double value = 0;
+        for (std::size_t k = 0; k < planes; ++k)
+            value += partial[k * formCount + f];
+        partial[f] = value;
+    }
+    for (std::size_t pair = 0; pair < p.pairs; ++pair)
+        if (forms.formOf[pair] != kNoForm)
+            pairValues[pair] = partial[forms.formOf[pair]];
     // What the image weights add to each quadrupole: for each interface, its reading times the change of
     // its reflection along t v, column by column (the quadrupoles shared out among the workers).
     std::vector<double> imageChange;
@@ -1282,7 +1448,7 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work) {
                       mesh.conductivity))
         return false;
     const NodeLattice &lattice = p.lattice;
-    double used = 0, forms = 0, oddNodes = 0;
+    double used = 0, forms = 0;
     for (std::size_t a = 0; a < p.electrodes; ++a) {
         const std::size_t start = p.start(a), end = start + p.length(a);
         if (start == end)
@@ -1292,19 +1458,29 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work) {
             if (pair == start || p.second(pair) != p.second(pair - 1))
                 ++forms;
     }
-    lattice.forEachWithParity([&]<bool Odd>(std::size_t) {
-        if (Odd)
-            ++oddNodes;
-    });
+    SecondElectrodes weighed;
+    std::vector<std::size_t> members;
+    if (!allocated([&] {
+            for (std::size_t a = 0; a < p.electrodes; ++a)
+                if (p.length(a) != 0)
+                    members.push_back(a);
+        }) ||
+        !weighed.build(p, members.data(), members.size())) {
+        logError(msg::kMemory);
+        return false;
+    }
     const auto nodes = static_cast<double>(lattice.realNodes()), cells = static_cast<double>(p.cells),
-               pairs = static_cast<double>(p.pairs), quads = static_cast<double>(p.quads);
-    const double evenNodes = nodes - oddNodes;
+               pairs = static_cast<double>(p.pairs), quads = static_cast<double>(p.quads),
+               weighedForms = static_cast<double>(weighed.second.size());
     const double fields = 2 * used * nodes * sizeof(double), elements = 26 * cells * sizeof(double),
                  band = kBandColumns * nodes * sizeof(double), cellVector = cells * sizeof(double);
-    // J v: the band assembled from -t v, B phi_a of every used electrode (7 terms at an even node, 19 at
-    // an odd one), each form's dot over the real nodes.
-    work.timesVector.flops =
-        (2 + 52) * cells + used * (14 * evenNodes + 38 * oddNodes) + 2 * forms * nodes + 2 * pairs;
+    // J v: the band assembled from -t v; B phi_a of every used electrode at every real node (19 products
+    // and 18 sums, an even node's 12 extra terms 0); each weighed form's dot over the rows in lanes of
+    // eight nodes.
+    const double laneNodes =
+        static_cast<double>((lattice.nx - 2 + kNodeLanes - 1) / kNodeLanes * kNodeLanes) *
+        static_cast<double>((lattice.ny - 2) * (lattice.nz - 2));
+    work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * weighedForms * laneNodes + 2 * pairs;
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
     // J' u: g_a of every used electrode over the real nodes (one multiply-add per form), then in every
     // cell K g_a (44 terms) and its dot with phi_a for each lane of the groups' vectors.
