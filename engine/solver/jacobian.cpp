@@ -995,11 +995,47 @@ bool touches(const CellsAround &box, std::size_t i0, std::size_t i1, std::size_t
 
 enum class ColumnSum { Squares, Absolute };
 
+// Each quadrupole's pairs of non-zero weight by slot, in pair order, each with its form: at a cell, a slot's
+// value is the sum over its pairs of weight x the pair's bilinear form, added in pair order from 0 as the
+// pairs add into their slots one by one.
+struct QuadrupoleForms {
+    std::vector<std::uint32_t> slotEnd; // per quadrupole and slot (4 d + slot), the end of its entries
+    std::vector<std::uint32_t> form;    // per entry, its form
+    std::vector<double> weight;         // per entry, its pair's weight
+
+    // Throws std::bad_alloc.
+    void build(const Product &p, const SecondElectrodes &forms) {
+        slotEnd.assign(4 * p.quads, 0);
+        for (std::size_t pair = 0; pair < p.pairs; ++pair)
+            if (p.weight(pair) != 0)
+                ++slotEnd[4 * p.datum(pair) + p.slot(pair)];
+        std::uint32_t total = 0;
+        for (std::uint32_t &end : slotEnd) {
+            total += end;
+            end = total;
+        }
+        form.assign(total, 0);
+        weight.assign(total, 0.0);
+        std::vector<std::uint32_t> next(slotEnd.size(), 0);
+        for (std::size_t s = 0; s < slotEnd.size(); ++s)
+            next[s] = s == 0 ? 0 : slotEnd[s - 1];
+        for (std::size_t pair = 0; pair < p.pairs; ++pair)
+            if (p.weight(pair) != 0) {
+                const std::uint32_t at = next[4 * p.datum(pair) + p.slot(pair)]++;
+                form[at] = static_cast<std::uint32_t>(forms.formOf[pair]);
+                weight[at] = p.weight(pair);
+            }
+    }
+};
+
 struct ColumnItem {
     std::size_t layer = 0;
     const Product *product = nullptr;
     ColumnSum kind = ColumnSum::Squares;
-    double *result = nullptr; // the shared cell vector; the item writes its own layer only
+    double *result = nullptr;             // the shared cell vector; the item writes its own layer only
+    const std::size_t *members = nullptr; // the electrodes with pairs
+    const SecondElectrodes *forms = nullptr;
+    const QuadrupoleForms *quadrupoleForms = nullptr;
 };
 
 // One cell's s[4 d + slot] = sum over the pairs of d's slot of weight x phi_x' K_c phi_l, for cell (i, j, k),
@@ -1047,20 +1083,23 @@ double cellColumnSum(const Product &p, ColumnSum kind, std::size_t i, std::size_
 // quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
 // the lanes of the vector steps (their corners are neighbouring nodes, so every field is read four cells at a
-// time); each lane does the operations of the one-cell arithmetic in its order. The cells left over at the
-// end of a row go one at a time.
+// time): first every bilinear form phi_x' K_c phi_l, each once, then each quadrupole from its slots' pairs;
+// each lane does the operations of the one-cell arithmetic in its order. The cells left over at the end of a
+// row go one at a time.
 template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    std::vector<double> s, corners, readingCorners, sLanes;
+    const SecondElectrodes &forms = *item.forms;
+    const QuadrupoleForms &byQuadrupole = *item.quadrupoleForms;
+    const std::size_t memberCount = forms.start.size() - 1;
+    std::vector<double> s, corners, readingCorners, formLanes;
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(sLanes, 4 * kLanes * p.quads))
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formLanes, kLanes * forms.second.size()))
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
-    const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
-                       *slot = p.pairSlot->data();
-    const double *weight = p.pairWeight->data();
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
+    const std::uint32_t *slotEnd = byQuadrupole.slotEnd.data(), *formOf = byQuadrupole.form.data();
+    const double *weightOf = byQuadrupole.weight.data();
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -1075,13 +1114,11 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             std::size_t node[8];
             for (unsigned c = 0; c < 8; ++c)
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
-            std::fill(sLanes.begin(), sLanes.end(), 0.0);
-            for (std::size_t l = 0; l < p.electrodes; ++l) {
-                const std::size_t start = p.start(l), end = start + p.length(l);
-                if (start == end)
+            for (std::size_t m = 0; m < memberCount; ++m) {
+                if (forms.start[m] == forms.start[m + 1])
                     continue;
                 Lanes fl[8], kl[8];
-                const double *phiL = p.field(l);
+                const double *phiL = p.field(item.members[m]);
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
 #pragma GCC unroll 8
@@ -1092,34 +1129,32 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                         sum += kc[8 * r + c] * fl[c];
                     kl[r] = sum;
                 }
-                Lanes e = {};
-                for (std::size_t pair = start; pair < end; ++pair) {
-                    const auto x = static_cast<std::size_t>(second[pair]);
-                    if (pair == start || second[pair] != second[pair - 1]) {
-                        const double *phiX = p.readingField(x);
-                        e = Lanes{};
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                    const double *phiX = p.readingField(forms.second[f]);
+                    Lanes e = {};
 #pragma GCC unroll 8
-                        for (unsigned c = 0; c < 8; ++c) {
-                            Lanes fx;
-                            loadLanes(fx, phiX + node[c]);
-                            e += fx * kl[c];
-                        }
+                    for (unsigned c = 0; c < 8; ++c) {
+                        Lanes fx;
+                        loadLanes(fx, phiX + node[c]);
+                        e += fx * kl[c];
                     }
-                    double *sd = sLanes.data() + kLanes * (4 * static_cast<std::size_t>(datum[pair]) +
-                                                           static_cast<std::size_t>(slot[pair] % kThroughMN));
-                    Lanes v;
-                    __builtin_memcpy(&v, sd, sizeof v);
-                    v += weight[pair] * e;
-                    __builtin_memcpy(sd, &v, sizeof v);
+                    storeLanes(formLanes.data() + kLanes * f, e);
                 }
             }
-            // The four sums side by side, each over the data in order; each datum's pairs in their
-            // order in the quadrupole.
+            // The four sums side by side, each over the data in order; each datum's slots in their order
+            // in the quadrupole.
             Lanes sum = {};
+            std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
                 Lanes part[4];
-                for (std::size_t q = 0; q < 4; ++q)
-                    loadLanes(part[q], sLanes.data() + kLanes * (4 * d + q));
+                for (std::size_t q = 0; q < 4; ++q) {
+                    part[q] = Lanes{};
+                    for (const std::uint32_t end = slotEnd[4 * d + q]; entry < end; ++entry) {
+                        Lanes e;
+                        loadLanes(e, formLanes.data() + kLanes * formOf[entry]);
+                        part[q] += weightOf[entry] * e;
+                    }
+                }
                 Lanes value = ((part[0] + part[1]) + part[2]) + part[3];
                 if (termOf && termOf[d] >= 0) {
                     const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
@@ -1176,12 +1211,21 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     p.weights = weights.data();
     DoubleVector result;
     std::vector<ColumnItem> items;
+    std::vector<std::size_t> members;
+    SecondElectrodes forms;
+    QuadrupoleForms byQuadrupole;
     try {
         if (!result.allocate(p.cells))
             throw std::bad_alloc();
         result.fill(0.0);
+        for (std::size_t a = 0; a < p.electrodes; ++a)
+            if (p.length(a) != 0)
+                members.push_back(a);
+        if (!forms.build(p, members.data(), members.size()))
+            throw std::bad_alloc();
+        byQuadrupole.build(p, forms);
         for (std::size_t k = 0; k < mesh.cz; ++k)
-            items.push_back({k, &p, kind, result.data()});
+            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
@@ -1489,9 +1533,11 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work) {
         lanes += static_cast<double>((group.size() + kLanes - 1) / kLanes * kLanes);
     work.transposeTimesVector.flops = 2 * forms * nodes + cells * (lanes * (88 + 16) + 2 * used);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
-    // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each form's dot,
-    // each pair's weighted term and each quadrupole's sum and square.
-    work.diagonal.flops = cells * (used * 128 + forms * 16 + pairs * 2 + quads * 6 + 3);
+    // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
+    // dot, each weighed pair's term and each quadrupole's sum and square.
+    const double weighedPairs = static_cast<double>(
+        std::count_if(p.pairWeight->data(), p.pairWeight->data() + p.pairs, [](double w) { return w != 0; }));
+    work.diagonal.flops = cells * (used * 128 + weighedForms * 16 + weighedPairs * 2 + quads * 6 + 3);
     work.diagonal.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     return true;
 }
