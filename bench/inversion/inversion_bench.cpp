@@ -423,7 +423,7 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
         std::printf("BENCH product %s %.4f %.4f %016llx\n", names[which], wall[2], cpu[2], checksum(out));
     }
     JacobianWork work;
-    if (!jacobianWork(survey, work))
+    if (!jacobianWork(survey, work, jt))
         return 1;
     const SolverWorkspace &workspace = globalWorkspace();
     std::vector<const DoubleMatrix *> fields{&workspace.potentials};

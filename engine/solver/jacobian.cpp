@@ -1,6 +1,7 @@
 #include "engine/solver/jacobian.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -18,11 +19,6 @@
 #include "engine/solver/locate.h"
 
 namespace {
-
-// Fixed number of electrode groups of the transposed product: each group sums its electrodes into one
-// cell vector of its own, and the groups are added in group order. It does not follow the thread
-// count, so neither do the results.
-constexpr std::size_t kTransposeGroups = 8;
 
 // Where the weights of a quadrupole's two readings follow the model (locate.h), its value w V_AB + (1 - w)
 // V_MN changes with the conductivities around its electrodes through w as well: by (V_AB - V_MN) dw/dsigma_c,
@@ -748,11 +744,14 @@ bool timesVectorPlane(TimesVectorPlane &item, JobContext &job) {
 
 // ---- J' u ----
 
+// One tile of J' u: cell rows [j0, j1) of layers [k0, k1), every electrode with forms as a member.
 struct TransposeItem {
-    const std::size_t *electrodes = nullptr; // the group's electrodes, in increasing order
-    std::size_t count = 0;
+    std::size_t j0 = 0, j1 = 0, k0 = 0, k1 = 0;
+    const std::size_t *electrodes = nullptr; // the members, by their nodes
     const Product *product = nullptr;
-    double *result = nullptr; // the group's cell vector
+    const SecondElectrodes *forms = nullptr; // the members' forms, in member order
+    const double *formWeight = nullptr;      // h[x] of each form
+    double *result = nullptr;                // the cell vector; the item writes its own cells only
 };
 
 // Position (0 to 25) of the coefficient of corners r and q in a split pattern; -1 where K is 0.
@@ -789,45 +788,38 @@ template <bool PatternA>
     (std::make_integer_sequence<unsigned, 8>{});
 }
 
-// For each electrode a of the group: g_a = sum over the distinct second electrodes x of a's pairs of
-// h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g_a for
-// every cell. The cells are taken one layer at a time, and g_a and phi_a are only ever held on the two
-// node planes of the layer's corners, the members side by side (interleaved by member, the lanes of
-// the vector steps), so the fields are read plane by plane while the cache still holds them and each
-// cell's K_c serves four members per step. Every lane does the operations of the one-electrode
-// arithmetic in its order, and each cell subtracts its members' terms in member order.
+// For each member a: g_a = sum over the distinct second electrodes x of a's pairs of h[x] phi_x, h[x] the
+// signed sum of u over the pairs (a, x); then result[c] = -sum over the members of t[c] phi_a' K_c g_a for
+// every cell of the tile. The cells are taken one layer at a time, and g_a and phi_a are only ever held on
+// the tile's rows of the two node planes of the layer's corners, the members side by side (interleaved by
+// member, the lanes of the vector steps), so the fields are read plane by plane while the cache still holds
+// them and each cell's K_c serves four members per step. Every lane does the operations of the
+// one-electrode arithmetic in its order, and each cell subtracts its members' terms in member order. A node
+// row that two tiles share is summed by both, to the same bits.
 template <bool Wide>
-[[gnu::always_inline]] inline bool transposeGroupBody(TransposeItem &item, JobContext &job) {
+[[gnu::always_inline]] inline bool transposeTileBody(TransposeItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    const std::size_t nx = mesh.nx, ny = mesh.ny, plane = nx * ny, count = item.count;
+    const SecondElectrodes &forms = *item.forms;
+    const std::size_t count = forms.start.size() - 1;
+    const std::size_t nx = mesh.nx, rows = item.j1 - item.j0 + 1, plane = nx * rows;
     const std::size_t width = (count + kLanes - 1) / kLanes * kLanes; // lanes, a multiple of kLanes
-    SecondElectrodes forms;
-    std::vector<double> h, weight, g, gPlanes, aPlanes, dots;
-    if (!forms.build(p, item.electrodes, count) || !zeros(h, p.electrodes) ||
-        !zeros(weight, forms.second.size()) || !zeros(g, nx) || !zeros(gPlanes, 2 * plane * width) ||
-        !zeros(aPlanes, 2 * plane * width) || !zeros(dots, width))
+    std::vector<double> g, gPlanes, aPlanes, dots;
+    if (!zeros(g, kLanes * nx) || !zeros(gPlanes, 2 * plane * width) || !zeros(aPlanes, 2 * plane * width) ||
+        !zeros(dots, width))
         return failJob(job, msg::kMemory);
-    for (std::size_t m = 0; m < count; ++m) {
-        const std::size_t a = item.electrodes[m], start = p.start(a), end = start + p.length(a);
-        for (std::size_t pair = start; pair < end; ++pair)
-            h[p.second(pair)] = 0;
-        for (std::size_t pair = start; pair < end; ++pair)
-            h[p.second(pair)] += p.weight(pair) * p.input[p.datum(pair)];
-        for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
-            weight[f] = h[forms.second[f]];
-    }
-    // g_a and phi_a of every member on node plane kk, in the slots of the plane's parity, one row of
-    // nodes at a time (the rows of every field the group reads stay in the cache while each member sums
-    // its forms over them): g summed over the forms along the row (the sum of every node in form order),
-    // then set into its lane.
+    const double *weight = item.formWeight;
+    // g_a and phi_a of every member on the tile's rows of node plane kk, in the slots of the plane's
+    // parity, one row of nodes at a time (the rows of every field the tile reads stay in the cache while
+    // each member sums its forms over them): g summed over the forms along the row (the sum of every node in
+    // form order), then set into its lane.
     auto fillPlane = [&](std::size_t kk) __attribute__((always_inline)) {
         double *gl = gPlanes.data() + (kk & 1u) * plane * width,
                *al = aPlanes.data() + (kk & 1u) * plane * width;
-        double *gj = g.data();
-        for (std::size_t j = 1; j + 1 < ny; ++j) {
-            const std::size_t row = kk * plane + nx * j;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t row = kk * mesh.nx * mesh.ny + nx * (item.j0 + 1 + r);
             for (std::size_t m = 0; m < count; ++m) {
+                double *gj = g.data() + nx * (m % kLanes);
                 std::fill(gj, gj + nx, 0.0);
                 // Four forms at a time, each node's terms added in form order as one form at a time adds
                 // them.
@@ -877,28 +869,40 @@ template <bool Wide>
                     for (; i + 1 < nx; ++i)
                         gj[i] += w * pj[i];
                 }
-                const double *phiA = p.field(item.electrodes[m]) + row;
-                double *gRow = gl + width * nx * j + m, *aRow = al + width * nx * j + m;
+                // Four members' rows at a time go into their lanes, a vector per node.
+                if (m % kLanes != kLanes - 1 && m + 1 != count)
+                    continue;
+                const std::size_t m0 = m / kLanes * kLanes;
+                const double *phiA[kLanes];
+                for (std::size_t l = 0; l < kLanes; ++l)
+                    phiA[l] = m0 + l <= m ? p.field(item.electrodes[m0 + l]) + row : nullptr;
+                double *gRow = gl + width * nx * r + m0, *aRow = al + width * nx * r + m0;
                 for (std::size_t i = 0; i < nx; ++i) {
-                    gRow[width * i] = gj[i];
-                    aRow[width * i] = phiA[i];
+                    Lanes gv = {}, av = {};
+                    for (std::size_t l = 0; l < kLanes; ++l)
+                        if (phiA[l]) {
+                            gv[l] = g[nx * l + i];
+                            av[l] = phiA[l][i];
+                        }
+                    storeLanes(gRow + width * i, gv);
+                    storeLanes(aRow + width * i, av);
                 }
             }
         }
     };
-    for (std::size_t k = 0; k < mesh.cz; ++k) {
+    for (std::size_t k = item.k0; k < item.k1; ++k) {
         if (job.isCancelled())
             return false;
-        if (k == 0)
-            fillPlane(1);
+        if (k == item.k0)
+            fillPlane(k + 1);
         fillPlane(k + 2);
         const double *gUpper = gPlanes.data() + ((k + 1) & 1u) * plane * width,
                      *gLower = gPlanes.data() + ((k + 2) & 1u) * plane * width,
                      *aUpper = aPlanes.data() + ((k + 1) & 1u) * plane * width,
                      *aLower = aPlanes.data() + ((k + 2) & 1u) * plane * width;
-        for (std::size_t j = 0; j < mesh.cy; ++j)
+        for (std::size_t j = item.j0; j < item.j1; ++j)
             for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j + 1);
+                const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j - item.j0);
                 const double *coefficient = p.elementMatrices->rowData(c);
                 const bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
                 const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + nx),
@@ -919,10 +923,10 @@ template <bool Wide>
 #pragma GCC unroll 8
                     for (unsigned r = 0; r < 8; ++r)
                         dot += fa[r] * kg[r];
-                    __builtin_memcpy(dots.data() + l, &dot, sizeof dot);
+                    storeLanes(dots.data() + l, dot);
                 }
                 const double t = p.factor[c];
-                double value = item.result[c];
+                double value = 0;
                 for (std::size_t m = 0; m < count; ++m)
                     value -= t * dots[m];
                 item.result[c] = value;
@@ -931,59 +935,49 @@ template <bool Wide>
     return true;
 }
 
-bool transposeGroupPlain(TransposeItem &item, JobContext &job) {
-    return transposeGroupBody<false>(item, job);
+bool transposeTilePlain(TransposeItem &item, JobContext &job) {
+    return transposeTileBody<false>(item, job);
 }
 
-[[gnu::target("avx")]] bool transposeGroupWide(TransposeItem &item, JobContext &job) {
-    return transposeGroupBody<true>(item, job);
+[[gnu::target("avx")]] bool transposeTileWide(TransposeItem &item, JobContext &job) {
+    return transposeTileBody<true>(item, job);
 }
 
-bool transposeGroup(TransposeItem &item, JobContext &job) {
-    return hasWideVectors() ? transposeGroupWide(item, job) : transposeGroupPlain(item, job);
+bool transposeTile(TransposeItem &item, JobContext &job) {
+    return hasWideVectors() ? transposeTileWide(item, job) : transposeTilePlain(item, job);
 }
 
-// The groups of the transposed product: the electrodes with pairs, each given to the group with the
-// least work so far in order of decreasing work (work: one node pass per distinct second electrode and
-// one cell pass), each group's members by their nodes. Depends only on the pair lists and the nodes.
-std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
-    struct Work {
-        std::size_t electrode;
-        double amount;
-    };
-    // The electrodes are visited by their nodes, which their positions fix, so that neither the groups
-    // nor the order of their members follow the order of the electrode list.
+// The members of the transposed product: the electrodes with pairs, by their nodes, which their positions
+// fix, so that the order in which each cell adds their terms does not follow the order of the electrode list.
+// Throws std::bad_alloc.
+std::vector<std::size_t> transposeMembers(const Product &p) {
     std::vector<std::size_t> byNode;
     for (std::size_t a = 0; a < p.electrodes; ++a)
-        byNode.push_back(a);
+        if (p.length(a) != 0)
+            byNode.push_back(a);
     std::stable_sort(byNode.begin(), byNode.end(),
                      [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
-    std::vector<Work> work;
-    for (const std::size_t a : byNode) {
-        const std::size_t start = p.start(a), end = start + p.length(a);
-        if (start == end)
-            continue;
-        std::size_t distinct = 0;
-        for (std::size_t pair = start; pair < end; ++pair)
-            if (pair == start || p.second(pair) != p.second(pair - 1))
-                ++distinct;
-        work.push_back({a, static_cast<double>(distinct) * static_cast<double>(p.lattice.realNodes()) +
-                               4.0 * static_cast<double>(p.cells)});
-    }
-    std::stable_sort(work.begin(), work.end(),
-                     [](const Work &x, const Work &y) { return x.amount > y.amount; });
-    std::vector<std::vector<std::size_t>> groups(std::min(kTransposeGroups, work.size()));
-    std::vector<double> load(groups.size(), 0.0);
-    for (const Work &w : work) {
-        const auto least =
-            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-        groups[least].push_back(w.electrode);
-        load[least] += w.amount;
-    }
-    for (auto &group : groups)
-        std::stable_sort(group.begin(), group.end(),
-                         [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
-    return groups;
+    return byNode;
+}
+
+// Cell rows of a tile of J' u: with the two node planes of a layer held for them, each member takes some
+// 2 x 9 node rows of the mesh's width.
+constexpr std::size_t kTileRows = 8;
+
+// The tiles of J' u, {j0, j1, k0, k1} each: kTileRows cell rows, the layers split so that there are about
+// three tiles per worker. Each cell is summed by one tile in one order, so the tiles change no bit.
+// Throws std::bad_alloc.
+std::vector<std::array<std::size_t, 4>> transposeTiles(const Mesh &mesh, std::size_t workers) {
+    std::vector<std::array<std::size_t, 4>> tiles;
+    const std::size_t rowTiles = (mesh.cy + kTileRows - 1) / kTileRows;
+    if (rowTiles == 0 || mesh.cz == 0)
+        return tiles;
+    const std::size_t slabs = std::clamp<std::size_t>((3 * workers + rowTiles - 1) / rowTiles, 1, mesh.cz);
+    for (std::size_t s = 0; s < slabs; ++s)
+        for (std::size_t r = 0; r < rowTiles; ++r)
+            tiles.push_back({kTileRows * r, std::min(mesh.cy, kTileRows * (r + 1)), mesh.cz * s / slabs,
+                             mesh.cz * (s + 1) / slabs});
+    return tiles;
 }
 
 // ---- column sums: the diagonal and the absolute sum ----
@@ -1409,30 +1403,47 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
         return softwareBug("vector does not match the data");
     p.input = input.data();
     DoubleVector result;
-    std::vector<std::vector<std::size_t>> groups;
-    std::vector<std::vector<double>> partial;
+    std::vector<std::size_t> members;
+    SecondElectrodes forms;
+    std::vector<double> h, formWeight;
     std::vector<TransposeItem> items;
+    WorkerLimit &limit = workerLimit(threads);
     if (!allocated([&] {
             if (!result.allocate(p.cells))
                 throw std::bad_alloc();
             result.fill(0.0);
-            groups = transposeGroups(p);
-            // The first group sums straight into the result.
-            partial.resize(groups.empty() ? 0 : groups.size() - 1);
-            for (auto &v : partial)
-                v.assign(p.cells, 0.0);
-            for (std::size_t g = 0; g < groups.size(); ++g)
-                items.push_back(
-                    {groups[g].data(), groups[g].size(), &p, g == 0 ? result.data() : partial[g - 1].data()});
+            // The members without a form of non-zero weight add nothing.
+            std::vector<std::size_t> all = transposeMembers(p);
+            if (!forms.build(p, all.data(), all.size()))
+                throw std::bad_alloc();
+            for (std::size_t m = 0; m < all.size(); ++m)
+                if (forms.start[m] != forms.start[m + 1])
+                    members.push_back(all[m]);
+            if (!forms.build(p, members.data(), members.size()))
+                throw std::bad_alloc();
+            h.assign(p.electrodes, 0.0);
+            formWeight.assign(forms.second.size(), 0.0);
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                const std::size_t a = members[m], start = p.start(a), end = start + p.length(a);
+                for (std::size_t pair = start; pair < end; ++pair)
+                    h[p.second(pair)] = 0;
+                for (std::size_t pair = start; pair < end; ++pair)
+                    h[p.second(pair)] += p.weight(pair) * input[p.datum(pair)];
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
+                    formWeight[f] = h[forms.second[f]];
+            }
+            if (members.empty())
+                return;
+            const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+            for (const auto &tile : transposeTiles(mesh, workers))
+                items.push_back({tile[0], tile[1], tile[2], tile[3], members.data(), &p, &forms,
+                                 formWeight.data(), result.data()});
         })) {
         logError(msg::kMemory);
         return false;
     }
-    if (!runProductBatch(items, &runItem<TransposeItem, transposeGroup>, workerLimit(threads)))
+    if (!runProductBatch(items, &runItem<TransposeItem, transposeTile>, limit))
         return false;
-    for (const auto &v : partial)
-        for (std::size_t c = 0; c < p.cells; ++c)
-            result[c] += v[c];
     // The weight terms, quadrupole by quadrupole, each electrode's cells in turn.
     for (const WeightTerm &term : p.terms)
         for (unsigned e = 0; e < 4; ++e) {
@@ -1485,7 +1496,7 @@ bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weigh
     return columnSums(ColumnSum::Absolute, problem, weights, factor, output, threads);
 }
 
-bool jacobianWork(const SurveyProblem &problem, JacobianWork &work) {
+bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const JacobianThreads &threads) {
     const Mesh &mesh = problem.mesh;
     Product p;
     if (!setUpProduct(p, mesh, problem.electrodes.count, problem.dataset.count, problem.workspace,
@@ -1526,12 +1537,25 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work) {
         static_cast<double>((lattice.ny - 2) * (lattice.nz - 2));
     work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * weighedForms * laneNodes + 2 * pairs;
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
-    // J' u: g_a of every used electrode over the real nodes (one multiply-add per form), then in every
-    // cell K g_a (44 terms) and its dot with phi_a for each lane of the groups' vectors.
-    double lanes = 0;
-    for (const auto &group : transposeGroups(p))
-        lanes += static_cast<double>((group.size() + kLanes - 1) / kLanes * kLanes);
-    work.transposeTimesVector.flops = 2 * forms * nodes + cells * (lanes * (88 + 16) + 2 * used);
+    // J' u: on every node row of a tile's planes, g_a of each member with forms (one multiply-add per
+    // weighed form and real node of the row; a row that two tiles share is summed by both), then in every
+    // cell K g_a (44 terms) and its dot with phi_a in each lane, and each member's term.
+    const auto workers =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(workerLimit(threads).capacity(), 1));
+    double tileRows = 0, withForms = 0;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        if (weighed.start[m] != weighed.start[m + 1])
+            ++withForms;
+    if (!allocated([&] {
+            for (const auto &tile : transposeTiles(mesh, workers))
+                tileRows += static_cast<double>((tile[1] - tile[0] + 1) * (tile[3] - tile[2] + 1));
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    const double lanes = std::ceil(withForms / kLanes) * kLanes;
+    work.transposeTimesVector.flops = 2 * weighedForms * static_cast<double>(lattice.nx - 2) * tileRows +
+                                      cells * (lanes * (88 + 16) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
     // dot, each weighed pair's term and each quadrupole's sum and square.

@@ -26,14 +26,15 @@
 // steps (four electrodes, four cells or four nodes side by side) do each lane's operations in that order too,
 // on every vector unit. J v sums each pair's bilinear form node plane by node plane, each plane's nodes in
 // eight lanes (node i of a row in lane (i - 1) mod 8), and adds the planes in plane order. Pairs of weight 0
-// add nothing, and a bilinear form whose pairs all weigh 0 is not computed. Besides the potentials and the
-// reading fields, a product holds no more than eight cell vectors (J' u: one per fixed group of electrodes),
-// four node planes per electrode (J' u: its field and its sum of fields on the two planes of a cell layer),
-// one value per bilinear form and node plane (J v), and a few vectors of data (four of them for each running
-// item of the diagonal), pair or electrode length: never one cell vector per electrode. The image weights'
-// readings of every pair at each interface (pairs x interfaces) follow the fields' model alone: the first
-// product after a forward solve that keeps its fields computes them on the worker pool, and the workspace
-// keeps them for the products after it, so that an inversion computes them once per model.
+// add nothing, and a bilinear form whose pairs all weigh 0 is not computed. J' u gives each cell the terms of
+// every electrode in one order, by the electrodes' nodes. Besides the potentials and the reading fields, a
+// product holds no more than one cell vector (its result), for each running tile of J' u four node planes'
+// worth of the tile's rows per electrode (its field and its sum of fields on the two planes of a cell
+// layer), one value per bilinear form and node plane (J v), and a few vectors of data (four of them for each
+// running item of the diagonal), pair or electrode length: never one cell vector per electrode. The image
+// weights' readings of every pair at each interface (pairs x interfaces) follow the fields' model alone: the
+// first product after a forward solve that keeps its fields computes them on the worker pool, and the
+// workspace keeps them for the products after it, so that an inversion computes them once per model.
 //
 // Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
 // ERR "Error: Software Bug" and a line naming the fault; memory that cannot be had, ERR "Error: Memory".
@@ -87,6 +88,6 @@ struct JacobianWork {
     ProductWork timesVector, transposeTimesVector, diagonal;
 };
 
-// The work of the three products on the problem's workspace; false (with its ERR lines) when the
-// workspace does not hold the fields of a forward solve.
-bool jacobianWork(const SurveyProblem &problem, JacobianWork &work);
+// The work of the three products on the problem's workspace, run on `threads`; false (with its ERR lines)
+// when the workspace does not hold the fields of a forward solve.
+bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const JacobianThreads &threads = {});
