@@ -622,6 +622,61 @@ template <class V, class Load>
         s += c[t] * v[t];
 }
 
+// The band of J v, one node plane per item: each node's row gathers the terms of the cells around it in
+// cell order, which is the order in which the cell-by-cell assembly (assembleBandMatrix) adds them, so the
+// band is the same bits. For corner v of a cell in split pattern q, `count[q][v]` coefficient positions
+// `position[q][v][..]` go into columns `column[q][v][..]` of the corner's row.
+struct BandTerms {
+    unsigned count[2][8] = {}, position[2][8][8] = {}, column[2][8][8] = {};
+    BandTerms() {
+        for (unsigned q = 0; q < 2; ++q) {
+            const CoefficientPairs &pairs = coefficientPairs(q == 1);
+            for (unsigned t = 0; t < 26; ++t) {
+                const unsigned v = pairs[t][0], n = count[q][v]++;
+                position[q][v][n] = t;
+                column[q][v][n] = bandColumn(pairs[t][0], pairs[t][1]);
+            }
+        }
+    }
+};
+
+struct BandPlane {
+    std::size_t plane = 0;
+    const Mesh *mesh = nullptr;
+    const DoubleMatrix *elementMatrices = nullptr;
+    const double *weights = nullptr;
+    const BandTerms *terms = nullptr;
+    double *band = nullptr;
+};
+
+bool bandPlane(BandPlane &item, JobContext &) {
+    const Mesh &mesh = *item.mesh;
+    const std::size_t nx = mesh.nx, ny = mesh.ny, nk = item.plane;
+    double *rows = item.band + kBandColumns * nx * ny * nk;
+    std::fill(rows, rows + kBandColumns * nx * ny, 0.0);
+    for (std::size_t nj = 0; nj < ny; ++nj)
+        for (std::size_t ni = 0; ni < nx; ++ni) {
+            double *row = item.band + kBandColumns * mesh.nodeColumn(ni, nj, nk);
+            // The cells with this node as corner v = dx + 2 dy + 4 dz, in increasing cell order.
+            for (unsigned dz = 2; dz-- > 0;)
+                for (unsigned dy = 2; dy-- > 0;)
+                    for (unsigned dx = 2; dx-- > 0;) {
+                        if (ni < 1 + dx || nj < 1 + dy || nk < 1 + dz)
+                            continue;
+                        const std::size_t ci = ni - 1 - dx, cj = nj - 1 - dy, ck = nk - 1 - dz;
+                        if (ci >= mesh.cx || cj >= mesh.cy || ck >= mesh.cz)
+                            continue;
+                        const std::size_t cell = mesh.cellColumn(ci, cj, ck);
+                        const double w = item.weights[cell], *c = item.elementMatrices->rowData(cell);
+                        const unsigned q = mesh.nodeParity[mesh.cornerNodeColumn(ci, cj, ck, 0)] == 1 ? 1 : 0,
+                                       v = dx + 2 * dy + 4 * dz;
+                        for (unsigned t = 0; t < item.terms->count[q][v]; ++t)
+                            row[item.terms->column[q][v][t]] += w * c[item.terms->position[q][v][t]];
+                    }
+        }
+    return true;
+}
+
 // One node plane of J v: for every form (a, x), the part of phi_x' B phi_a over the plane's real nodes.
 struct TimesVectorPlane {
     std::size_t plane = 0;
@@ -1313,7 +1368,18 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     }
     for (std::size_t c = 0; c < p.cells; ++c)
         weights[c] = -(factor[c] * input[c]);
-    if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix))
+    // The band assembled from -t v, plane by plane on the worker pool.
+    static const BandTerms kBandTerms;
+    std::vector<BandPlane> bandPlanes;
+    if (!workspace.systemMatrix.allocate(kBandColumns, mesh.nx * mesh.ny * mesh.nz) || !allocated([&] {
+            for (std::size_t k = 0; k < mesh.nz; ++k)
+                bandPlanes.push_back({k, &mesh, &workspace.elementMatrices, weights.data(), &kBandTerms,
+                                      workspace.systemMatrix.data()});
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (!runProductBatch(bandPlanes, &runItem<BandPlane, bandPlane>, limit))
         return false;
     if (!runProductBatch(items, &runItem<TimesVectorPlane, timesVectorPlane>, limit))
         return false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/solver/band.h"
 #include "engine/solver/forward.h"
 #include "engine/solver/layerimages.h"
 #include "engine/testsupport/solverfixture.h"
@@ -219,6 +220,23 @@ TEST_F(JacobianTest, ResultsAreTheSameBitsForOneAndEightThreads) {
     EXPECT_TRUE(sameBits(transposeTimes(u, &one), transposeTimes(u, &eight)));
     EXPECT_TRUE(sameBits(diagonal(w, &one), diagonal(w, &eight)));
     EXPECT_TRUE(sameBits(absoluteSum(w, &one), absoluteSum(w, &eight)));
+}
+
+TEST_F(JacobianTest, TimesVectorLeavesTheBandAssembledFromItsCellWeights) {
+    const DoubleVector v = randomVector(s().cells(), 41);
+    DoubleVector weights;
+    ASSERT_TRUE(weights.allocate(s().cells()));
+    for (std::size_t c = 0; c < s().cells(); ++c)
+        weights[c] = -(s().mesh.conductivity[c] * v[c]);
+    DoubleMatrix want;
+    ASSERT_TRUE(assembleBandMatrix(s().mesh, s().workspace.elementMatrices, weights, want));
+    WorkerLimit one(1), eight(8);
+    for (WorkerLimit *limit : {&one, &eight}) {
+        timesVector(v, limit);
+        const DoubleMatrix &got = s().workspace.systemMatrix;
+        ASSERT_EQ(got.count(), want.count());
+        EXPECT_EQ(std::memcmp(got.rowData(0), want.rowData(0), want.count() * sizeof(double)), 0);
+    }
 }
 
 TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
