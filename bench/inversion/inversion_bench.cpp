@@ -28,7 +28,9 @@
 //   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8] [--models <folder>]
 //                   [--tolerance <forw_tolerance>]
 //   inversion_bench --run <threads> ...      (one child run)
-//   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five)
+//   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five,
+//                   with each one's work and rates against the streaming read of the kept fields and the
+//                   multiply-add peak, both measured on the same threads in the same run)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -259,8 +261,129 @@ unsigned long long checksum(const DoubleVector &v) {
     return h;
 }
 
+double loadAverage();
+
+// ---- the machine's limits, measured on the products' threads ----
+
+// Runs body(t) on `threads` threads at once and answers the wall seconds of the slowest.
+template <class Body> double onThreads(int threads, Body body) {
+    std::vector<std::thread> pool;
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&body, t] { body(t); });
+    for (std::thread &thread : pool)
+        thread.join();
+    return seconds(start);
+}
+
+typedef double Wide8 __attribute__((vector_size(64)));
+
+// The sum of n doubles read once in order, eight side by side: a streaming read.
+template <int Unused> [[gnu::always_inline]] inline double streamSum(const double *from, std::size_t n) {
+    Wide8 s0 = {}, s1 = {};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Wide8 a, b;
+        __builtin_memcpy(&a, from + i, sizeof a);
+        __builtin_memcpy(&b, from + i + 8, sizeof b);
+        s0 += a;
+        s1 += b;
+    }
+    double sum = 0;
+    for (; i < n; ++i)
+        sum += from[i];
+    for (int l = 0; l < 8; ++l)
+        sum += s0[l] + s1[l];
+    return sum;
+}
+[[gnu::target("avx512f")]] double streamSum512(const double *from, std::size_t n) {
+    return streamSum<0>(from, n);
+}
+[[gnu::target("avx")]] double streamSum256(const double *from, std::size_t n) {
+    return streamSum<1>(from, n);
+}
+
+// Bytes per second of a streaming read of the given rows (the kept fields), split among the threads by
+// rows: the best of five.
+double streamRate(int threads, const std::vector<const DoubleMatrix *> &fields) {
+    std::vector<std::pair<const double *, std::size_t>> rows;
+    double bytes = 0;
+    for (const DoubleMatrix *m : fields)
+        for (std::size_t r = 0; r < m->rows(); ++r) {
+            rows.push_back({m->rowData(r), m->columns()});
+            bytes += static_cast<double>(m->columns()) * sizeof(double);
+        }
+    const bool avx512 = __builtin_cpu_supports("avx512f"), avx = __builtin_cpu_supports("avx");
+    std::vector<double> sink(static_cast<std::size_t>(threads), 0.0);
+    double best = 1e30;
+    for (int repeat = 0; repeat < 5; ++repeat)
+        best = std::min(best, onThreads(threads, [&](int t) {
+                            double sum = 0;
+                            for (std::size_t r = static_cast<std::size_t>(t); r < rows.size();
+                                 r += static_cast<std::size_t>(threads))
+                                sum += avx512 ? streamSum512(rows[r].first, rows[r].second)
+                                       : avx  ? streamSum256(rows[r].first, rows[r].second)
+                                              : streamSum<2>(rows[r].first, rows[r].second);
+                            sink[static_cast<std::size_t>(t)] = sum;
+                        }));
+    double all = 0;
+    for (double v : sink)
+        all += v;
+    std::printf("BENCH stream %.0f bytes %.4f s (checksum %g)\n", bytes, best, all);
+    return bytes / best;
+}
+
+// Twelve independent multiply-add chains of eight lanes, `rounds` times: with the processor's fused
+// multiply-add when it has one (the compiler contracts a * b + c here), two operations per lane each.
+template <int Unused> [[gnu::always_inline]] inline double multiplyAddChains(std::size_t rounds) {
+    Wide8 acc[12];
+    for (int c = 0; c < 12; ++c)
+        acc[c] = Wide8{} + 1.0 + 0.01 * c;
+    const Wide8 m = Wide8{} + 0.9999999, a = Wide8{} + 1e-7;
+    for (std::size_t r = 0; r < rounds; ++r)
+#pragma GCC unroll 12
+        for (int c = 0; c < 12; ++c)
+            acc[c] = acc[c] * m + a;
+    double sum = 0;
+    for (int c = 0; c < 12; ++c)
+        for (int l = 0; l < 8; ++l)
+            sum += acc[c][l];
+    return sum;
+}
+[[gnu::target("avx512f,fma")]] double multiplyAdd512(std::size_t rounds) {
+    return multiplyAddChains<0>(rounds);
+}
+[[gnu::target("avx2,fma")]] double multiplyAdd256(std::size_t rounds) {
+    return multiplyAddChains<1>(rounds);
+}
+
+// Floating-point operations per second of the widest multiply-add units on the threads: the best of five.
+double multiplyAddPeak(int threads) {
+    constexpr std::size_t kRounds = 20'000'000;
+    const bool avx512 = __builtin_cpu_supports("avx512f"),
+               avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    std::vector<double> sink(static_cast<std::size_t>(threads), 0.0);
+    double best = 1e30;
+    for (int repeat = 0; repeat < 5; ++repeat)
+        best = std::min(best, onThreads(threads, [&](int t) {
+                            sink[static_cast<std::size_t>(t)] = avx512 ? multiplyAdd512(kRounds)
+                                                                : avx2 ? multiplyAdd256(kRounds)
+                                                                       : multiplyAddChains<2>(kRounds);
+                        }));
+    const double flops = 2.0 * 12 * 8 * static_cast<double>(kRounds) * threads;
+    std::printf("BENCH peak %s %.0f flops %.4f s (checksum %g)\n",
+                avx512 ? "avx512-fma"
+                : avx2 ? "avx2-fma"
+                       : "sse2",
+                flops, best, sink[0]);
+    return flops / best;
+}
+
 // J v, J^T u and the diagonal on the fields of a full forward model of the starting model, each five
-// times: the median wall and CPU seconds of each, and a checksum of its result.
+// times: the median wall and CPU seconds of each, and a checksum of its result. Then each product's work,
+// its rates and the machine's two limits measured on the same threads: the streaming read of the kept
+// fields and the peak of the multiply-add units; the limit that binds is the one that allows the longer
+// time, and the ratio is the product's time over that.
 int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) {
     if (!runForwardCommand(job))
         return 1;
@@ -278,6 +401,7 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
     JacobianThreads jt;
     jt.coreCount = static_cast<std::uint64_t>(threads);
     const char *names[] = {"Jv", "JTu", "diagonal"};
+    double wallOf[3] = {}, cpuOf[3] = {};
     for (int which = 0; which < 3; ++which) {
         std::vector<double> wall, cpu;
         DoubleVector out;
@@ -294,8 +418,35 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
         }
         std::sort(wall.begin(), wall.end());
         std::sort(cpu.begin(), cpu.end());
+        wallOf[which] = wall[2];
+        cpuOf[which] = cpu[2];
         std::printf("BENCH product %s %.4f %.4f %016llx\n", names[which], wall[2], cpu[2], checksum(out));
     }
+    JacobianWork work;
+    if (!jacobianWork(survey, work, jt))
+        return 1;
+    const SolverWorkspace &workspace = globalWorkspace();
+    std::vector<const DoubleMatrix *> fields{&workspace.potentials};
+    if (!workspace.pointSourceFields)
+        fields.push_back(&workspace.readingFields);
+    const double stream = streamRate(threads, fields), peak = multiplyAddPeak(threads);
+    std::printf("\nlimits on %d threads: streaming read %.1f GB/s, multiply-add peak %.1f GFlop/s; load "
+                "average %.1f\n",
+                threads, stream / 1e9, peak / 1e9, loadAverage());
+    std::printf("  product    wall s    CPU s   GFlop    MB     GFlop/s  GB/s   at peak s  at stream s  "
+                "binds   ratio\n");
+    const ProductWork *each[3] = {&work.timesVector, &work.transposeTimesVector, &work.diagonal};
+    for (int which = 0; which < 3; ++which) {
+        const ProductWork &pw = *each[which];
+        const double atPeak = pw.flops / peak, atStream = pw.bytes / stream, time = wallOf[which];
+        const double binding = std::max(atPeak, atStream);
+        std::printf("  %-9s %7.4f %8.4f %7.2f %7.0f %9.2f %6.2f %10.4f %11.4f  %-7s %6.1f\n", names[which],
+                    time, cpuOf[which], pw.flops / 1e9, pw.bytes / 1e6, pw.flops / time / 1e9,
+                    pw.bytes / time / 1e9, atPeak, atStream, atPeak >= atStream ? "flops" : "memory",
+                    time / binding);
+    }
+    std::printf("  inner iteration (Jv + JTu): %.4f s wall, %.4f CPU s\n", wallOf[0] + wallOf[1],
+                cpuOf[0] + cpuOf[1]);
     return 0;
 }
 
@@ -322,18 +473,19 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
         return 1;
     if (bench.survey == BenchSurvey::Layered && !setLayeredModel(mesh))
         return 1;
-    // One forward model of the true model, the median of three runs.
+    // One forward model of the true model, the median of three runs (one when only the products are timed).
     std::vector<double> forwardTimes;
     const double forwardCpuStart = processCpuSeconds();
-    for (int repeat = 0; repeat < 3; ++repeat) {
+    const int forwardRuns = bench.products ? 1 : 3;
+    for (int repeat = 0; repeat < forwardRuns; ++repeat) {
         const auto forwardStart = std::chrono::steady_clock::now();
         if (!runForwardCommand(job))
             return 1;
         forwardTimes.push_back(seconds(forwardStart));
     }
-    const double forwardCpu = (processCpuSeconds() - forwardCpuStart) / 3;
+    const double forwardCpu = (processCpuSeconds() - forwardCpuStart) / forwardRuns;
     std::sort(forwardTimes.begin(), forwardTimes.end());
-    const double forward = forwardTimes[1];
+    const double forward = forwardTimes[forwardTimes.size() / 2];
     std::uint64_t seed = 1;
     for (std::size_t q = 0; q < data.count; ++q) {
         const double noise = bench.line ? 0.03 * normalNoise(seed) : [&seed] {

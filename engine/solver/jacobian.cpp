@@ -1,6 +1,7 @@
 #include "engine/solver/jacobian.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -18,11 +19,6 @@
 #include "engine/solver/locate.h"
 
 namespace {
-
-// Fixed number of electrode groups of the transposed product: each group sums its electrodes into one
-// cell vector of its own, and the groups are added in group order. It does not follow the thread
-// count, so neither do the results.
-constexpr std::size_t kTransposeGroups = 8;
 
 // Where the weights of a quadrupole's two readings follow the model (locate.h), its value w V_AB + (1 - w)
 // V_MN changes with the conductivities around its electrodes through w as well: by (V_AB - V_MN) dw/dsigma_c,
@@ -514,22 +510,34 @@ bool forRanges(std::size_t n, WorkerLimit &limit, const std::function<void(std::
 
 // ---- J v ----
 
-// The distinct second electrodes of each first electrode's pairs, in pair order (the pairs are sorted by
-// their second electrode, so consecutive pairs with the same one share a bilinear form).
+// The distinct second electrodes of each member's pairs, in pair order (the pairs are sorted by their second
+// electrode, so consecutive pairs with the same one share a bilinear form), and the form of every pair. A
+// second electrode whose pairs all weigh 0 adds nothing to any product: it has no form, and its pairs read 0.
+constexpr std::size_t kNoForm = static_cast<std::size_t>(-1);
+
 struct SecondElectrodes {
     std::vector<std::size_t> start;  // of each member's run in `second`, one more than the members
     std::vector<std::size_t> second; // electrode of each form
+    std::vector<std::size_t> formOf; // per pair, its form or kNoForm
 
     bool build(const Product &p, const std::size_t *members, std::size_t count) {
         try {
             start.clear();
             second.clear();
+            formOf.assign(p.pairs, kNoForm);
             for (std::size_t m = 0; m < count; ++m) {
                 start.push_back(second.size());
-                const std::size_t a = members[m], begin = p.start(a), end = begin + p.length(a);
-                for (std::size_t pair = begin; pair < end; ++pair)
-                    if (pair == begin || p.second(pair) != p.second(pair - 1))
+                const std::size_t a = members[m], end = p.start(a) + p.length(a);
+                for (std::size_t pair = p.start(a); pair < end;) {
+                    std::size_t runEnd = pair;
+                    bool weighs = false;
+                    for (; runEnd < end && p.second(runEnd) == p.second(pair); ++runEnd)
+                        weighs = weighs || p.weight(runEnd) != 0;
+                    if (weighs)
                         second.push_back(p.second(pair));
+                    for (; pair < runEnd; ++pair)
+                        formOf[pair] = weighs ? second.size() - 1 : kNoForm;
+                }
             }
             start.push_back(second.size());
             return true;
@@ -539,101 +547,267 @@ struct SecondElectrodes {
     }
 };
 
-struct TimesVectorItem {
-    const std::size_t *electrodes = nullptr; // the item's first electrodes
-    std::size_t count = 0;
-    const Product *product = nullptr;
-    const DoubleMatrix *band = nullptr; // B, assembled from -t v
-    double *pairValues = nullptr;       // phi_x' B phi_a of each pair
-};
-
-// For each member a and each distinct second electrode x of its pairs, phi_x . (B phi_a) over the real
-// nodes in increasing order. The nodes are taken one x row at a time: B phi_a of the row (as the band
-// product computes it), then every form of a adds the row's terms, so the band rows and the fields'
-// rows are read from the cache by all the members and forms that use them.
-bool timesVectorElectrodes(TimesVectorItem &item, JobContext &job) {
-    const Product &p = *item.product;
-    const NodeLattice &lattice = p.lattice;
-    const std::size_t nx = lattice.nx, ny = lattice.ny, nz = lattice.nz;
-    SecondElectrodes forms;
-    std::vector<double> sums, q;
-    if (!forms.build(p, item.electrodes, item.count) || !zeros(sums, forms.second.size()) || !zeros(q, nx))
-        return failJob(job, msg::kMemory);
-    const double *b = item.band->rowData(0);
-    const BandOffsets offsets(nx, ny);
-    const std::ptrdiff_t *o = offsets.offset;
-    for (std::size_t k = 1; k + 1 < nz; ++k) {
-        if (job.isCancelled())
-            return false;
-        for (std::size_t j = 1; j + 1 < ny; ++j) {
-            const std::size_t base = nx * (j + ny * k);
-            for (std::size_t m = 0; m < item.count; ++m) {
-                const double *phiA = p.field(item.electrodes[m]);
-                for (std::size_t i = 1; i + 1 < nx; ++i) {
-                    const auto node = static_cast<std::ptrdiff_t>(base + i);
-                    q[i] = ((i + j + k) & 1u) != 0 ? bandRowProduct<true, false>(b, o, node, phiA)
-                                                   : bandRowProduct<false, false>(b, o, node, phiA);
-                }
-                // Four forms at a time: four sums that do not wait for each other, each still added
-                // node by node.
-                std::size_t f = forms.start[m];
-                const std::size_t end = forms.start[m + 1];
-                for (; f + 4 <= end; f += 4) {
-                    const double *x0 = p.readingField(forms.second[f]) + base,
-                                 *x1 = p.readingField(forms.second[f + 1]) + base,
-                                 *x2 = p.readingField(forms.second[f + 2]) + base,
-                                 *x3 = p.readingField(forms.second[f + 3]) + base;
-                    double s0 = sums[f], s1 = sums[f + 1], s2 = sums[f + 2], s3 = sums[f + 3];
-                    for (std::size_t i = 1; i + 1 < nx; ++i) {
-                        const double qi = q[i];
-                        s0 += x0[i] * qi;
-                        s1 += x1[i] * qi;
-                        s2 += x2[i] * qi;
-                        s3 += x3[i] * qi;
-                    }
-                    sums[f] = s0;
-                    sums[f + 1] = s1;
-                    sums[f + 2] = s2;
-                    sums[f + 3] = s3;
-                }
-                for (; f < end; ++f) {
-                    const double *phiX = p.readingField(forms.second[f]) + base;
-                    double sum = sums[f];
-                    for (std::size_t i = 1; i + 1 < nx; ++i)
-                        sum += phiX[i] * q[i];
-                    sums[f] = sum;
-                }
-            }
-        }
-    }
-    for (std::size_t m = 0; m < item.count; ++m) {
-        const std::size_t a = item.electrodes[m], begin = p.start(a), end = begin + p.length(a);
-        std::size_t f = forms.start[m];
-        for (std::size_t pair = begin; pair < end; ++pair) {
-            if (pair != begin && p.second(pair) != p.second(pair - 1))
-                ++f;
-            item.pairValues[pair] = sums[f];
-        }
-    }
-    return true;
-}
-
-// ---- J' u ----
-
-struct TransposeItem {
-    const std::size_t *electrodes = nullptr; // the group's electrodes, in increasing order
-    std::size_t count = 0;
-    const Product *product = nullptr;
-    double *result = nullptr; // the group's cell vector
-};
-
-// Lanes of the vector steps: the group's electrodes side by side, four to a vector.
+// Four doubles side by side, the unit of the vector steps: four electrodes, four cells or four nodes. Each
+// lane does the operations of the one-lane arithmetic in its order, whether the processor takes two or
+// four doubles at a time, so the results are the same bits on every vector unit.
 constexpr std::size_t kLanes = 4;
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 
 [[gnu::always_inline]] inline void loadLanes(Lanes &v, const double *from) {
     __builtin_memcpy(&v, from, sizeof v);
 }
+
+[[gnu::always_inline]] inline void storeLanes(double *to, const Lanes &v) {
+    __builtin_memcpy(to, &v, sizeof v);
+}
+
+// The node sums of J v run in eight lanes, node i of a row in lane (i - 1) mod 8: two vectors of four, so
+// that four forms give eight sums that do not wait for each other.
+constexpr std::size_t kNodeLanes = 8;
+
+// The sum of the eight lanes, always in this order.
+[[gnu::always_inline]] inline double laneSum(const double *lanes) {
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
+// The terms of one band row product (band.h) in the order bandRowProduct adds them: the diagonal, the three
+// higher neighbours, the six of an odd node's pattern, the three lower neighbours and the six lower ones of
+// an odd node's pattern. An even node's six and six are 0 here: adding them changes no value.
+constexpr std::size_t kRowTerms = 19;
+
+// coefficient[t][i] of term t for the real nodes i = 1 .. nx - 2 of the row at `base` (stored from 0),
+// and the node offset of each term's input.
+void rowCoefficients(const double *b, const std::ptrdiff_t *o, std::size_t base, std::size_t nx,
+                     const std::vector<std::uint8_t> &parity, std::size_t span, double *coefficient,
+                     std::ptrdiff_t *offset) {
+    offset[0] = 0;
+    for (int col = 1; col < kBandColumns; ++col) {
+        offset[col] = o[col];
+        offset[kBandColumns - 1 + col] = -o[col];
+    }
+    // The terms are stored in their order of addition: diagonal, +1, +2, +3, +4 .. +9, -1, -2, -3, -4 .. -9.
+    for (std::size_t i = 1; i + 1 < nx; ++i) {
+        const auto n = static_cast<std::ptrdiff_t>(base + i);
+        const bool odd = parity[static_cast<std::size_t>(n)] == 1;
+        const std::size_t at = i - 1;
+        for (int col = 0; col < kBandColumns; ++col)
+            coefficient[span * static_cast<std::size_t>(col) + at] =
+                col < 4 || odd ? b[kBandColumns * n + col] : 0.0;
+        for (int col = 1; col < kBandColumns; ++col)
+            coefficient[span * static_cast<std::size_t>(kBandColumns - 1 + col) + at] =
+                col < 4 || odd ? b[kBandColumns * (n - o[col]) + col] : 0.0;
+    }
+}
+
+// The band row product of the nodes of one row in the lanes of V (Lanes, or one double for the nodes left
+// over at the end of a row), from their coefficients and their inputs at phi: each term as bandRowProduct
+// groups it.
+template <class V, class Load>
+[[gnu::always_inline]] inline void rowProduct(const double *coefficient, std::size_t span, const double *phi,
+                                              const std::ptrdiff_t *offset, Load load, V &s) {
+    V c[kRowTerms], v[kRowTerms];
+#pragma GCC unroll 19
+    for (std::size_t t = 0; t < kRowTerms; ++t) {
+        load(c[t], coefficient + span * t);
+        load(v[t], phi + offset[t]);
+    }
+    s = ((c[0] * v[0] + c[1] * v[1]) + c[2] * v[2]) + c[3] * v[3];
+#pragma GCC unroll 6
+    for (std::size_t t = 4; t < kBandColumns; ++t)
+        s += c[t] * v[t];
+    constexpr std::size_t kLower = kBandColumns;
+    s += (c[kLower] * v[kLower] + c[kLower + 1] * v[kLower + 1]) + c[kLower + 2] * v[kLower + 2];
+#pragma GCC unroll 6
+    for (std::size_t t = kBandColumns + 3; t < kRowTerms; ++t)
+        s += c[t] * v[t];
+}
+
+// The band of J v, one node plane per item: each node's row gathers the terms of the cells around it in
+// cell order, which is the order in which the cell-by-cell assembly (assembleBandMatrix) adds them, so the
+// band is the same bits. For corner v of a cell in split pattern q, `count[q][v]` coefficient positions
+// `position[q][v][..]` go into columns `column[q][v][..]` of the corner's row.
+struct BandTerms {
+    unsigned count[2][8] = {}, position[2][8][8] = {}, column[2][8][8] = {};
+    BandTerms() {
+        for (unsigned q = 0; q < 2; ++q) {
+            const CoefficientPairs &pairs = coefficientPairs(q == 1);
+            for (unsigned t = 0; t < 26; ++t) {
+                const unsigned v = pairs[t][0], n = count[q][v]++;
+                position[q][v][n] = t;
+                column[q][v][n] = bandColumn(pairs[t][0], pairs[t][1]);
+            }
+        }
+    }
+};
+
+struct BandPlane {
+    std::size_t plane = 0;
+    const Mesh *mesh = nullptr;
+    const DoubleMatrix *elementMatrices = nullptr;
+    const double *weights = nullptr;
+    const BandTerms *terms = nullptr;
+    double *band = nullptr;
+};
+
+bool bandPlane(BandPlane &item, JobContext &) {
+    const Mesh &mesh = *item.mesh;
+    const std::size_t nx = mesh.nx, ny = mesh.ny, nk = item.plane;
+    double *rows = item.band + kBandColumns * nx * ny * nk;
+    std::fill(rows, rows + kBandColumns * nx * ny, 0.0);
+    for (std::size_t nj = 0; nj < ny; ++nj)
+        for (std::size_t ni = 0; ni < nx; ++ni) {
+            double *row = item.band + kBandColumns * mesh.nodeColumn(ni, nj, nk);
+            // The cells with this node as corner v = dx + 2 dy + 4 dz, in increasing cell order.
+            for (unsigned dz = 2; dz-- > 0;)
+                for (unsigned dy = 2; dy-- > 0;)
+                    for (unsigned dx = 2; dx-- > 0;) {
+                        if (ni < 1 + dx || nj < 1 + dy || nk < 1 + dz)
+                            continue;
+                        const std::size_t ci = ni - 1 - dx, cj = nj - 1 - dy, ck = nk - 1 - dz;
+                        if (ci >= mesh.cx || cj >= mesh.cy || ck >= mesh.cz)
+                            continue;
+                        const std::size_t cell = mesh.cellColumn(ci, cj, ck);
+                        const double w = item.weights[cell], *c = item.elementMatrices->rowData(cell);
+                        const unsigned q = mesh.nodeParity[mesh.cornerNodeColumn(ci, cj, ck, 0)] == 1 ? 1 : 0,
+                                       v = dx + 2 * dy + 4 * dz;
+                        for (unsigned t = 0; t < item.terms->count[q][v]; ++t)
+                            row[item.terms->column[q][v][t]] += w * c[item.terms->position[q][v][t]];
+                    }
+        }
+    return true;
+}
+
+// One node plane of J v: for every form (a, x), the part of phi_x' B phi_a over the plane's real nodes.
+struct TimesVectorPlane {
+    std::size_t plane = 0;
+    const Product *product = nullptr;
+    const DoubleMatrix *band = nullptr; // B, assembled from -t v
+    const std::vector<std::uint8_t> *parity = nullptr;
+    const std::size_t *members = nullptr; // the electrodes with forms
+    const SecondElectrodes *forms = nullptr;
+    double *partial = nullptr; // one per form
+};
+
+// Row by row: B phi_a of the row for each member a (kept for the row only), then each of a's forms adds
+// phi_x B phi_a node by node into eight lane sums, node i of the row into lane (i - 1) mod 8, which go on
+// from row to row; at the end of the plane each form's eight lanes are added in one fixed order. Every
+// field row the plane reads is read while the cache holds it, by every member and form that needs it.
+template <bool Wide>
+[[gnu::always_inline]] inline bool timesVectorPlaneBody(TimesVectorPlane &item, JobContext &job) {
+    const Product &p = *item.product;
+    const std::size_t nx = p.lattice.nx, ny = p.lattice.ny, k = item.plane;
+    const std::size_t real = nx - 2, full = real / kNodeLanes, span = (full + 1) * kNodeLanes;
+    const SecondElectrodes &forms = *item.forms;
+    const std::size_t memberCount = forms.start.size() - 1, formCount = forms.second.size();
+    std::vector<double> sums, coefficient, q;
+    if (!zeros(sums, kNodeLanes * formCount) || !zeros(coefficient, kRowTerms * span) || !zeros(q, span))
+        return failJob(job, msg::kMemory);
+    const double *b = item.band->rowData(0);
+    const BandOffsets offsets(nx, ny);
+    std::ptrdiff_t offset[kRowTerms];
+    const auto vectorLoad = [](Lanes & v, const double *from) __attribute__((always_inline)) {
+        loadLanes(v, from);
+    };
+    const auto scalarLoad = [](double &v, const double *from) __attribute__((always_inline)) {
+        v = *from;
+    };
+    for (std::size_t j = 1; j + 1 < ny; ++j) {
+        if (job.isCancelled())
+            return false;
+        const std::size_t base = nx * (j + ny * k);
+        rowCoefficients(b, offsets.offset, base, nx, *item.parity, span, coefficient.data(), offset);
+        for (std::size_t m = 0; m < memberCount; ++m) {
+            const std::size_t first = forms.start[m], end = forms.start[m + 1];
+            if (first == end)
+                continue;
+            const double *phiA = p.field(item.members[m]) + base + 1;
+            std::size_t c = 0;
+            for (; c < real / kLanes; ++c) {
+                Lanes qc;
+                rowProduct(coefficient.data() + kLanes * c, span, phiA + kLanes * c, offset, vectorLoad, qc);
+                storeLanes(q.data() + kLanes * c, qc);
+            }
+            for (std::size_t i = kLanes * c; i < real; ++i)
+                rowProduct(coefficient.data() + i, span, phiA + i, offset, scalarLoad, q[i]);
+            // q is 0 past the row's last real node, so the lanes there add nothing.
+            const std::size_t chunks = (real + kNodeLanes - 1) / kNodeLanes;
+            std::size_t f = first;
+            for (; f + 4 <= end; f += 4) {
+                const double *x[4];
+                for (unsigned r = 0; r < 4; ++r)
+                    x[r] = p.readingField(forms.second[f + r]) + base + 1;
+                double *s = sums.data() + kNodeLanes * f;
+                Lanes low[4], high[4];
+                for (unsigned r = 0; r < 4; ++r) {
+                    loadLanes(low[r], s + kNodeLanes * r);
+                    loadLanes(high[r], s + kNodeLanes * r + kLanes);
+                }
+                for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
+                    Lanes qLow, qHigh;
+                    loadLanes(qLow, q.data() + n);
+                    loadLanes(qHigh, q.data() + n + kLanes);
+#pragma GCC unroll 4
+                    for (unsigned r = 0; r < 4; ++r) {
+                        Lanes xLow, xHigh;
+                        loadLanes(xLow, x[r] + n);
+                        loadLanes(xHigh, x[r] + n + kLanes);
+                        low[r] += xLow * qLow;
+                        high[r] += xHigh * qHigh;
+                    }
+                }
+                for (unsigned r = 0; r < 4; ++r) {
+                    storeLanes(s + kNodeLanes * r, low[r]);
+                    storeLanes(s + kNodeLanes * r + kLanes, high[r]);
+                }
+            }
+            for (; f < end; ++f) {
+                const double *x = p.readingField(forms.second[f]) + base + 1;
+                double *s = sums.data() + kNodeLanes * f;
+                Lanes low, high;
+                loadLanes(low, s);
+                loadLanes(high, s + kLanes);
+                for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
+                    Lanes qLow, qHigh, xLow, xHigh;
+                    loadLanes(qLow, q.data() + n);
+                    loadLanes(qHigh, q.data() + n + kLanes);
+                    loadLanes(xLow, x + n);
+                    loadLanes(xHigh, x + n + kLanes);
+                    low += xLow * qLow;
+                    high += xHigh * qHigh;
+                }
+                storeLanes(s, low);
+                storeLanes(s + kLanes, high);
+            }
+        }
+    }
+    for (std::size_t f = 0; f < formCount; ++f)
+        item.partial[f] = laneSum(sums.data() + kNodeLanes * f);
+    return true;
+}
+
+bool timesVectorPlanePlain(TimesVectorPlane &item, JobContext &job) {
+    return timesVectorPlaneBody<false>(item, job);
+}
+
+[[gnu::target("avx")]] bool timesVectorPlaneWide(TimesVectorPlane &item, JobContext &job) {
+    return timesVectorPlaneBody<true>(item, job);
+}
+
+bool timesVectorPlane(TimesVectorPlane &item, JobContext &job) {
+    return hasWideVectors() ? timesVectorPlaneWide(item, job) : timesVectorPlanePlain(item, job);
+}
+
+// ---- J' u ----
+
+// One tile of J' u: cell rows [j0, j1) of layers [k0, k1), every electrode with forms as a member.
+struct TransposeItem {
+    std::size_t j0 = 0, j1 = 0, k0 = 0, k1 = 0;
+    const std::size_t *electrodes = nullptr; // the members, by their nodes
+    const Product *product = nullptr;
+    const SecondElectrodes *forms = nullptr; // the members' forms, in member order
+    const double *formWeight = nullptr;      // h[x] of each form
+    double *result = nullptr;                // the cell vector; the item writes its own cells only
+};
 
 // Position (0 to 25) of the coefficient of corners r and q in a split pattern; -1 where K is 0.
 constexpr int coefficientPosition(bool patternA, unsigned r, unsigned q) {
@@ -669,47 +843,74 @@ template <bool PatternA>
     (std::make_integer_sequence<unsigned, 8>{});
 }
 
-// For each electrode a of the group: g_a = sum over the distinct second electrodes x of a's pairs of
-// h[x] phi_x, h[x] the signed sum of u over the pairs (a, x); then result[c] -= t[c] phi_a' K_c g_a for
-// every cell. The cells are taken one layer at a time, and g_a and phi_a are only ever held on the two
-// node planes of the layer's corners, the members side by side (interleaved by member, the lanes of
-// the vector steps), so the fields are read plane by plane while the cache still holds them and each
-// cell's K_c serves four members per step. Every lane does the operations of the one-electrode
-// arithmetic in its order, and each cell subtracts its members' terms in member order.
+// For each member a: g_a = sum over the distinct second electrodes x of a's pairs of h[x] phi_x, h[x] the
+// signed sum of u over the pairs (a, x); then result[c] = -sum over the members of t[c] phi_a' K_c g_a for
+// every cell of the tile. The cells are taken one layer at a time, and g_a and phi_a are only ever held on
+// the tile's rows of the two node planes of the layer's corners, the members side by side (interleaved by
+// member, the lanes of the vector steps), so the fields are read plane by plane while the cache still holds
+// them and each cell's K_c serves four members per step. Every lane does the operations of the
+// one-electrode arithmetic in its order, and each cell subtracts its members' terms in member order. A node
+// row that two tiles share is summed by both, to the same bits.
 template <bool Wide>
-[[gnu::always_inline]] inline bool transposeGroupBody(TransposeItem &item, JobContext &job) {
+[[gnu::always_inline]] inline bool transposeTileBody(TransposeItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    const std::size_t nx = mesh.nx, ny = mesh.ny, plane = nx * ny, count = item.count;
+    const SecondElectrodes &forms = *item.forms;
+    const std::size_t count = forms.start.size() - 1;
+    const std::size_t nx = mesh.nx, rows = item.j1 - item.j0 + 1, plane = nx * rows;
     const std::size_t width = (count + kLanes - 1) / kLanes * kLanes; // lanes, a multiple of kLanes
-    SecondElectrodes forms;
-    std::vector<double> h, weight, g, gPlanes, aPlanes, dots;
-    if (!forms.build(p, item.electrodes, count) || !zeros(h, p.electrodes) ||
-        !zeros(weight, forms.second.size()) || !zeros(g, nx) || !zeros(gPlanes, 2 * plane * width) ||
-        !zeros(aPlanes, 2 * plane * width) || !zeros(dots, width))
+    std::vector<double> g, gPlanes, aPlanes, dots;
+    if (!zeros(g, kLanes * nx) || !zeros(gPlanes, 2 * plane * width) || !zeros(aPlanes, 2 * plane * width) ||
+        !zeros(dots, width))
         return failJob(job, msg::kMemory);
-    for (std::size_t m = 0; m < count; ++m) {
-        const std::size_t a = item.electrodes[m], start = p.start(a), end = start + p.length(a);
-        for (std::size_t pair = start; pair < end; ++pair)
-            h[p.second(pair)] = 0;
-        for (std::size_t pair = start; pair < end; ++pair)
-            h[p.second(pair)] += p.weight(pair) * p.input[p.datum(pair)];
-        for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
-            weight[f] = h[forms.second[f]];
-    }
-    // g_a and phi_a of every member on node plane kk, in the slots of the plane's parity, one row of
-    // nodes at a time (the rows of every field the group reads stay in the cache while each member sums
-    // its forms over them): g summed over the forms along the row (the sum of every node in form order),
-    // then set into its lane.
+    const double *weight = item.formWeight;
+    // g_a and phi_a of every member on the tile's rows of node plane kk, in the slots of the plane's
+    // parity, one row of nodes at a time (the rows of every field the tile reads stay in the cache while
+    // each member sums its forms over them): g summed over the forms along the row (the sum of every node in
+    // form order), then set into its lane.
     auto fillPlane = [&](std::size_t kk) __attribute__((always_inline)) {
         double *gl = gPlanes.data() + (kk & 1u) * plane * width,
                *al = aPlanes.data() + (kk & 1u) * plane * width;
-        double *gj = g.data();
-        for (std::size_t j = 1; j + 1 < ny; ++j) {
-            const std::size_t row = kk * plane + nx * j;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t row = kk * mesh.nx * mesh.ny + nx * (item.j0 + 1 + r);
             for (std::size_t m = 0; m < count; ++m) {
+                double *gj = g.data() + nx * (m % kLanes);
                 std::fill(gj, gj + nx, 0.0);
-                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                // Four forms at a time, each node's terms added in form order as one form at a time adds
+                // them.
+                std::size_t f = forms.start[m];
+                const std::size_t end = forms.start[m + 1];
+                for (; f + 4 <= end; f += 4) {
+                    const double w0 = weight[f], w1 = weight[f + 1], w2 = weight[f + 2], w3 = weight[f + 3];
+                    const double *p0 = p.readingField(forms.second[f]) + row,
+                                 *p1 = p.readingField(forms.second[f + 1]) + row,
+                                 *p2 = p.readingField(forms.second[f + 2]) + row,
+                                 *p3 = p.readingField(forms.second[f + 3]) + row;
+                    std::size_t i = 1;
+                    if constexpr (Wide)
+                        for (; i + kLanes < nx; i += kLanes) {
+                            Lanes v, x0, x1, x2, x3;
+                            loadLanes(v, gj + i);
+                            loadLanes(x0, p0 + i);
+                            loadLanes(x1, p1 + i);
+                            loadLanes(x2, p2 + i);
+                            loadLanes(x3, p3 + i);
+                            v += w0 * x0;
+                            v += w1 * x1;
+                            v += w2 * x2;
+                            v += w3 * x3;
+                            storeLanes(gj + i, v);
+                        }
+                    for (; i + 1 < nx; ++i) {
+                        double v = gj[i];
+                        v += w0 * p0[i];
+                        v += w1 * p1[i];
+                        v += w2 * p2[i];
+                        v += w3 * p3[i];
+                        gj[i] = v;
+                    }
+                }
+                for (; f < end; ++f) {
                     const double w = weight[f], *pj = p.readingField(forms.second[f]) + row;
                     std::size_t i = 1;
                     if constexpr (Wide)
@@ -718,33 +919,45 @@ template <bool Wide>
                             loadLanes(v, gj + i);
                             loadLanes(phiV, pj + i);
                             v += w * phiV;
-                            __builtin_memcpy(gj + i, &v, sizeof v);
+                            storeLanes(gj + i, v);
                         }
                     for (; i + 1 < nx; ++i)
                         gj[i] += w * pj[i];
                 }
-                const double *phiA = p.field(item.electrodes[m]) + row;
-                double *gRow = gl + width * nx * j + m, *aRow = al + width * nx * j + m;
+                // Four members' rows at a time go into their lanes, a vector per node.
+                if (m % kLanes != kLanes - 1 && m + 1 != count)
+                    continue;
+                const std::size_t m0 = m / kLanes * kLanes;
+                const double *phiA[kLanes];
+                for (std::size_t l = 0; l < kLanes; ++l)
+                    phiA[l] = m0 + l <= m ? p.field(item.electrodes[m0 + l]) + row : nullptr;
+                double *gRow = gl + width * nx * r + m0, *aRow = al + width * nx * r + m0;
                 for (std::size_t i = 0; i < nx; ++i) {
-                    gRow[width * i] = gj[i];
-                    aRow[width * i] = phiA[i];
+                    Lanes gv = {}, av = {};
+                    for (std::size_t l = 0; l < kLanes; ++l)
+                        if (phiA[l]) {
+                            gv[l] = g[nx * l + i];
+                            av[l] = phiA[l][i];
+                        }
+                    storeLanes(gRow + width * i, gv);
+                    storeLanes(aRow + width * i, av);
                 }
             }
         }
     };
-    for (std::size_t k = 0; k < mesh.cz; ++k) {
+    for (std::size_t k = item.k0; k < item.k1; ++k) {
         if (job.isCancelled())
             return false;
-        if (k == 0)
-            fillPlane(1);
+        if (k == item.k0)
+            fillPlane(k + 1);
         fillPlane(k + 2);
         const double *gUpper = gPlanes.data() + ((k + 1) & 1u) * plane * width,
                      *gLower = gPlanes.data() + ((k + 2) & 1u) * plane * width,
                      *aUpper = aPlanes.data() + ((k + 1) & 1u) * plane * width,
                      *aLower = aPlanes.data() + ((k + 2) & 1u) * plane * width;
-        for (std::size_t j = 0; j < mesh.cy; ++j)
+        for (std::size_t j = item.j0; j < item.j1; ++j)
             for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j + 1);
+                const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j - item.j0);
                 const double *coefficient = p.elementMatrices->rowData(c);
                 const bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
                 const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + nx),
@@ -765,10 +978,10 @@ template <bool Wide>
 #pragma GCC unroll 8
                     for (unsigned r = 0; r < 8; ++r)
                         dot += fa[r] * kg[r];
-                    __builtin_memcpy(dots.data() + l, &dot, sizeof dot);
+                    storeLanes(dots.data() + l, dot);
                 }
                 const double t = p.factor[c];
-                double value = item.result[c];
+                double value = 0;
                 for (std::size_t m = 0; m < count; ++m)
                     value -= t * dots[m];
                 item.result[c] = value;
@@ -777,59 +990,49 @@ template <bool Wide>
     return true;
 }
 
-bool transposeGroupPlain(TransposeItem &item, JobContext &job) {
-    return transposeGroupBody<false>(item, job);
+bool transposeTilePlain(TransposeItem &item, JobContext &job) {
+    return transposeTileBody<false>(item, job);
 }
 
-[[gnu::target("avx")]] bool transposeGroupWide(TransposeItem &item, JobContext &job) {
-    return transposeGroupBody<true>(item, job);
+[[gnu::target("avx")]] bool transposeTileWide(TransposeItem &item, JobContext &job) {
+    return transposeTileBody<true>(item, job);
 }
 
-bool transposeGroup(TransposeItem &item, JobContext &job) {
-    return hasWideVectors() ? transposeGroupWide(item, job) : transposeGroupPlain(item, job);
+bool transposeTile(TransposeItem &item, JobContext &job) {
+    return hasWideVectors() ? transposeTileWide(item, job) : transposeTilePlain(item, job);
 }
 
-// The groups of the transposed product: the electrodes with pairs, each given to the group with the
-// least work so far in order of decreasing work (work: one node pass per distinct second electrode and
-// one cell pass), each group's members by their nodes. Depends only on the pair lists and the nodes.
-std::vector<std::vector<std::size_t>> transposeGroups(const Product &p) {
-    struct Work {
-        std::size_t electrode;
-        double amount;
-    };
-    // The electrodes are visited by their nodes, which their positions fix, so that neither the groups
-    // nor the order of their members follow the order of the electrode list.
+// The members of the transposed product: the electrodes with pairs, by their nodes, which their positions
+// fix, so that the order in which each cell adds their terms does not follow the order of the electrode list.
+// Throws std::bad_alloc.
+std::vector<std::size_t> transposeMembers(const Product &p) {
     std::vector<std::size_t> byNode;
     for (std::size_t a = 0; a < p.electrodes; ++a)
-        byNode.push_back(a);
+        if (p.length(a) != 0)
+            byNode.push_back(a);
     std::stable_sort(byNode.begin(), byNode.end(),
                      [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
-    std::vector<Work> work;
-    for (const std::size_t a : byNode) {
-        const std::size_t start = p.start(a), end = start + p.length(a);
-        if (start == end)
-            continue;
-        std::size_t distinct = 0;
-        for (std::size_t pair = start; pair < end; ++pair)
-            if (pair == start || p.second(pair) != p.second(pair - 1))
-                ++distinct;
-        work.push_back({a, static_cast<double>(distinct) * static_cast<double>(p.lattice.realNodes()) +
-                               4.0 * static_cast<double>(p.cells)});
-    }
-    std::stable_sort(work.begin(), work.end(),
-                     [](const Work &x, const Work &y) { return x.amount > y.amount; });
-    std::vector<std::vector<std::size_t>> groups(std::min(kTransposeGroups, work.size()));
-    std::vector<double> load(groups.size(), 0.0);
-    for (const Work &w : work) {
-        const auto least =
-            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-        groups[least].push_back(w.electrode);
-        load[least] += w.amount;
-    }
-    for (auto &group : groups)
-        std::stable_sort(group.begin(), group.end(),
-                         [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
-    return groups;
+    return byNode;
+}
+
+// Cell rows of a tile of J' u: with the two node planes of a layer held for them, each member takes some
+// 2 x 9 node rows of the mesh's width.
+constexpr std::size_t kTileRows = 8;
+
+// The tiles of J' u, {j0, j1, k0, k1} each: kTileRows cell rows, the layers split so that there are about
+// three tiles per worker. Each cell is summed by one tile in one order, so the tiles change no bit.
+// Throws std::bad_alloc.
+std::vector<std::array<std::size_t, 4>> transposeTiles(const Mesh &mesh, std::size_t workers) {
+    std::vector<std::array<std::size_t, 4>> tiles;
+    const std::size_t rowTiles = (mesh.cy + kTileRows - 1) / kTileRows;
+    if (rowTiles == 0 || mesh.cz == 0)
+        return tiles;
+    const std::size_t slabs = std::clamp<std::size_t>((3 * workers + rowTiles - 1) / rowTiles, 1, mesh.cz);
+    for (std::size_t s = 0; s < slabs; ++s)
+        for (std::size_t r = 0; r < rowTiles; ++r)
+            tiles.push_back({kTileRows * r, std::min(mesh.cy, kTileRows * (r + 1)), mesh.cz * s / slabs,
+                             mesh.cz * (s + 1) / slabs});
+    return tiles;
 }
 
 // ---- column sums: the diagonal and the absolute sum ----
@@ -841,11 +1044,47 @@ bool touches(const CellsAround &box, std::size_t i0, std::size_t i1, std::size_t
 
 enum class ColumnSum { Squares, Absolute };
 
+// Each quadrupole's pairs of non-zero weight by slot, in pair order, each with its form: at a cell, a slot's
+// value is the sum over its pairs of weight x the pair's bilinear form, added in pair order from 0 as the
+// pairs add into their slots one by one.
+struct QuadrupoleForms {
+    std::vector<std::uint32_t> slotEnd; // per quadrupole and slot (4 d + slot), the end of its entries
+    std::vector<std::uint32_t> form;    // per entry, its form
+    std::vector<double> weight;         // per entry, its pair's weight
+
+    // Throws std::bad_alloc.
+    void build(const Product &p, const SecondElectrodes &forms) {
+        slotEnd.assign(4 * p.quads, 0);
+        for (std::size_t pair = 0; pair < p.pairs; ++pair)
+            if (p.weight(pair) != 0)
+                ++slotEnd[4 * p.datum(pair) + p.slot(pair)];
+        std::uint32_t total = 0;
+        for (std::uint32_t &end : slotEnd) {
+            total += end;
+            end = total;
+        }
+        form.assign(total, 0);
+        weight.assign(total, 0.0);
+        std::vector<std::uint32_t> next(slotEnd.size(), 0);
+        for (std::size_t s = 0; s < slotEnd.size(); ++s)
+            next[s] = s == 0 ? 0 : slotEnd[s - 1];
+        for (std::size_t pair = 0; pair < p.pairs; ++pair)
+            if (p.weight(pair) != 0) {
+                const std::uint32_t at = next[4 * p.datum(pair) + p.slot(pair)]++;
+                form[at] = static_cast<std::uint32_t>(forms.formOf[pair]);
+                weight[at] = p.weight(pair);
+            }
+    }
+};
+
 struct ColumnItem {
     std::size_t layer = 0;
     const Product *product = nullptr;
     ColumnSum kind = ColumnSum::Squares;
-    double *result = nullptr; // the shared cell vector; the item writes its own layer only
+    double *result = nullptr;             // the shared cell vector; the item writes its own layer only
+    const std::size_t *members = nullptr; // the electrodes with pairs
+    const SecondElectrodes *forms = nullptr;
+    const QuadrupoleForms *quadrupoleForms = nullptr;
 };
 
 // One cell's s[4 d + slot] = sum over the pairs of d's slot of weight x phi_x' K_c phi_l, for cell (i, j, k),
@@ -893,20 +1132,23 @@ double cellColumnSum(const Product &p, ColumnSum kind, std::size_t i, std::size_
 // quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
 // the lanes of the vector steps (their corners are neighbouring nodes, so every field is read four cells at a
-// time); each lane does the operations of the one-cell arithmetic in its order. The cells left over at the
-// end of a row go one at a time.
+// time): first every bilinear form phi_x' K_c phi_l, each once, then each quadrupole from its slots' pairs;
+// each lane does the operations of the one-cell arithmetic in its order. The cells left over at the end of a
+// row go one at a time.
 template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    std::vector<double> s, corners, readingCorners, sLanes;
+    const SecondElectrodes &forms = *item.forms;
+    const QuadrupoleForms &byQuadrupole = *item.quadrupoleForms;
+    const std::size_t memberCount = forms.start.size() - 1;
+    std::vector<double> s, corners, readingCorners, formLanes;
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(sLanes, 4 * kLanes * p.quads))
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formLanes, kLanes * forms.second.size()))
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
-    const std::int64_t *second = p.pairSecond->data(), *datum = p.pairDatum->data(),
-                       *slot = p.pairSlot->data();
-    const double *weight = p.pairWeight->data();
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
+    const std::uint32_t *slotEnd = byQuadrupole.slotEnd.data(), *formOf = byQuadrupole.form.data();
+    const double *weightOf = byQuadrupole.weight.data();
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -921,13 +1163,11 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             std::size_t node[8];
             for (unsigned c = 0; c < 8; ++c)
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
-            std::fill(sLanes.begin(), sLanes.end(), 0.0);
-            for (std::size_t l = 0; l < p.electrodes; ++l) {
-                const std::size_t start = p.start(l), end = start + p.length(l);
-                if (start == end)
+            for (std::size_t m = 0; m < memberCount; ++m) {
+                if (forms.start[m] == forms.start[m + 1])
                     continue;
                 Lanes fl[8], kl[8];
-                const double *phiL = p.field(l);
+                const double *phiL = p.field(item.members[m]);
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
 #pragma GCC unroll 8
@@ -938,34 +1178,32 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                         sum += kc[8 * r + c] * fl[c];
                     kl[r] = sum;
                 }
-                Lanes e = {};
-                for (std::size_t pair = start; pair < end; ++pair) {
-                    const auto x = static_cast<std::size_t>(second[pair]);
-                    if (pair == start || second[pair] != second[pair - 1]) {
-                        const double *phiX = p.readingField(x);
-                        e = Lanes{};
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                    const double *phiX = p.readingField(forms.second[f]);
+                    Lanes e = {};
 #pragma GCC unroll 8
-                        for (unsigned c = 0; c < 8; ++c) {
-                            Lanes fx;
-                            loadLanes(fx, phiX + node[c]);
-                            e += fx * kl[c];
-                        }
+                    for (unsigned c = 0; c < 8; ++c) {
+                        Lanes fx;
+                        loadLanes(fx, phiX + node[c]);
+                        e += fx * kl[c];
                     }
-                    double *sd = sLanes.data() + kLanes * (4 * static_cast<std::size_t>(datum[pair]) +
-                                                           static_cast<std::size_t>(slot[pair] % kThroughMN));
-                    Lanes v;
-                    __builtin_memcpy(&v, sd, sizeof v);
-                    v += weight[pair] * e;
-                    __builtin_memcpy(sd, &v, sizeof v);
+                    storeLanes(formLanes.data() + kLanes * f, e);
                 }
             }
-            // The four sums side by side, each over the data in order; each datum's pairs in their
-            // order in the quadrupole.
+            // The four sums side by side, each over the data in order; each datum's slots in their order
+            // in the quadrupole.
             Lanes sum = {};
+            std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
                 Lanes part[4];
-                for (std::size_t q = 0; q < 4; ++q)
-                    loadLanes(part[q], sLanes.data() + kLanes * (4 * d + q));
+                for (std::size_t q = 0; q < 4; ++q) {
+                    part[q] = Lanes{};
+                    for (const std::uint32_t end = slotEnd[4 * d + q]; entry < end; ++entry) {
+                        Lanes e;
+                        loadLanes(e, formLanes.data() + kLanes * formOf[entry]);
+                        part[q] += weightOf[entry] * e;
+                    }
+                }
                 Lanes value = ((part[0] + part[1]) + part[2]) + part[3];
                 if (termOf && termOf[d] >= 0) {
                     const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
@@ -1022,12 +1260,21 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     p.weights = weights.data();
     DoubleVector result;
     std::vector<ColumnItem> items;
+    std::vector<std::size_t> members;
+    SecondElectrodes forms;
+    QuadrupoleForms byQuadrupole;
     try {
         if (!result.allocate(p.cells))
             throw std::bad_alloc();
         result.fill(0.0);
+        for (std::size_t a = 0; a < p.electrodes; ++a)
+            if (p.length(a) != 0)
+                members.push_back(a);
+        if (!forms.build(p, members.data(), members.size()))
+            throw std::bad_alloc();
+        byQuadrupole.build(p, forms);
         for (std::size_t k = 0; k < mesh.cz; ++k)
-            items.push_back({k, &p, kind, result.data()});
+            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
@@ -1092,38 +1339,61 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return softwareBug("vector does not match the cells");
     WorkerLimit &limit = workerLimit(threads);
     DoubleVector weights, result;
-    std::vector<double> pairValues, bySlot;
-    std::vector<std::size_t> order, dealt;
-    std::vector<TimesVectorItem> items;
+    std::vector<double> pairValues, bySlot, partial;
+    std::vector<std::size_t> members;
+    std::vector<std::uint8_t> parity;
+    SecondElectrodes forms;
+    std::vector<TimesVectorPlane> items;
+    const std::size_t planes = p.lattice.nz - 2;
     try {
         if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, p.pairs) ||
             !zeros(bySlot, 4 * p.quads))
             throw std::bad_alloc();
-        // Every sum runs over the nodes in one fixed order whichever item computes it: the electrodes
-        // with pairs are dealt out to about two items per worker.
         for (std::size_t a = 0; a < p.electrodes; ++a)
             if (p.length(a) != 0)
-                order.push_back(a);
-        const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
-        const std::size_t itemCount = std::min(order.size(), 2 * workers);
-        for (std::size_t it = 0; it < itemCount; ++it) {
-            const std::size_t first = dealt.size();
-            for (std::size_t e = it; e < order.size(); e += itemCount)
-                dealt.push_back(order[e]);
-            items.push_back({nullptr, dealt.size() - first, &p, &workspace.systemMatrix, pairValues.data()});
-        }
+                members.push_back(a);
+        if (!forms.build(p, members.data(), members.size()) || !zeros(partial, planes * forms.second.size()))
+            throw std::bad_alloc();
+        parity.assign(mesh.nodeParity.count(), 0);
+        for (std::size_t n = 0; n < parity.size(); ++n)
+            parity[n] = mesh.nodeParity[n] == 1 ? 1 : 0;
+        // Each node plane is one item: every sum over a plane's nodes runs in one order whichever worker
+        // takes it, and the planes are added in plane order.
+        for (std::size_t k = 1; k + 1 < p.lattice.nz && !forms.second.empty(); ++k)
+            items.push_back({k, &p, &workspace.systemMatrix, &parity, members.data(), &forms,
+                             partial.data() + (k - 1) * forms.second.size()});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
     }
-    for (std::size_t it = 0, first = 0; it < items.size(); first += items[it].count, ++it)
-        items[it].electrodes = dealt.data() + first;
     for (std::size_t c = 0; c < p.cells; ++c)
         weights[c] = -(factor[c] * input[c]);
-    if (!assembleBandMatrix(mesh, workspace.elementMatrices, weights, workspace.systemMatrix))
+    // The band assembled from -t v, plane by plane on the worker pool.
+    static const BandTerms kBandTerms;
+    std::vector<BandPlane> bandPlanes;
+    if (!workspace.systemMatrix.allocate(kBandColumns, mesh.nx * mesh.ny * mesh.nz) || !allocated([&] {
+            for (std::size_t k = 0; k < mesh.nz; ++k)
+                bandPlanes.push_back({k, &mesh, &workspace.elementMatrices, weights.data(), &kBandTerms,
+                                      workspace.systemMatrix.data()});
+        })) {
+        logError(msg::kMemory);
         return false;
-    if (!runProductBatch(items, &runItem<TimesVectorItem, timesVectorElectrodes>, limit))
+    }
+    if (!runProductBatch(bandPlanes, &runItem<BandPlane, bandPlane>, limit))
         return false;
+    if (!runProductBatch(items, &runItem<TimesVectorPlane, timesVectorPlane>, limit))
+        return false;
+    // Each form's planes in plane order; a pair without a form reads 0.
+    const std::size_t formCount = forms.second.size();
+    for (std::size_t f = 0; f < formCount; ++f) {
+        double value = 0;
+        for (std::size_t k = 0; k < planes; ++k)
+            value += partial[k * formCount + f];
+        partial[f] = value;
+    }
+    for (std::size_t pair = 0; pair < p.pairs; ++pair)
+        if (forms.formOf[pair] != kNoForm)
+            pairValues[pair] = partial[forms.formOf[pair]];
     // What the image weights add to each quadrupole: for each interface, its reading times the change of
     // its reflection along t v, column by column (the quadrupoles shared out among the workers).
     std::vector<double> imageChange;
@@ -1199,30 +1469,47 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
         return softwareBug("vector does not match the data");
     p.input = input.data();
     DoubleVector result;
-    std::vector<std::vector<std::size_t>> groups;
-    std::vector<std::vector<double>> partial;
+    std::vector<std::size_t> members;
+    SecondElectrodes forms;
+    std::vector<double> h, formWeight;
     std::vector<TransposeItem> items;
+    WorkerLimit &limit = workerLimit(threads);
     if (!allocated([&] {
             if (!result.allocate(p.cells))
                 throw std::bad_alloc();
             result.fill(0.0);
-            groups = transposeGroups(p);
-            // The first group sums straight into the result.
-            partial.resize(groups.empty() ? 0 : groups.size() - 1);
-            for (auto &v : partial)
-                v.assign(p.cells, 0.0);
-            for (std::size_t g = 0; g < groups.size(); ++g)
-                items.push_back(
-                    {groups[g].data(), groups[g].size(), &p, g == 0 ? result.data() : partial[g - 1].data()});
+            // The members without a form of non-zero weight add nothing.
+            std::vector<std::size_t> all = transposeMembers(p);
+            if (!forms.build(p, all.data(), all.size()))
+                throw std::bad_alloc();
+            for (std::size_t m = 0; m < all.size(); ++m)
+                if (forms.start[m] != forms.start[m + 1])
+                    members.push_back(all[m]);
+            if (!forms.build(p, members.data(), members.size()))
+                throw std::bad_alloc();
+            h.assign(p.electrodes, 0.0);
+            formWeight.assign(forms.second.size(), 0.0);
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                const std::size_t a = members[m], start = p.start(a), end = start + p.length(a);
+                for (std::size_t pair = start; pair < end; ++pair)
+                    h[p.second(pair)] = 0;
+                for (std::size_t pair = start; pair < end; ++pair)
+                    h[p.second(pair)] += p.weight(pair) * input[p.datum(pair)];
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
+                    formWeight[f] = h[forms.second[f]];
+            }
+            if (members.empty())
+                return;
+            const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+            for (const auto &tile : transposeTiles(mesh, workers))
+                items.push_back({tile[0], tile[1], tile[2], tile[3], members.data(), &p, &forms,
+                                 formWeight.data(), result.data()});
         })) {
         logError(msg::kMemory);
         return false;
     }
-    if (!runProductBatch(items, &runItem<TransposeItem, transposeGroup>, workerLimit(threads)))
+    if (!runProductBatch(items, &runItem<TransposeItem, transposeTile>, limit))
         return false;
-    for (const auto &v : partial)
-        for (std::size_t c = 0; c < p.cells; ++c)
-            result[c] += v[c];
     // The weight terms, quadrupole by quadrupole, each electrode's cells in turn.
     for (const WeightTerm &term : p.terms)
         for (unsigned e = 0; e < 4; ++e) {
@@ -1273,4 +1560,74 @@ bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights,
 bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights,
                          const DoubleVector &factor, DoubleVector &output, const JacobianThreads &threads) {
     return columnSums(ColumnSum::Absolute, problem, weights, factor, output, threads);
+}
+
+bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const JacobianThreads &threads) {
+    const Mesh &mesh = problem.mesh;
+    Product p;
+    if (!setUpProduct(p, mesh, problem.electrodes.count, problem.dataset.count, problem.workspace,
+                      mesh.conductivity))
+        return false;
+    const NodeLattice &lattice = p.lattice;
+    double used = 0, forms = 0;
+    for (std::size_t a = 0; a < p.electrodes; ++a) {
+        const std::size_t start = p.start(a), end = start + p.length(a);
+        if (start == end)
+            continue;
+        ++used;
+        for (std::size_t pair = start; pair < end; ++pair)
+            if (pair == start || p.second(pair) != p.second(pair - 1))
+                ++forms;
+    }
+    SecondElectrodes weighed;
+    std::vector<std::size_t> members;
+    if (!allocated([&] {
+            for (std::size_t a = 0; a < p.electrodes; ++a)
+                if (p.length(a) != 0)
+                    members.push_back(a);
+        }) ||
+        !weighed.build(p, members.data(), members.size())) {
+        logError(msg::kMemory);
+        return false;
+    }
+    const auto nodes = static_cast<double>(lattice.realNodes()), cells = static_cast<double>(p.cells),
+               pairs = static_cast<double>(p.pairs), quads = static_cast<double>(p.quads),
+               weighedForms = static_cast<double>(weighed.second.size());
+    const double fields = 2 * used * nodes * sizeof(double), elements = 26 * cells * sizeof(double),
+                 band = kBandColumns * nodes * sizeof(double), cellVector = cells * sizeof(double);
+    // J v: the band assembled from -t v; B phi_a of every used electrode at every real node (19 products
+    // and 18 sums, an even node's 12 extra terms 0); each weighed form's dot over the rows in lanes of
+    // eight nodes.
+    const double laneNodes =
+        static_cast<double>((lattice.nx - 2 + kNodeLanes - 1) / kNodeLanes * kNodeLanes) *
+        static_cast<double>((lattice.ny - 2) * (lattice.nz - 2));
+    work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * weighedForms * laneNodes + 2 * pairs;
+    work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
+    // J' u: on every node row of a tile's planes, g_a of each member with forms (one multiply-add per
+    // weighed form and real node of the row; a row that two tiles share is summed by both), then in every
+    // cell K g_a (44 terms) and its dot with phi_a in each lane, and each member's term.
+    const auto workers =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(workerLimit(threads).capacity(), 1));
+    double tileRows = 0, withForms = 0;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        if (weighed.start[m] != weighed.start[m + 1])
+            ++withForms;
+    if (!allocated([&] {
+            for (const auto &tile : transposeTiles(mesh, workers))
+                tileRows += static_cast<double>((tile[1] - tile[0] + 1) * (tile[3] - tile[2] + 1));
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    const double lanes = std::ceil(withForms / kLanes) * kLanes;
+    work.transposeTimesVector.flops = 2 * weighedForms * static_cast<double>(lattice.nx - 2) * tileRows +
+                                      cells * (lanes * (88 + 16) + 2 * withForms);
+    work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
+    // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
+    // dot, each weighed pair's term and each quadrupole's sum and square.
+    const double weighedPairs = static_cast<double>(
+        std::count_if(p.pairWeight->data(), p.pairWeight->data() + p.pairs, [](double w) { return w != 0; }));
+    work.diagonal.flops = cells * (used * 128 + weighedForms * 16 + weighedPairs * 2 + quads * 6 + 3);
+    work.diagonal.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
+    return true;
 }

@@ -23,14 +23,18 @@
 // Each product runs as one batch on the worker pool, under a job tree private to the call: cancelling
 // the caller's job does not stop a running product. Every sum over electrodes, quadrupoles or cells
 // adds in a fixed order, so the results are the same bits for any number of worker threads; the vector
-// steps (four electrodes or four cells side by side) do each lane's operations in that order too. Besides
-// the potentials and the reading fields, a product holds no more than eight cell vectors (J' u: one per fixed
-// group of electrodes), four node planes per electrode (J' u: its field and its sum of fields on the two
-// planes of a cell layer), and a few vectors of data (four of them for each running item of the diagonal),
-// pair or electrode length: never one cell vector per electrode. The image weights' readings of every pair
-// at each interface (pairs x interfaces) follow the fields' model alone: the first product after a forward
-// solve that keeps its fields computes them on the worker pool, and the workspace keeps them for the
-// products after it, so that an inversion computes them once per model.
+// steps (four electrodes, four cells or four nodes side by side) do each lane's operations in that order too,
+// on every vector unit. J v sums each pair's bilinear form node plane by node plane, each plane's nodes in
+// eight lanes (node i of a row in lane (i - 1) mod 8), and adds the planes in plane order. Pairs of weight 0
+// add nothing, and a bilinear form whose pairs all weigh 0 is not computed. J' u gives each cell the terms of
+// every electrode in one order, by the electrodes' nodes. Besides the potentials and the reading fields, a
+// product holds no more than one cell vector (its result), for each running tile of J' u four node planes'
+// worth of the tile's rows per electrode (its field and its sum of fields on the two planes of a cell
+// layer), one value per bilinear form and node plane (J v), and a few vectors of data (four of them for each
+// running item of the diagonal), pair or electrode length: never one cell vector per electrode. The image
+// weights' readings of every pair at each interface (pairs x interfaces) follow the fields' model alone: the
+// first product after a forward solve that keeps its fields computes them on the worker pool, and the
+// workspace keeps them for the products after it, so that an inversion computes them once per model.
 //
 // Each answers true on success. A workspace or vector that does not fit the mesh and data set gives
 // ERR "Error: Software Bug" and a line naming the fault; memory that cannot be had, ERR "Error: Memory".
@@ -72,3 +76,18 @@ bool jacobianDiagonal(const SurveyProblem &problem, const DoubleVector &weights,
 bool jacobianAbsoluteSum(const SurveyProblem &problem, const DoubleVector &weights,
                          const DoubleVector &factor, DoubleVector &output,
                          const JacobianThreads &threads = {});
+
+// The arithmetic and the memory traffic of one product on the kept fields of a forward solve, for
+// measuring how close a product runs to the machine's limits: floating-point operations as the product
+// performs them (a multiply and an add count two), and the bytes it must move at the least (every field,
+// element matrix and vector it reads or writes, once).
+struct ProductWork {
+    double flops = 0, bytes = 0;
+};
+struct JacobianWork {
+    ProductWork timesVector, transposeTimesVector, diagonal;
+};
+
+// The work of the three products on the problem's workspace, run on `threads`; false (with its ERR lines)
+// when the workspace does not hold the fields of a forward solve.
+bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const JacobianThreads &threads = {});

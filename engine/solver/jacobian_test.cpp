@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/solver/band.h"
 #include "engine/solver/forward.h"
 #include "engine/solver/layerimages.h"
 #include "engine/testsupport/solverfixture.h"
@@ -219,6 +220,23 @@ TEST_F(JacobianTest, ResultsAreTheSameBitsForOneAndEightThreads) {
     EXPECT_TRUE(sameBits(transposeTimes(u, &one), transposeTimes(u, &eight)));
     EXPECT_TRUE(sameBits(diagonal(w, &one), diagonal(w, &eight)));
     EXPECT_TRUE(sameBits(absoluteSum(w, &one), absoluteSum(w, &eight)));
+}
+
+TEST_F(JacobianTest, TimesVectorLeavesTheBandAssembledFromItsCellWeights) {
+    const DoubleVector v = randomVector(s().cells(), 41);
+    DoubleVector weights;
+    ASSERT_TRUE(weights.allocate(s().cells()));
+    for (std::size_t c = 0; c < s().cells(); ++c)
+        weights[c] = -(s().mesh.conductivity[c] * v[c]);
+    DoubleMatrix want;
+    ASSERT_TRUE(assembleBandMatrix(s().mesh, s().workspace.elementMatrices, weights, want));
+    WorkerLimit one(1), eight(8);
+    for (WorkerLimit *limit : {&one, &eight}) {
+        timesVector(v, limit);
+        const DoubleMatrix &got = s().workspace.systemMatrix;
+        ASSERT_EQ(got.count(), want.count());
+        EXPECT_EQ(std::memcmp(got.rowData(0), want.rowData(0), want.count() * sizeof(double)), 0);
+    }
 }
 
 TEST_F(JacobianTest, ZeroVectorGivesZeroAndALinearProduct) {
@@ -437,5 +455,80 @@ TEST(Jacobian, OnARoughLayeredGroundTheProductsMatchFiniteDifferencesWhereTheIma
                                {iMid - 1, 4}}) {
         SCOPED_TRACE(testing::Message() << "cell " << i << " " << k);
         expectAdjointAndFiniteDifferences(s, false, mesh.cellColumn(i, jMid, k));
+    }
+}
+
+// Two lines of electrodes on a mesh of more cell rows than one tile of J' u takes and of rows of nodes that
+// the lanes of J v do not divide, solved as an inversion solves (both readings of every quadrupole, their
+// weights following the model). The tiles, the planes and the lanes follow the thread count or the mesh,
+// never the results.
+TEST(Jacobian, OnAMeshOfManyTilesTheProductsAreAdjointAndTheSameBitsForAnyThreadCount) {
+    TestSurvey s;
+    buildRegularMesh(s.mesh, paddedAxis(-1, 12, 1, 2, 2.0), paddedAxis(-7, 7, 1, 2, 2.0),
+                     downAxis(4, 1, 2, 2.0));
+    ASSERT_GT(s.mesh.cy, 16u);
+    ASSERT_NE((s.mesh.nx - 2) % 8, 0u);
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> spread(-1.0, 1.0);
+    for (std::size_t c = 0; c < s.mesh.conductivity.count(); ++c)
+        s.mesh.conductivity[c] = 0.02 * std::exp(spread(random));
+    for (double y : {-3.0, 3.0})
+        for (int e = 0; e < 12; ++e)
+            addSurfaceElectrode(s.electrodes, 1.0 * e, y);
+    for (std::int64_t line : {0, 12}) {
+        for (std::int64_t e = 0; e + 3 < 12; ++e)
+            addQuad(s.data, line + e, line + e + 1, line + e + 2, line + e + 3);
+        for (std::int64_t e = 0; e + 5 < 12; e += 2)
+            addQuad(s.data, line + e, line + e + 5, line + e + 2, line + e + 3);
+    }
+    for (std::int64_t e = 0; e + 1 < 12; e += 3)
+        addQuad(s.data, e, e + 1, 12 + e, 12 + e + 1);
+    s.options.solve.tolerance = 1e-12;
+    s.options.solve.maxIterations = 2000;
+    JobContext job;
+    WorkerLimit four(4);
+    bool solved = false;
+    captureConsole([&] {
+        solved = runForwardModel(job, s.options, TxElectrodes::All, ForwardUse::InInversion, s.problem(),
+                                 s.mesh.conductivity, s.mesh.chargeability, &four);
+    });
+    ASSERT_TRUE(solved);
+    const std::size_t cells = s.mesh.conductivity.count();
+    const DoubleVector v = randomVector(cells, 31), u = randomVector(s.data.count, 32),
+                       w = randomVector(s.data.count, 33);
+    std::vector<DoubleVector> jv, jtu, diagonal;
+    for (std::uint64_t threads : {1, 3, 8}) {
+        WorkerLimit limit(threads);
+        DoubleVector a, b, c;
+        ASSERT_TRUE(jacobianTimesVector(s.problem(), s.mesh.conductivity, v, a, {threads, &limit}));
+        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, s.mesh.conductivity, b, {threads, &limit}));
+        ASSERT_TRUE(jacobianDiagonal(s.problem(), w, s.mesh.conductivity, c, {threads, &limit}));
+        jv.push_back(a);
+        jtu.push_back(b);
+        diagonal.push_back(c);
+    }
+    for (std::size_t run = 1; run < jv.size(); ++run) {
+        EXPECT_TRUE(sameBits(jv[run], jv[0])) << run;
+        EXPECT_TRUE(sameBits(jtu[run], jtu[0])) << run;
+        EXPECT_TRUE(sameBits(diagonal[run], diagonal[0])) << run;
+    }
+    const double left = dot(u, jv[0]), right = dot(jtu[0], v);
+    EXPECT_NEAR(left, right, 1e-10 * std::fabs(left));
+    EXPECT_GT(std::fabs(left), 0);
+    // The diagonal is the sum over the rows of J, each row J' e_d.
+    std::vector<DoubleVector> rows;
+    for (std::size_t d = 0; d < s.data.count; ++d) {
+        DoubleVector unit, row;
+        ASSERT_TRUE(unit.allocate(s.data.count));
+        unit.fill(0.0);
+        unit[d] = 1;
+        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), unit, s.mesh.conductivity, row));
+        rows.push_back(row);
+    }
+    for (std::size_t c = 0; c < cells; ++c) {
+        double squares = 0;
+        for (std::size_t d = 0; d < s.data.count; ++d)
+            squares += (w[d] * rows[d][c]) * (w[d] * rows[d][c]);
+        ASSERT_NEAR(diagonal[0][c], squares, 1e-10 * squares) << c;
     }
 }
