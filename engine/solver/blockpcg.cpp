@@ -100,8 +100,8 @@ template <bool Up, std::size_t W>
 // Row i of the scaled band's product for W interleaved vectors, term by term as bandRowProduct<Odd,
 // true, W> adds them.
 template <bool Odd, std::size_t W>
-[[gnu::always_inline]] inline void rowProduct(const Couplings &c, std::ptrdiff_t i, const double *v,
-                                              typename Pack<W>::V (&s)[Pack<W>::kVectors]) {
+[[gnu::always_inline]] inline void couplingRowProduct(const Couplings &c, std::ptrdiff_t i, const double *v,
+                                                      typename Pack<W>::V (&s)[Pack<W>::kVectors]) {
     using V = typename Pack<W>::V;
     constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
     constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
@@ -291,7 +291,7 @@ template <std::size_t W, bool All>
         lattice.forPlaneWithParity(
             k, [&]<bool Odd>(std::size_t node) __attribute__((always_inline)) {
                 V qn[kVectors];
-                rowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, qn);
+                couplingRowProduct<Odd, W>(c, static_cast<std::ptrdiff_t>(node), p, qn);
 #pragma GCC unroll 4
                 for (std::size_t n = 0; n < kVectors; ++n) {
                     V pn;
