@@ -33,7 +33,7 @@ struct Chain : TestForm {
     int questions = 0;
 
     Chain() {
-        chain.askBinFile = [this] { ++questions; };
+        chain.askBinFile = [this](const BinRun &) { ++questions; };
     }
     void start(const std::string &format) {
         chain.start(format, workspace, {prompt, dialog, starter, log, "/opt"});

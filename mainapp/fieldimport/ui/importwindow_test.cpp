@@ -381,7 +381,7 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     f.window->show();
     QApplication::processEvents();
     int dialogs = 0;
-    f.window->chain().askBinFile = [&] { ++dialogs; };
+    f.window->chain().askBinFile = [&](const fieldimport::BinRun &) { ++dialogs; };
     auto *label = f.find<QLabel>("lblImport");
     ASSERT_TRUE(label);
     auto lit = [&] { return label->palette().color(QPalette::Window) == QColor(0, 128, 0); };
