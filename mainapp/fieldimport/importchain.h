@@ -34,8 +34,8 @@ struct ImportChain {
     // "Siber-48 csv"); a missing one is refused as not available.
     std::function<TextReader(const std::string &format)> textReader;
     // Asks the user for a binary file and its option, and gives each answer to `run`, which imports it into
-    // the workspace the chain was started on; the question ends when the user closes it. Not set: the binary
-    // format does nothing.
+    // the workspace the chain was started on, with the services it was started with; `run` holds them until
+    // the question returns. Not set: the binary format does nothing.
     std::function<void(const BinRun &run)> askBinFile;
 
     // The program's chain: every arrangement step and every text reader; no question yet.
