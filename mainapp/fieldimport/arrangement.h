@@ -88,4 +88,8 @@ struct BinImportOutcome {
     std::string reason;
 };
 
+// The binary import that the dialog's "OK" runs with its request: the import chain on the workspace it was
+// started on.
+using BinRun = std::function<BinImportOutcome(const BinImportRequest &)>;
+
 } // namespace fieldimport

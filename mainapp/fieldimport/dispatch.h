@@ -1,14 +1,11 @@
-// The import button of the import workspace: by the chosen file format it opens the binary import dialog,
-// asks for a text instrument file and runs its reader, or starts one of the two converter programs.
+// The file formats of the import workspace's import button: the entries of "File format:", what the button
+// does with each (the binary import dialog, an open dialog and a text instrument reader, or one of the two
+// converter programs), and the texts it shows. The import chain (importchain.h) runs the button.
 #pragma once
 
 #include "mainapp/fieldimport/tempschedule.h"
 #include "mainapp/project/errorlog.h"
-#include "platform/filedialog.h"
-#include "platform/process.h"
-#include "platform/prompt.h"
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +16,25 @@ namespace fieldimport {
 const std::vector<std::string> &fileFormats();
 inline constexpr const char *kBinFormat = "IRIS Syscal Bin";
 
+// A text instrument format: its entry, the extension its file's name ends in, and the open dialog's filter.
+struct TextFormat {
+    const char *entry, *extension, *filter;
+};
+inline constexpr TextFormat kTextFormats[] = {
+    {"MAE Tsv", "tsv", "Tsv (*.tsv)|*.tsv|"},
+    {"PASI Txt", "txt", "Txt (*.txt)|*.txt|"},
+    {"ARES Uds", "uds", "Uds (*.uds)|*.uds|"},
+    {"Siber-48 csv", "csv", "csv (*.csv)|*.csv|"},
+};
+// A format that another program of the suite converts: its entry and the program the button starts.
+struct ConverterFormat {
+    const char *entry, *program;
+};
+inline constexpr ConverterFormat kConverterFormats[] = {
+    {"ABEM file", "QuarvoAbemConverter"},
+    {"AGI STG", "QuarvoStgConverter"},
+};
+
 inline constexpr const char *kDispatchSource = "cmdImport_click";
 inline constexpr const char *kImportFailedText = "Error in importing data set: data-set not loaded.";
 inline constexpr const char *kInvalidFormatText = "Invalid file format!";
@@ -27,24 +43,7 @@ inline constexpr const char *kInvalidFormatText = "Invalid file format!";
 // reported why.
 using TextReader = std::function<InstrumentRead(const std::string &path, TempSchedule &, ErrorLog &)>;
 
-struct DispatchServices {
-    quarvo::Prompt &prompt;
-    quarvo::FileDialog &dialog;
-    quarvo::ProcessStarter &starter;
-    ErrorLog &log;
-    std::string programFolder;
-    std::function<void()> showBinDialog;
-    // Readers by format entry ("MAE Tsv", "PASI Txt", "ARES Uds", "Siber-48 csv"); a missing one is refused
-    // as not available.
-    std::function<TextReader(const std::string &format)> textReader;
-    // Shows a schedule that a text reader produced.
-    std::function<void(TempSchedule &&)> showSchedule;
-};
-
 // The last three characters of the name, lower-cased, equal the extension.
 bool hasExtension(const std::string &path, const std::string &extension);
-
-// Starts the import of the format the text names; a text that is no entry does nothing.
-void dispatchImport(const std::string &format, DispatchServices &services);
 
 } // namespace fieldimport

@@ -2,6 +2,8 @@
 
 #include "engine/testsupport/scratchfolder.h"
 #include "mainapp/fieldimport/arrangement.h"
+#include "mainapp/fieldimport/importchain.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +25,20 @@ struct RecordingStarter : quarvo::ProcessStarter {
     }
 };
 
-struct Dispatch {
+struct Dispatch : TestForm {
     quarvo::ScriptedPrompt prompt;
     quarvo::ScriptedFileDialog dialog;
     RecordingStarter starter;
-    MemoryErrorLog log;
     int binDialogs = 0;
     std::vector<std::string> readFiles, shown;
     InstrumentRead readerResult = InstrumentRead::Read;
-    DispatchServices services{prompt, dialog, starter, log, "/opt/quarvo/bin", {}, {}, {}};
+    ImportWorkspaceModel workspace{project, &prompt};
+    ImportChain chain;
+    ChainServices services{prompt, dialog, starter, log, "/opt/quarvo/bin"};
 
     Dispatch() {
-        services.showBinDialog = [this] { ++binDialogs; };
-        services.textReader = [this](const std::string &format) -> TextReader {
+        chain.askBinFile = [this](const BinRun &) { ++binDialogs; };
+        chain.textReader = [this](const std::string &format) -> TextReader {
             if (format != "MAE Tsv")
                 return {};
             return [this](const std::string &path, TempSchedule &s, ErrorLog &) {
@@ -46,7 +49,12 @@ struct Dispatch {
                 return readerResult;
             };
         };
-        services.showSchedule = [this](TempSchedule &&s) { shown.push_back(s.file); };
+    }
+    // The import button on the format; a schedule shown is noted by its file.
+    void dispatchImport(const std::string &format) {
+        chain.start(format, workspace, services);
+        if (workspace.tempShown)
+            shown.push_back(workspace.temp.file);
     }
 };
 
@@ -68,7 +76,7 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
     for (const Case &c : cases) {
         Dispatch d;
         d.dialog.answer(c.chosen);
-        dispatchImport("MAE Tsv", d.services);
+        d.dispatchImport("MAE Tsv");
         ASSERT_EQ(d.dialog.uses().size(), 1u);
         EXPECT_EQ(d.dialog.uses()[0].filter, "Tsv (*.tsv)|*.tsv|");
         EXPECT_EQ(d.dialog.uses()[0].title, "Import field data: MAE Tsv")
@@ -91,7 +99,7 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
     Dispatch failing;
     failing.readerResult = InstrumentRead::Failed;
     failing.dialog.answer(upper);
-    dispatchImport("MAE Tsv", failing.services);
+    failing.dispatchImport("MAE Tsv");
     EXPECT_TRUE(failing.shown.empty());
     ASSERT_EQ(failing.log.entries().size(), 1u);
     EXPECT_EQ(failing.log.entries()[0].source, "cmdImport_click");
@@ -102,27 +110,27 @@ TEST(ImportDispatch, TextFormatsAskForTheirFileAndCheckIt) {
     const std::string uds = (dir / "survey.uds").string();
     std::ofstream(uds) << "x";
     later.dialog.answer(uds);
-    dispatchImport("ARES Uds", later.services);
+    later.dispatchImport("ARES Uds");
     EXPECT_EQ(later.prompt.shown().back().text, kOptionNotAvailableText);
 }
 
 TEST(ImportDispatch, BinaryDialogConvertersAndUnknownTexts) {
     Dispatch d;
-    dispatchImport("IRIS Syscal Bin", d.services);
+    d.dispatchImport("IRIS Syscal Bin");
     EXPECT_EQ(d.binDialogs, 1);
-    dispatchImport("ABEM file", d.services);
-    dispatchImport("AGI STG", d.services);
+    d.dispatchImport("ABEM file");
+    d.dispatchImport("AGI STG");
     EXPECT_EQ(d.starter.started, (std::vector<std::pair<std::string, std::string>>{
                                      {"/opt/quarvo/bin/QuarvoAbemConverter", "/opt/quarvo/bin"},
                                      {"/opt/quarvo/bin/QuarvoStgConverter", "/opt/quarvo/bin"}}));
     for (const char *text : {"iris syscal bin", "MAE", ""})
-        dispatchImport(text, d.services);
+        d.dispatchImport(text);
     EXPECT_EQ(d.binDialogs, 1);
     EXPECT_TRUE(d.dialog.uses().empty());
     EXPECT_TRUE(d.prompt.shown().empty());
 
     d.starter.succeed = false;
-    dispatchImport("ABEM file", d.services);
+    d.dispatchImport("ABEM file");
     ASSERT_EQ(d.log.entries().size(), 1u);
     EXPECT_FALSE(d.log.entries()[0].warning());
     EXPECT_EQ(d.log.entries()[0].source, "cmdImport_click");
@@ -137,7 +145,7 @@ TEST(ImportDispatch, BinaryDialogConvertersAndUnknownTexts) {
     std::filesystem::permissions(program,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     d.services.programFolder = folder.string();
-    dispatchImport("AGI STG", d.services);
+    d.dispatchImport("AGI STG");
     EXPECT_EQ(d.prompt.shown().back().text,
               "The program " + program.string() + " cannot be started: Permission denied.");
 }

@@ -1,6 +1,8 @@
 #include "mainapp/fieldimport/textreaders.h"
 
 #include "engine/testsupport/scratchfolder.h"
+#include "mainapp/fieldimport/importchain.h"
+#include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"
 
 #include <gtest/gtest.h>
@@ -301,12 +303,10 @@ TEST(TextReaders, FilesWithoutDataFailAndLeaveNoSchedule) {
             return false;
         }
     } starter;
-    MemoryErrorLog log;
-    DispatchServices services{prompt, dialog, starter, log, "", {}, textReaderFor, {}};
-    bool shown = false;
-    services.showSchedule = [&](TempSchedule &&) { shown = true; };
-    dispatchImport("ARES Uds", services);
-    EXPECT_FALSE(shown);
+    TestForm form;
+    ImportWorkspaceModel workspace{form.project, &prompt};
+    ImportChain().start("ARES Uds", workspace, {prompt, dialog, starter, form.log, ""});
+    EXPECT_FALSE(workspace.tempShown);
     ASSERT_EQ(prompt.shown().size(), 1u);
     EXPECT_EQ(prompt.shown()[0].text, kImportFailedText);
 }

@@ -180,7 +180,7 @@ TEST(EndToEnd, InstrumentFileToInvertedModelInTheViewer) {
     ASSERT_TRUE(window.projectWindows().import);
     auto *import = dynamic_cast<fieldimportui::ImportWindow *>(window.projectWindows().import->window());
     ASSERT_NE(import, nullptr);
-    import->chain().askBinFile = [&] { fieldimport::BinImportRequest request;
+    import->chain().askBinFile = [&](const fieldimport::BinRun &) { fieldimport::BinImportRequest request;
     request.option = fieldimport::BinOption::Grid3D;
     request.binFile = bin.string();
     EXPECT_EQ(import->model()

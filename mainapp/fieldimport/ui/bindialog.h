@@ -26,7 +26,7 @@ class BinFileDialog : public QDialog {
 public:
     // Runs the import chain through `run` on "OK"; the dialog closes when it imported. A failing run may
     // give its reason, which the dialog's message shows under the import error.
-    using Run = std::function<fieldimport::BinImportOutcome(const fieldimport::BinImportRequest &)>;
+    using Run = fieldimport::BinRun;
     BinFileDialog(shell::ProjectSession &session, fieldimport::BinDialogState &state, Run run,
                   QWidget *parent);
     void accept() override;

@@ -215,13 +215,8 @@ ImportWindow::ImportWindow(shell::ProjectSession &session, fieldimport::ImportCh
     model_->merged = [this](const std::string &) { afterMerge(); };
     model_->changed = [this] { refresh(); };
     if (!chain_.askBinFile)
-        chain_.askBinFile = [this] {
-            BinFileDialog dialog(
-                session_, binState_,
-                [this](const fieldimport::BinImportRequest &request) {
-                    return chain_.importBinFile(request, *model_, session_.log(), session_.prompt());
-                },
-                this);
+        chain_.askBinFile = [this](const fieldimport::BinRun &run) {
+            BinFileDialog dialog(session_, binState_, run, this);
             dialog.exec();
         };
     subscription_ = session_.subscribe([this](shell::SessionEvent event) {

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -380,7 +381,7 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     f.window->show();
     QApplication::processEvents();
     int dialogs = 0;
-    f.window->chain().askBinFile = [&] { ++dialogs; };
+    f.window->chain().askBinFile = [&](const fieldimport::BinRun &) { ++dialogs; };
     auto *label = f.find<QLabel>("lblImport");
     ASSERT_TRUE(label);
     auto lit = [&] { return label->palette().color(QPalette::Window) == QColor(0, 128, 0); };
@@ -397,6 +398,80 @@ TEST(ImportWindow, TheTaskLabelRunsTheImportAndLightsUp) {
     f.find<QToolButton>("cmdImport")->click();
     EXPECT_NE(f.prompt.shown().back().text.find("QuarvoAbemConverter cannot be started: "),
               std::string::npos);
+}
+
+// The binary format's question is the window's own dialog, and its "OK" runs the chain the window was given
+// into the window's workspace: a run that fails or is refused keeps the dialog open with its box, the one
+// that imported closes it; "Cancel" leaves the workspace as it was.
+TEST(ImportWindow, TheBinaryDialogRunsTheWindowsChainUntilItImported) {
+    WindowFixture f;
+    fieldimport::ImportChain chain;
+    int renumbered = 0;
+    chain.arrangement.renumber = [&, renumber = chain.arrangement.renumber](
+                                     fieldimport::TempSchedule &s, fieldimport::ElectrodeLayout layout,
+                                     fieldimport::StartCorner start, bool snake, ErrorLog &log) {
+        ++renumbered;
+        return renumber(s, layout, start, snake, log);
+    };
+    chain.arrangement.linkToConversionTable = nullptr;
+    f.window = std::make_unique<fieldimportui::ImportWindow>(f.session, std::move(chain));
+    f.window->show();
+    QApplication::processEvents();
+    const std::string broken = (f.dir / "broken.bin").string(), table = (f.dir / "table.txt").string();
+    std::ofstream(broken, std::ios::binary) << "no records";
+    std::ofstream(table) << "1 0 0 0 0 0 0\r\n";
+    const std::string line = f.writeBin("line.bin");
+    f.dialog.answer(broken).answer(line).answer(line).answer(table);
+
+    // The broken file, then the line as a 2D profile, in one dialog.
+    std::vector<std::string> boxes;
+    bool openAfterFailure = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), "Form_FileOpen");
+        dialog->findChild<QRadioButton *>("optProfile2")->setChecked(true);
+        dialog->findChild<QToolButton *>("cmdBin")->click();
+        dialog->findChild<QPushButton *>("cmdOK")->click();
+        openAfterFailure = dialog->isVisible();
+        boxes.push_back(f.prompt.shown().empty() ? "" : f.prompt.shown().back().text);
+        dialog->findChild<QToolButton *>("cmdBin")->click();
+        dialog->findChild<QPushButton *>("cmdOK")->click();
+    });
+    f.find<QToolButton>("cmdImport")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(openAfterFailure);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(std::string(fieldimport::kImportFailedText) + "\r\n", 0), 0u) << boxes[0];
+    EXPECT_GT(boxes[0].size(), std::string(fieldimport::kImportFailedText).size() + 2) << "with its reason";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(renumbered, 1);
+    EXPECT_TRUE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_EQ(f.window->model().temp.file, line);
+    EXPECT_EQ(f.window->model().temp.quadrupoles.size(), lineRecords().size());
+    f.find<QPushButton>("cmdCancel")->click();
+
+    // The conversion table, which this chain has not: its box, the dialog stays; "Cancel" closes it.
+    const std::size_t shownBefore = f.prompt.shown().size();
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QToolButton *>("cmdBin")->click(); // a new dialog starts without a file
+        dialog->findChild<QRadioButton *>("optProfile1")->setChecked(true);
+        dialog->findChild<QToolButton *>("cmdConversion")->click();
+        dialog->findChild<QPushButton *>("cmdOK")->click();
+        openAfterFailure = dialog->isVisible();
+        dialog->findChild<QPushButton *>("cmdCancel")->click();
+    });
+    f.find<QToolButton>("cmdImport")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(openAfterFailure);
+    ASSERT_EQ(f.prompt.shown().size(), shownBefore + 1);
+    EXPECT_EQ(f.prompt.shown().back().text, fieldimport::kOptionNotAvailableText);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(f.find<QGroupBox>("frmTemp")->isVisible());
+    EXPECT_TRUE(f.window->model().temp.empty());
+    EXPECT_EQ(renumbered, 1);
 }
 
 } // namespace
