@@ -171,6 +171,59 @@ TEST(ProjectTree, ClicksFollowGreyBoldAndDataSetRules) {
     EXPECT_TRUE(texts(tree, [](const TreeItem &i) { return i.bold; }).empty());
 }
 
+TEST(ProjectTree, EveryItemOfBothKindsDoesItsAction) {
+    using A = TreeAction;
+    using Row = std::pair<std::string, TreeAction>;
+    const std::vector<Row> mesh{{"Mesh and Resistivity/IP Model", A::None},
+                                {"Make Mesh", A::MakeMesh},
+                                {"Make Resistivity/IP Model", A::MakeModel},
+                                {"Export Mesh and Resistivity Model", A::ExportMeshRho},
+                                {"Export Mesh and IP Model", A::ExportMeshIP},
+                                {"Import Mesh and Model", A::ImportMesh},
+                                {"Load Resistivity Model", A::LoadRhoModel},
+                                {"Load IP Model", A::LoadIPModel},
+                                {"Import Resistivity/IP Model from XYZ File", A::ImportXYZ}};
+    const std::vector<Row> tail{{"Sensitivity Analysis", A::None},
+                                {"SA workspace", A::SAWorkspace},
+                                {"Data Set", A::DataSetTable},
+                                {"line1.data", A::DataSetTable}};
+    std::vector<Row> inversion{{"Schedule", A::None},
+                               {"Import field data", A::ImportWorkspace},
+                               {"Data Quality Control", A::None},
+                               {"Pseudo Plots", A::PseudoPlots},
+                               {"Reciprocals Check", A::Reciprocals},
+                               {"Cross Cable Data Plots", A::CrossCable}};
+    inversion.insert(inversion.end(), mesh.begin(), mesh.end());
+    inversion.insert(inversion.end(), {{"Data Inversion", A::None},
+                                       {"DI workspace", A::DIWorkspace},
+                                       {"Forward solver set up", A::ForwardSetUp},
+                                       {"Inverse solver set up", A::InverseSetUp}});
+    inversion.insert(inversion.end(), tail.begin(), tail.end());
+    std::vector<Row> survey{{"Schedule", A::None}, {"Schedule Maker", A::ScheduleMaker}};
+    survey.insert(survey.end(), mesh.begin(), mesh.end());
+    survey.insert(
+        survey.end(),
+        {{"Forward Modeling", A::None}, {"FM workspace", A::FMWorkspace}, {"FM set up", A::ForwardSetUp}});
+    survey.insert(survey.end(), tail.begin(), tail.end());
+    for (const auto &[kind, expected] :
+         {std::pair{"Data Inversion", inversion}, std::pair{"Survey Design", survey}}) {
+        ProjectTree tree = ProjectTree::initial(kind);
+        tree.dataSetLoaded("line1.data");
+        tree.openEveryItem();
+        std::vector<Row> clicked;
+        for (std::size_t i = 0; i < tree.items().size(); ++i) {
+            const auto action = tree.click(i);
+            ASSERT_TRUE(action) << tree.items()[i].text;
+            clicked.emplace_back(tree.items()[i].text, *action);
+            // Every click but the sensitivity workspace's marks its item and only it.
+            const bool marked = texts(tree, [](const TreeItem &t) { return t.bold; }) ==
+                                std::vector<std::string>{tree.items()[i].text};
+            EXPECT_EQ(marked, *action != A::SAWorkspace) << tree.items()[i].text;
+        }
+        EXPECT_EQ(clicked, expected) << kind;
+    }
+}
+
 TEST(MenuLinks, EachEntryClicksItsTreeItem) {
     ProjectTree inversion = ProjectTree::initial("Data Inversion");
     inversion.dataSetLoaded("line1.data");
