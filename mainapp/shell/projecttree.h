@@ -79,7 +79,12 @@ private:
     std::vector<TreeItem> items_;
 };
 
-// The action of an item, by its text and parent key.
-TreeAction treeAction(const std::string &text, const std::string &parentKey);
+// The action of an item, by its text and parent key (a data-set file's item shows the quadrupole table), and
+// whether a click marks the item bold.
+struct TreeItemClick {
+    TreeAction action = TreeAction::None;
+    bool marksBold = true;
+};
+TreeItemClick treeItemClick(const std::string &text, const std::string &parentKey);
 
 } // namespace shell
