@@ -1,6 +1,7 @@
 #include "mainapp/shell/projecttree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <string_view>
 
@@ -150,19 +151,22 @@ std::optional<TreeAction> ProjectTree::click(std::size_t index, int messagesAnsw
     return click.action;
 }
 
-std::optional<std::size_t> ProjectTree::itemFor(TreeAction action, TreeItemChoice choice) const {
-    if (choice == TreeItemChoice::DataFile) {
-        // The data file's item follows "Data Set".
-        const auto dataSet = std::find_if(items_.begin(), items_.end(),
-                                          [](const TreeItem &item) { return item.text == "Data Set"; });
-        if (dataSet == items_.end() || dataSet + 1 == items_.end())
-            return std::nullopt;
-        return static_cast<std::size_t>(dataSet - items_.begin()) + 1;
-    }
+std::optional<std::size_t> ProjectTree::itemFor(TreeAction action) const {
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (treeItemClick(items_[i].text, items_[i].parentKey).action == action)
             return i;
     return std::nullopt;
+}
+
+std::optional<std::size_t> ProjectTree::linkedItem(std::string_view text, int shift) const {
+    const auto found = std::find_if(items_.begin(), items_.end(),
+                                    [text](const TreeItem &item) { return item.text == text; });
+    if (found == items_.end())
+        return std::nullopt;
+    const auto index = (found - items_.begin()) + shift;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(items_.size()))
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 } // namespace shell

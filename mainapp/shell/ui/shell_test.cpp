@@ -218,12 +218,14 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
 TEST(MainWindow, HoldsEachSwitchedControlAndLeavesTheOthersOn) {
     Fixture f;
     // The buttons and entries that the state switches, in menu order.
-    const char *const names[] = {
-        "cmdInversion", "cmdSurvey",        "mnuInversion",    "mnuSurvey",     "cmdCloseProject",
-        "mnuClose",     "cmdViewExplorer",  "mnuExplorer",     "mnuWhite",      "mnuGrey",
-        "mnuOther",     "mnuElectrodes",    "mnuQuadrupoles",  "mnuDQC",        "mnuMakeMesh",
-        "mnuMakeResIP", "mnuExportMeshRho", "mnuExportMeshIP", "mnuImportMesh", "mnuLoadResistivity",
-        "mnuLoadIP",    "mnuXYZImport"};
+    const char *const names[] = {"cmdInversion",    "cmdSurvey", "mnuInversion",    "mnuSurvey",
+                                 "cmdCloseProject", "mnuClose",  "cmdViewExplorer", "mnuExplorer",
+                                 "mnuWhite",        "mnuGrey",   "mnuOther"};
+    // The menu entries linked to the tree that need a data set.
+    const char *const dataSetEntries[] = {"mnuElectrodes",   "mnuQuadrupoles", "mnuDQC",
+                                          "mnuMakeMesh",     "mnuMakeResIP",   "mnuExportMeshRho",
+                                          "mnuExportMeshIP", "mnuImportMesh",  "mnuLoadResistivity",
+                                          "mnuLoadIP",       "mnuXYZImport"};
     ASSERT_EQ(std::size(names), switchedControls().size());
     for (std::size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(f.window->switchedControl(switchedControls()[i]), control(*f.window, names[i])) << names[i];
@@ -232,6 +234,8 @@ TEST(MainWindow, HoldsEachSwitchedControlAndLeavesTheOthersOn) {
         ASSERT_EQ(f.window->state(), state);
         for (std::size_t i = 0; i < std::size(names); ++i)
             EXPECT_EQ(f.enabled(names[i]), isEnabled(switchedControls()[i], state)) << names[i];
+        for (const char *entry : dataSetEntries)
+            EXPECT_EQ(f.enabled(entry), state == ShellState::DataLoaded) << entry;
         for (const char *always : {"mnuImportData", "mnuConsoleInv", "cmdHelp", "cmdGraphicalViewer",
                                    "cmdSequencer", "mnuQuit", "mnuConvert", "MnuSetViewer", "mnuAbout"})
             EXPECT_TRUE(f.enabled(always)) << always;
