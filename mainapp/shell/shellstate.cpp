@@ -75,17 +75,14 @@ std::string projectBanner(const std::string &kind, int major, int minor, int rev
 
 const std::vector<LinkedEntry> &linkedEntries() {
     using M = LinkedMenu;
-    // An inversion project's tables open from its data file's item, a survey's from "Data Set".
-    constexpr TreeLink kDataFile{"Data Set", 1}, kDataSet{"Data Set", 0}, kCaption{};
+    // An inversion project's tables open from its data file's item, a survey's from "Data Set". A survey has
+    // no item "Import field data": the entry does nothing there.
+    constexpr TreeLink kDataFile{"Data Set", 1}, kDataSet{"Data Set", 0}, kPseudoPlots{"Pseudo Plots", 0},
+        kImport{"Import field data", 0}, kCaption{};
     static const std::vector<LinkedEntry> kEntries{
         {"mnuElectrodes", "Electrodes", M::DataSet, true, kDataFile, kDataSet, MenuEntry::Electrodes},
         {"mnuQuadrupoles", "Quadrupoles", M::DataSet, true, kDataFile, kDataSet, MenuEntry::Quadrupoles},
-        {"mnuDQC",
-         "Data Quality Control",
-         M::DataSet,
-         true,
-         {"Pseudo Plots", 0},
-         kDataSet,
+        {"mnuDQC", "Data Quality Control", M::DataSet, true, kPseudoPlots, kDataSet,
          MenuEntry::DataQualityControl},
         {"mnuMakeMesh", "Make Mesh", M::Mesh, true, kCaption, kCaption, {}},
         {"mnuMakeResIP", "Make Resistivity/IP Model", M::Mesh, true, kCaption, kCaption, {}},
@@ -95,14 +92,7 @@ const std::vector<LinkedEntry> &linkedEntries() {
         {"mnuLoadResistivity", "Load Resistivity Model", M::Mesh, false, kCaption, kCaption, {}},
         {"mnuLoadIP", "Load IP Model", M::Mesh, false, kCaption, kCaption, {}},
         {"mnuXYZImport", "Import Resistivity/IP Model from XYZ File", M::Mesh, false, kCaption, kCaption, {}},
-        // A survey has no item "Import field data": the entry does nothing there.
-        {"mnuImportData",
-         "Import Field Data",
-         M::File,
-         false,
-         {"Import field data", 0},
-         {"Import field data", 0},
-         MenuEntry::ImportFieldData},
+        {"mnuImportData", "Import Field Data", M::File, false, kImport, kImport, MenuEntry::ImportFieldData},
     };
     return kEntries;
 }
