@@ -9,7 +9,7 @@ namespace shell {
 namespace {
 
 // The project kinds an item belongs to from a project's start; "Data Set" belongs to none, loading adds it.
-enum Kinds : unsigned { kNoKind = 0, kInversion = 1, kSurvey = 2, kBothKinds = kInversion | kSurvey };
+constexpr unsigned kNoKind = 0, kInversion = 1, kSurvey = 2, kBothKinds = kInversion | kSurvey;
 
 struct BranchRow {
     const char *text;
@@ -60,8 +60,8 @@ constexpr ItemRow kItems[] = {
     {"SA workspace", "SA", TreeAction::SAWorkspace, kBothKinds},
 };
 
-template <typename Row, std::size_t n>
-const std::map<std::string, const Row *> &byText(const Row (&rows)[n]) {
+template <typename Row, std::size_t N>
+const std::map<std::string, const Row *> &byText(const Row (&rows)[N]) {
     static const std::map<std::string, const Row *> kByText = [&rows] {
         std::map<std::string, const Row *> m;
         for (const Row &row : rows)
