@@ -1,102 +1,121 @@
 #include "mainapp/shell/projecttree.h"
 
-#include "mainapp/shell/treeclicks.h"
-
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <map>
+#include <string_view>
 
 namespace shell {
 namespace {
 
-const std::array<const char *, 8> &meshItems() {
-    static const std::array<const char *, 8> kItems{"Make Mesh",
-                                                    "Make Resistivity/IP Model",
-                                                    "Export Mesh and Resistivity Model",
-                                                    "Export Mesh and IP Model",
-                                                    "Import Mesh and Model",
-                                                    "Load Resistivity Model",
-                                                    "Load IP Model",
-                                                    "Import Resistivity/IP Model from XYZ File"};
-    return kItems;
-}
+// The project kinds an item belongs to from a project's start; "Data Set" belongs to none, loading adds it.
+constexpr unsigned kNoKind = 0, kInversion = 1, kSurvey = 2, kBothKinds = kInversion | kSurvey;
 
-const std::map<std::string, std::string> &branches() {
-    static const std::map<std::string, std::string> kBranches{
-        {"Schedule", "S"},        {"Data Quality Control", "DQC"}, {"Mesh and Resistivity/IP Model", "M"},
-        {"Data Inversion", "DI"}, {"Forward Modeling", "FM"},      {"Sensitivity Analysis", "SA"}};
-    return kBranches;
-}
+struct BranchRow {
+    const char *text;
+    const char *key;
+    unsigned kinds;
+    bool startsGrey; // and its children with it
+};
 
-const std::map<std::string, std::string> &children() {
-    static const std::map<std::string, std::string> kChildren = [] {
-        std::map<std::string, std::string> m{{"Import field data", "S"},
-                                             {"Schedule Maker", "S"},
-                                             {"Data Set", "S"},
-                                             {"Pseudo Plots", "DQC"},
-                                             {"Reciprocals Check", "DQC"},
-                                             {"Cross Cable Data Plots", "DQC"},
-                                             {"DI workspace", "DI"},
-                                             {"Forward solver set up", "DI"},
-                                             {"Inverse solver set up", "DI"},
-                                             {"FM workspace", "FM"},
-                                             {"FM set up", "FM"},
-                                             {"SA workspace", "SA"}};
-        for (const char *text : meshItems())
-            m.emplace(std::string(text), std::string(1, 'M'));
+// The branches in tree order.
+constexpr BranchRow kBranches[] = {
+    {"Schedule", "S", kBothKinds, false},
+    {"Data Quality Control", "DQC", kInversion, true},
+    {"Mesh and Resistivity/IP Model", "M", kBothKinds, true},
+    {"Data Inversion", "DI", kInversion, false},
+    {"Forward Modeling", "FM", kSurvey, false},
+    {"Sensitivity Analysis", "SA", kBothKinds, true},
+};
+
+struct ItemRow {
+    const char *text;
+    const char *parentKey;
+    TreeAction action; // what a click on it does
+    unsigned kinds;
+    bool startsBold = false;
+};
+
+// Every item with a text of its own, in tree order under its branch.
+constexpr ItemRow kItems[] = {
+    {"Import field data", "S", TreeAction::ImportWorkspace, kInversion},
+    {"Schedule Maker", "S", TreeAction::ScheduleMaker, kSurvey},
+    {"Data Set", "S", TreeAction::DataSetTable, kNoKind},
+    {"Pseudo Plots", "DQC", TreeAction::PseudoPlots, kInversion},
+    {"Reciprocals Check", "DQC", TreeAction::Reciprocals, kInversion},
+    {"Cross Cable Data Plots", "DQC", TreeAction::CrossCable, kInversion},
+    {"Make Mesh", "M", TreeAction::MakeMesh, kBothKinds},
+    {"Make Resistivity/IP Model", "M", TreeAction::MakeModel, kBothKinds},
+    {"Export Mesh and Resistivity Model", "M", TreeAction::ExportMeshRho, kBothKinds},
+    {"Export Mesh and IP Model", "M", TreeAction::ExportMeshIP, kBothKinds},
+    {"Import Mesh and Model", "M", TreeAction::ImportMesh, kBothKinds},
+    {"Load Resistivity Model", "M", TreeAction::LoadRhoModel, kBothKinds},
+    {"Load IP Model", "M", TreeAction::LoadIPModel, kBothKinds},
+    {"Import Resistivity/IP Model from XYZ File", "M", TreeAction::ImportXYZ, kBothKinds},
+    {"DI workspace", "DI", TreeAction::DIWorkspace, kInversion, true},
+    {"Forward solver set up", "DI", TreeAction::ForwardSetUp, kInversion},
+    {"Inverse solver set up", "DI", TreeAction::InverseSetUp, kInversion},
+    {"FM workspace", "FM", TreeAction::FMWorkspace, kSurvey, true},
+    {"FM set up", "FM", TreeAction::ForwardSetUp, kSurvey},
+    {"SA workspace", "SA", TreeAction::SAWorkspace, kBothKinds},
+};
+
+template <typename Row, std::size_t N>
+const std::map<std::string, const Row *> &byText(const Row (&rows)[N]) {
+    static const std::map<std::string, const Row *> kByText = [&rows] {
+        std::map<std::string, const Row *> m;
+        for (const Row &row : rows)
+            m.emplace(row.text, &row);
         return m;
     }();
-    return kChildren;
+    return kByText;
 }
 
-TreeItem branch(const std::string &text, bool grey) {
-    return {text, branchKey(text), "", grey, false};
-}
-TreeItem child(const std::string &text, bool grey, bool bold = false) {
-    return {text, "", parentKeyOf(text), grey, bold};
+const ItemRow *itemRow(const std::string &text) {
+    const auto &rows = byText(kItems);
+    const auto it = rows.find(text);
+    return it == rows.end() ? nullptr : it->second;
 }
 
 } // namespace
 
 std::string branchKey(const std::string &text) {
-    const auto it = branches().find(text);
-    return it == branches().end() ? std::string() : it->second;
+    const auto &rows = byText(kBranches);
+    const auto it = rows.find(text);
+    return it == rows.end() ? std::string() : it->second->key;
 }
 
 std::string parentKeyOf(const std::string &text) {
     if (!branchKey(text).empty())
         return {};
-    const auto it = children().find(text);
-    return it == children().end() ? "S_W" : it->second;
+    const ItemRow *row = itemRow(text);
+    return row ? row->parentKey : "S_W";
+}
+
+TreeItemClick treeItemClick(const std::string &text, const std::string &parentKey) {
+    if (!branchKey(text).empty())
+        return {TreeAction::None, true};
+    TreeItemClick click;
+    if (const ItemRow *row = itemRow(text))
+        click.action = row->action;
+    else if (parentKey == "S_W")
+        click.action = TreeAction::DataSetTable;
+    // The sensitivity workspace leaves the bold marking where it was.
+    click.marksBold = click.action != TreeAction::SAWorkspace;
+    return click;
 }
 
 ProjectTree ProjectTree::initial(const std::string &kind) {
+    const unsigned own = kind == "Survey Design" ? kSurvey : kInversion;
     ProjectTree tree;
-    auto &v = tree.items_;
-    v.push_back(branch("Schedule", /*grey=*/false));
-    if (kind == "Survey Design") {
-        v.push_back(child("Schedule Maker", /*grey=*/false));
-    } else {
-        v.push_back(child("Import field data", /*grey=*/false));
-        v.push_back(branch("Data Quality Control", /*grey=*/true));
-        for (const char *text : {"Pseudo Plots", "Reciprocals Check", "Cross Cable Data Plots"})
-            v.push_back(child(text, /*grey=*/true));
+    for (const BranchRow &branch : kBranches) {
+        if (!(branch.kinds & own))
+            continue;
+        tree.items_.push_back({branch.text, branch.key, "", branch.startsGrey, false});
+        for (const ItemRow &item : kItems)
+            if ((item.kinds & own) && item.parentKey == std::string_view(branch.key))
+                tree.items_.push_back({item.text, "", item.parentKey, branch.startsGrey, item.startsBold});
     }
-    v.push_back(branch("Mesh and Resistivity/IP Model", /*grey=*/true));
-    for (const char *text : meshItems())
-        v.push_back(child(text, /*grey=*/true));
-    if (kind == "Survey Design") {
-        v.push_back(branch("Forward Modeling", /*grey=*/false));
-        v.push_back(child("FM workspace", /*grey=*/false, /*bold=*/true));
-        v.push_back(child("FM set up", /*grey=*/false));
-    } else {
-        v.push_back(branch("Data Inversion", /*grey=*/false));
-        v.push_back(child("DI workspace", /*grey=*/false, /*bold=*/true));
-        v.push_back(child("Forward solver set up", /*grey=*/false));
-        v.push_back(child("Inverse solver set up", /*grey=*/false));
-    }
-    v.push_back(branch("Sensitivity Analysis", /*grey=*/true));
-    v.push_back(child("SA workspace", /*grey=*/true));
     return tree;
 }
 
@@ -132,23 +151,22 @@ std::optional<TreeAction> ProjectTree::click(std::size_t index, int messagesAnsw
     return click.action;
 }
 
-std::optional<std::size_t> ProjectTree::itemFor(TreeAction action, TreeItemChoice choice) const {
-    if (choice == TreeItemChoice::DataFile) {
-        // The data file's item follows "Data Set".
-        const auto dataSet = std::find_if(items_.begin(), items_.end(),
-                                          [](const TreeItem &item) { return item.text == "Data Set"; });
-        if (dataSet == items_.end() || dataSet + 1 == items_.end())
-            return std::nullopt;
-        return static_cast<std::size_t>(dataSet - items_.begin()) + 1;
-    }
+std::optional<std::size_t> ProjectTree::itemFor(TreeAction action) const {
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (treeItemClick(items_[i].text, items_[i].parentKey).action == action)
             return i;
     return std::nullopt;
 }
 
-TreeAction treeAction(const std::string &text, const std::string &parentKey) {
-    return treeItemClick(text, parentKey).action;
+std::optional<std::size_t> ProjectTree::linkedItem(std::string_view text, int shift) const {
+    const auto found = std::find_if(items_.begin(), items_.end(),
+                                    [text](const TreeItem &item) { return item.text == text; });
+    if (found == items_.end())
+        return std::nullopt;
+    const auto index = (found - items_.begin()) + shift;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(items_.size()))
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 } // namespace shell

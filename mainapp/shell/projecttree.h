@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -40,9 +41,6 @@ enum class TreeAction {
     DIWorkspace,
 };
 
-// Which of the items that do an action a menu entry or a workspace command means.
-enum class TreeItemChoice { FirstWithAction, DataFile };
-
 // The branch key of a branch text, empty for other items.
 std::string branchKey(const std::string &text);
 // The parent key of an item when the tree is rebuilt from texts alone: the branch of its table row; an
@@ -67,11 +65,12 @@ public:
     // duplicated-electrode question holds Yes; otherwise the bold marking follows the click and the
     // item's action is returned.
     std::optional<TreeAction> click(std::size_t index, int messagesAnswer = 0);
-    // The item that a menu entry or a workspace command clicks: the first item whose click does the action,
-    // or (`DataFile`, for the data set's table) the data set's own item, which loading puts after "Data Set";
-    // nothing when the tree has no such item.
-    std::optional<std::size_t> itemFor(TreeAction action,
-                                       TreeItemChoice choice = TreeItemChoice::FirstWithAction) const;
+    // The item that a workspace command clicks: the first item whose click does the action; nothing when
+    // the tree has no such item.
+    std::optional<std::size_t> itemFor(TreeAction action) const;
+    // The item that a menu entry clicks: the first item of the text, moved on by the shift; nothing when the
+    // tree has no item of the text or the shift leads past its last item.
+    std::optional<std::size_t> linkedItem(std::string_view text, int shift) const;
 
     void clear() { items_.clear(); }
 
@@ -79,7 +78,12 @@ private:
     std::vector<TreeItem> items_;
 };
 
-// The action of an item, by its text and parent key.
-TreeAction treeAction(const std::string &text, const std::string &parentKey);
+// The action of an item, by its text and parent key (a data-set file's item shows the quadrupole table), and
+// whether a click marks the item bold.
+struct TreeItemClick {
+    TreeAction action = TreeAction::None;
+    bool marksBold = true;
+};
+TreeItemClick treeItemClick(const std::string &text, const std::string &parentKey);
 
 } // namespace shell

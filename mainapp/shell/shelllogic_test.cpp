@@ -21,22 +21,33 @@ TEST(EnableState, EachGroupFollowsTheProjectState) {
     for (const Case &c :
          {Case{C::InversionButton, true, false, false}, Case{C::SurveyMenu, true, false, false},
           Case{C::CloseProjectButton, false, true, true}, Case{C::ExplorerMenu, false, true, true},
-          Case{C::OtherBackground, false, true, true}, Case{C::Electrodes, false, false, true},
-          Case{C::DataQualityControl, false, false, true}, Case{C::ImportXYZ, false, false, true}}) {
+          Case{C::OtherBackground, false, true, true}}) {
         const int id = static_cast<int>(c.control);
         EXPECT_EQ(isEnabled(c.control, ShellState::NoProject), c.none) << id;
         EXPECT_EQ(isEnabled(c.control, ShellState::ProjectOpen), c.open) << id;
         EXPECT_EQ(isEnabled(c.control, ShellState::DataLoaded), c.data) << id;
     }
-    // Four create a project, seven need one, eleven need its data set.
+    // Four create a project, seven need one.
     const auto enabledIn = [](ShellState state) {
         return std::count_if(switchedControls().begin(), switchedControls().end(),
                              [state](SwitchedControl c) { return isEnabled(c, state); });
     };
-    EXPECT_EQ(switchedControls().size(), 4u + 7u + 11u);
+    EXPECT_EQ(switchedControls().size(), 4u + 7u);
     EXPECT_EQ(enabledIn(ShellState::NoProject), 4);
     EXPECT_EQ(enabledIn(ShellState::ProjectOpen), 7);
-    EXPECT_EQ(enabledIn(ShellState::DataLoaded), 7 + 11);
+    EXPECT_EQ(enabledIn(ShellState::DataLoaded), 7);
+    // Of the entries linked to the tree, the eleven of the DataSet and Mesh menus need a data set and
+    // "Import Field Data" is always on.
+    const auto linkedIn = [](ShellState state) {
+        std::vector<std::string> names;
+        for (const LinkedEntry &e : linkedEntries())
+            if (isEnabled(e, state))
+                names.push_back(e.name);
+        return names;
+    };
+    EXPECT_EQ(linkedIn(ShellState::NoProject), std::vector<std::string>{"mnuImportData"});
+    EXPECT_EQ(linkedIn(ShellState::ProjectOpen), std::vector<std::string>{"mnuImportData"});
+    EXPECT_EQ(linkedIn(ShellState::DataLoaded).size(), 12u);
 }
 
 TEST(Banner, FourLinesWithVersionWithoutLeadingZeros) {
@@ -171,51 +182,120 @@ TEST(ProjectTree, ClicksFollowGreyBoldAndDataSetRules) {
     EXPECT_TRUE(texts(tree, [](const TreeItem &i) { return i.bold; }).empty());
 }
 
+TEST(ProjectTree, EveryItemOfBothKindsDoesItsAction) {
+    using A = TreeAction;
+    using Row = std::pair<std::string, TreeAction>;
+    const std::vector<Row> mesh{{"Mesh and Resistivity/IP Model", A::None},
+                                {"Make Mesh", A::MakeMesh},
+                                {"Make Resistivity/IP Model", A::MakeModel},
+                                {"Export Mesh and Resistivity Model", A::ExportMeshRho},
+                                {"Export Mesh and IP Model", A::ExportMeshIP},
+                                {"Import Mesh and Model", A::ImportMesh},
+                                {"Load Resistivity Model", A::LoadRhoModel},
+                                {"Load IP Model", A::LoadIPModel},
+                                {"Import Resistivity/IP Model from XYZ File", A::ImportXYZ}};
+    const std::vector<Row> tail{{"Sensitivity Analysis", A::None},
+                                {"SA workspace", A::SAWorkspace},
+                                {"Data Set", A::DataSetTable},
+                                {"line1.data", A::DataSetTable}};
+    std::vector<Row> inversion{{"Schedule", A::None},
+                               {"Import field data", A::ImportWorkspace},
+                               {"Data Quality Control", A::None},
+                               {"Pseudo Plots", A::PseudoPlots},
+                               {"Reciprocals Check", A::Reciprocals},
+                               {"Cross Cable Data Plots", A::CrossCable}};
+    inversion.insert(inversion.end(), mesh.begin(), mesh.end());
+    inversion.insert(inversion.end(), {{"Data Inversion", A::None},
+                                       {"DI workspace", A::DIWorkspace},
+                                       {"Forward solver set up", A::ForwardSetUp},
+                                       {"Inverse solver set up", A::InverseSetUp}});
+    inversion.insert(inversion.end(), tail.begin(), tail.end());
+    std::vector<Row> survey{{"Schedule", A::None}, {"Schedule Maker", A::ScheduleMaker}};
+    survey.insert(survey.end(), mesh.begin(), mesh.end());
+    survey.insert(
+        survey.end(),
+        {{"Forward Modeling", A::None}, {"FM workspace", A::FMWorkspace}, {"FM set up", A::ForwardSetUp}});
+    survey.insert(survey.end(), tail.begin(), tail.end());
+    for (const auto &[kind, expected] :
+         {std::pair{"Data Inversion", inversion}, std::pair{"Survey Design", survey}}) {
+        ProjectTree tree = ProjectTree::initial(kind);
+        tree.dataSetLoaded("line1.data");
+        tree.openEveryItem();
+        std::vector<Row> clicked;
+        for (std::size_t i = 0; i < tree.items().size(); ++i) {
+            const auto action = tree.click(i);
+            ASSERT_TRUE(action) << tree.items()[i].text;
+            clicked.emplace_back(tree.items()[i].text, *action);
+            // Every click but the sensitivity workspace's marks its item and only it.
+            const bool marked = texts(tree, [](const TreeItem &t) { return t.bold; }) ==
+                                std::vector<std::string>{tree.items()[i].text};
+            EXPECT_EQ(marked, *action != A::SAWorkspace) << tree.items()[i].text;
+        }
+        EXPECT_EQ(clicked, expected) << kind;
+    }
+}
+
 TEST(MenuLinks, EachEntryClicksItsTreeItem) {
     ProjectTree inversion = ProjectTree::initial("Data Inversion");
     inversion.dataSetLoaded("line1.data");
     ProjectTree survey = ProjectTree::initial("Survey Design");
     survey.dataSetLoaded("line1.data");
-    const auto itemText = [](const ProjectTree &tree, MenuEntry entry, bool dataInversion) {
-        const MenuLink link = menuLink(entry, dataInversion);
-        const auto index = tree.itemFor(link.action, link.item);
+    const auto entryNamed = [](const std::string &name) {
+        const auto &entries = linkedEntries();
+        return *std::find_if(entries.begin(), entries.end(),
+                             [&name](const LinkedEntry &e) { return e.name == name; });
+    };
+    const auto itemText = [](const ProjectTree &tree, const LinkedEntry &entry, bool dataInversion) {
+        const TreeLink link = treeLink(entry, dataInversion);
+        const auto index = tree.linkedItem(link.text, link.shift);
         return index ? tree.items()[*index].text : std::string("(none)");
     };
-    using E = MenuEntry;
     struct Case {
-        MenuEntry entry;
+        const char *name;
         const char *inversionItem, *surveyItem;
         bool showExplorer;
     };
     // An inversion project's tables open from its data file's item, which follows "Data Set".
-    for (const Case &c :
-         {Case{E::Electrodes, "line1.data", "Data Set", true},
-          Case{E::Quadrupoles, "line1.data", "Data Set", true},
-          Case{E::DataQualityControl, "Pseudo Plots", "Data Set", true},
-          Case{E::MakeMesh, "Make Mesh", "Make Mesh", true},
-          Case{E::MakeModel, "Make Resistivity/IP Model", "Make Resistivity/IP Model", true},
-          Case{E::ExportMeshRho, "Export Mesh and Resistivity Model", "Export Mesh and Resistivity Model",
-               false},
-          Case{E::ExportMeshIP, "Export Mesh and IP Model", "Export Mesh and IP Model", false},
-          Case{E::ImportMesh, "Import Mesh and Model", "Import Mesh and Model", false},
-          Case{E::LoadRhoModel, "Load Resistivity Model", "Load Resistivity Model", false},
-          Case{E::LoadIPModel, "Load IP Model", "Load IP Model", false},
-          Case{E::ImportXYZ, "Import Resistivity/IP Model from XYZ File",
-               "Import Resistivity/IP Model from XYZ File", false},
-          Case{E::ImportFieldData, "Import field data", "(none)", false}}) {
-        SCOPED_TRACE(c.inversionItem);
-        EXPECT_EQ(itemText(inversion, c.entry, true), c.inversionItem);
-        EXPECT_EQ(itemText(survey, c.entry, false), c.surveyItem);
-        EXPECT_EQ(menuLink(c.entry, true).showExplorer, c.showExplorer);
-        EXPECT_EQ(menuLink(c.entry, false).showExplorer, c.showExplorer);
+    const Case cases[] = {
+        {"mnuElectrodes", "line1.data", "Data Set", true},
+        {"mnuQuadrupoles", "line1.data", "Data Set", true},
+        {"mnuDQC", "Pseudo Plots", "Data Set", true},
+        {"mnuMakeMesh", "Make Mesh", "Make Mesh", true},
+        {"mnuMakeResIP", "Make Resistivity/IP Model", "Make Resistivity/IP Model", true},
+        {"mnuExportMeshRho", "Export Mesh and Resistivity Model", "Export Mesh and Resistivity Model", false},
+        {"mnuExportMeshIP", "Export Mesh and IP Model", "Export Mesh and IP Model", false},
+        {"mnuImportMesh", "Import Mesh and Model", "Import Mesh and Model", false},
+        {"mnuLoadResistivity", "Load Resistivity Model", "Load Resistivity Model", false},
+        {"mnuLoadIP", "Load IP Model", "Load IP Model", false},
+        {"mnuXYZImport", "Import Resistivity/IP Model from XYZ File",
+         "Import Resistivity/IP Model from XYZ File", false},
+        {"mnuImportData", "Import field data", "(none)", false}};
+    ASSERT_EQ(std::size(cases), linkedEntries().size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        // The entries stand in menu order.
+        EXPECT_EQ(linkedEntries()[i].name, std::string(c.name));
+        const LinkedEntry &entry = entryNamed(c.name);
+        EXPECT_EQ(itemText(inversion, entry, true), c.inversionItem);
+        EXPECT_EQ(itemText(survey, entry, false), c.surveyItem);
+        EXPECT_EQ(entry.showsExplorer, c.showExplorer);
     }
     // Before a data set is loaded, and after an instrument import, there is no data file's item.
-    EXPECT_EQ(itemText(ProjectTree::initial("Data Inversion"), E::Electrodes, true), "(none)");
-    EXPECT_EQ(itemText(ProjectTree::initial("Survey Design"), E::Quadrupoles, false), "(none)");
+    const LinkedEntry &electrodes = linkedEntry(MenuEntry::Electrodes);
+    const LinkedEntry &quadrupoles = linkedEntry(MenuEntry::Quadrupoles);
+    EXPECT_EQ(itemText(ProjectTree::initial("Data Inversion"), electrodes, true), "(none)");
+    EXPECT_EQ(itemText(ProjectTree::initial("Survey Design"), quadrupoles, false), "(none)");
     ProjectTree imported = ProjectTree::initial("Data Inversion");
     imported.openEveryItem();
-    EXPECT_EQ(itemText(imported, E::DataQualityControl, true), "Pseudo Plots");
-    EXPECT_EQ(itemText(imported, E::Quadrupoles, true), "(none)");
+    EXPECT_EQ(itemText(imported, linkedEntry(MenuEntry::DataQualityControl), true), "Pseudo Plots");
+    EXPECT_EQ(itemText(imported, quadrupoles, true), "(none)");
+    // A shift past the last item or before the first finds nothing.
+    ProjectTree cut = ProjectTree::initial("Data Inversion");
+    cut.dataSetLoaded("line1.data");
+    EXPECT_EQ(cut.linkedItem("Data Set", 1), cut.items().size() - 1);
+    EXPECT_EQ(cut.linkedItem("line1.data", 1), std::nullopt);
+    EXPECT_EQ(cut.linkedItem("Schedule", -1), std::nullopt);
 }
 
 TEST(ProjectTree, ImportEnablesOnlyTheQualityControlItems) {

@@ -1,5 +1,6 @@
 #include "mainapp/shell/shellstate.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace shell {
@@ -22,27 +23,13 @@ NeedOf needOf(SwitchedControl control) {
     case C::WhiteBackground:
     case C::GreyBackground:
     case C::OtherBackground:
-        return NeedOf::Project;
-    case C::Electrodes:
-    case C::Quadrupoles:
-    case C::DataQualityControl:
-    case C::MakeMesh:
-    case C::MakeModel:
-    case C::ExportMeshRho:
-    case C::ExportMeshIP:
-    case C::ImportMesh:
-    case C::LoadRhoModel:
-    case C::LoadIPModel:
-    case C::ImportXYZ:
         break;
     }
-    return NeedOf::DataSet;
+    return NeedOf::Project;
 }
 
-} // namespace
-
-bool isEnabled(SwitchedControl control, ShellState state) {
-    switch (needOf(control)) {
+bool isEnabledBy(NeedOf need, ShellState state) {
+    switch (need) {
     case NeedOf::NoProject:
         return state == ShellState::NoProject;
     case NeedOf::Project:
@@ -53,8 +40,18 @@ bool isEnabled(SwitchedControl control, ShellState state) {
     return state == ShellState::DataLoaded;
 }
 
+} // namespace
+
+bool isEnabled(SwitchedControl control, ShellState state) {
+    return isEnabledBy(needOf(control), state);
+}
+
+bool isEnabled(const LinkedEntry &entry, ShellState state) {
+    return entry.menu == LinkedMenu::File || isEnabledBy(NeedOf::DataSet, state);
+}
+
 const std::array<SwitchedControl, kSwitchedControls> &switchedControls() {
-    static_assert(static_cast<std::size_t>(SwitchedControl::ImportXYZ) + 1 == kSwitchedControls);
+    static_assert(static_cast<std::size_t>(SwitchedControl::OtherBackground) + 1 == kSwitchedControls);
     static const std::array<SwitchedControl, kSwitchedControls> kAll = [] {
         std::array<SwitchedControl, kSwitchedControls> all{};
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -76,35 +73,41 @@ std::string projectBanner(const std::string &kind, int major, int minor, int rev
     return out;
 }
 
-MenuLink menuLink(MenuEntry entry, bool dataInversion) {
-    constexpr auto kFirst = TreeItemChoice::FirstWithAction;
-    switch (entry) {
-    case MenuEntry::Electrodes:
-    case MenuEntry::Quadrupoles:
-        // An inversion project's tables open from its data file's item, a survey's from "Data Set".
-        return {TreeAction::DataSetTable, dataInversion ? TreeItemChoice::DataFile : kFirst, true};
-    case MenuEntry::DataQualityControl:
-        return {dataInversion ? TreeAction::PseudoPlots : TreeAction::DataSetTable, kFirst, true};
-    case MenuEntry::MakeMesh:
-        return {TreeAction::MakeMesh, kFirst, true};
-    case MenuEntry::MakeModel:
-        return {TreeAction::MakeModel, kFirst, true};
-    case MenuEntry::ExportMeshRho:
-        return {TreeAction::ExportMeshRho, kFirst, false};
-    case MenuEntry::ExportMeshIP:
-        return {TreeAction::ExportMeshIP, kFirst, false};
-    case MenuEntry::ImportMesh:
-        return {TreeAction::ImportMesh, kFirst, false};
-    case MenuEntry::LoadRhoModel:
-        return {TreeAction::LoadRhoModel, kFirst, false};
-    case MenuEntry::LoadIPModel:
-        return {TreeAction::LoadIPModel, kFirst, false};
-    case MenuEntry::ImportXYZ:
-        return {TreeAction::ImportXYZ, kFirst, false};
-    case MenuEntry::ImportFieldData:
-        return {TreeAction::ImportWorkspace, kFirst, false};
-    }
-    return {};
+const std::vector<LinkedEntry> &linkedEntries() {
+    using M = LinkedMenu;
+    // An inversion project's tables open from its data file's item, a survey's from "Data Set". A survey has
+    // no item "Import field data": the entry does nothing there.
+    constexpr TreeLink kDataFile{"Data Set", 1}, kDataSet{"Data Set", 0}, kPseudoPlots{"Pseudo Plots", 0},
+        kImport{"Import field data", 0}, kCaption{};
+    static const std::vector<LinkedEntry> kEntries{
+        {"mnuElectrodes", "Electrodes", M::DataSet, true, kDataFile, kDataSet, MenuEntry::Electrodes},
+        {"mnuQuadrupoles", "Quadrupoles", M::DataSet, true, kDataFile, kDataSet, MenuEntry::Quadrupoles},
+        {"mnuDQC", "Data Quality Control", M::DataSet, true, kPseudoPlots, kDataSet,
+         MenuEntry::DataQualityControl},
+        {"mnuMakeMesh", "Make Mesh", M::Mesh, true, kCaption, kCaption, {}},
+        {"mnuMakeResIP", "Make Resistivity/IP Model", M::Mesh, true, kCaption, kCaption, {}},
+        {"mnuExportMeshRho", "Export Mesh and Resistivity Model", M::Mesh, false, kCaption, kCaption, {}},
+        {"mnuExportMeshIP", "Export Mesh and IP Model", M::Mesh, false, kCaption, kCaption, {}},
+        {"mnuImportMesh", "Import Mesh and Model", M::Mesh, false, kCaption, kCaption, {}},
+        {"mnuLoadResistivity", "Load Resistivity Model", M::Mesh, false, kCaption, kCaption, {}},
+        {"mnuLoadIP", "Load IP Model", M::Mesh, false, kCaption, kCaption, {}},
+        {"mnuXYZImport", "Import Resistivity/IP Model from XYZ File", M::Mesh, false, kCaption, kCaption, {}},
+        {"mnuImportData", "Import Field Data", M::File, false, kImport, kImport, MenuEntry::ImportFieldData},
+    };
+    return kEntries;
+}
+
+const LinkedEntry &linkedEntry(MenuEntry entry) {
+    const auto &entries = linkedEntries();
+    return *std::find_if(entries.begin(), entries.end(),
+                         [entry](const LinkedEntry &e) { return e.entry == entry; });
+}
+
+TreeLink treeLink(const LinkedEntry &entry, bool dataInversion) {
+    TreeLink link = dataInversion ? entry.inversion : entry.survey;
+    if (!link.text)
+        link.text = entry.caption;
+    return link;
 }
 
 std::string aboutCaption() {

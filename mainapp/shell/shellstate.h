@@ -3,10 +3,9 @@
 // items, and the texts of the about box.
 #pragma once
 
-#include "mainapp/shell/projecttree.h"
-
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,10 @@ inline constexpr const char *kAppTitle = "Quarvo64";
 
 enum class ShellState { NoProject, ProjectOpen, DataLoaded };
 
-// The toolbar buttons and menu entries whose enabled state changes with the project's state, in menu order:
-// the four that create a project, the seven that need an open project, and the eleven that need a data set.
-// The main window holds the control of each; every other control of it is always enabled.
+// The toolbar buttons and menu entries of the main window's own commands whose enabled state changes with
+// the project's state, in menu order: the four that create a project and the seven that need an open
+// project. The main window holds the control of each; the menu entries linked to the tree follow their own
+// rule (below), and every other control is always enabled.
 enum class SwitchedControl {
     InversionButton,
     SurveyButton,
@@ -31,19 +31,8 @@ enum class SwitchedControl {
     WhiteBackground,
     GreyBackground,
     OtherBackground,
-    Electrodes,
-    Quadrupoles,
-    DataQualityControl,
-    MakeMesh,
-    MakeModel,
-    ExportMeshRho,
-    ExportMeshIP,
-    ImportMesh,
-    LoadRhoModel,
-    LoadIPModel,
-    ImportXYZ,
 };
-inline constexpr std::size_t kSwitchedControls = 22;
+inline constexpr std::size_t kSwitchedControls = 11;
 
 // Whether the control is enabled in the state.
 bool isEnabled(SwitchedControl control, ShellState state);
@@ -53,33 +42,37 @@ const std::array<SwitchedControl, kSwitchedControls> &switchedControls();
 // The four banner lines written into a new project's progress box, each ended by CR LF (the last by two).
 std::string projectBanner(const std::string &kind, int major, int minor, int revision);
 
-// The menu entries that do a project tree item's work: the DataSet menu, the Mesh menu and "Import Field
-// Data".
-enum class MenuEntry {
-    Electrodes,
-    Quadrupoles,
-    DataQualityControl,
-    MakeMesh,
-    MakeModel,
-    ExportMeshRho,
-    ExportMeshIP,
-    ImportMesh,
-    LoadRhoModel,
-    LoadIPModel,
-    ImportXYZ,
-    ImportFieldData,
+// The menu entries that take steps of their own around their link to the tree.
+enum class MenuEntry { Electrodes, Quadrupoles, DataQualityControl, ImportFieldData };
+
+// The tree item a menu entry clicks: the first item of the text, moved on by the shift (the data file's item
+// follows "Data Set").
+struct TreeLink {
+    const char *text = nullptr;
+    int shift = 0;
 };
 
-// What a menu entry does in this kind of project: the click of the tree item whose action it names (the
-// item is chosen as `item` says), after showing the Explorer window when `showExplorer`. An entry whose
-// item the tree lacks selects nothing.
-struct MenuLink {
-    TreeAction action = TreeAction::None;
-    TreeItemChoice item = TreeItemChoice::FirstWithAction;
-    bool showExplorer = false;
-    bool operator==(const MenuLink &) const = default;
+enum class LinkedMenu { DataSet, Mesh, File };
+
+// A menu entry that does a project tree item's work: its control's name and caption, its menu, whether it
+// shows the Explorer window first, and the item it clicks in each kind of project (no text: the item of its
+// caption). An entry whose item the tree lacks clicks nothing.
+struct LinkedEntry {
+    const char *name;
+    const char *caption;
+    LinkedMenu menu;
+    bool showsExplorer;
+    TreeLink inversion, survey;
+    std::optional<MenuEntry> entry;
 };
-MenuLink menuLink(MenuEntry entry, bool dataInversion);
+// Every linked menu entry in menu order: the DataSet menu, the Mesh menu, then the File menu's "Import Field
+// Data".
+const std::vector<LinkedEntry> &linkedEntries();
+const LinkedEntry &linkedEntry(MenuEntry entry);
+// The item the entry clicks in this kind of project.
+TreeLink treeLink(const LinkedEntry &entry, bool dataInversion);
+// The DataSet and Mesh entries need a data set; "Import Field Data" is always enabled.
+bool isEnabled(const LinkedEntry &entry, ShellState state);
 
 // About box.
 std::string aboutCaption();

@@ -1,8 +1,5 @@
 #include "mainapp/shell/treeclicks.h"
 
-#include <array>
-#include <map>
-
 namespace shell {
 namespace {
 
@@ -109,40 +106,6 @@ TreeResponse treeResponse(TreeAction action, bool dataInversion, bool electrodes
         return response;
     }
     return {};
-}
-
-TreeItemClick treeItemClick(const std::string &text, const std::string &parentKey) {
-    static const std::map<std::string, TreeAction> kActions{
-        {"Import field data", TreeAction::ImportWorkspace},
-        {"Schedule Maker", TreeAction::ScheduleMaker},
-        {"Make Mesh", TreeAction::MakeMesh},
-        {"Make Resistivity/IP Model", TreeAction::MakeModel},
-        {"Export Mesh and Resistivity Model", TreeAction::ExportMeshRho},
-        {"Export Mesh and IP Model", TreeAction::ExportMeshIP},
-        {"Import Mesh and Model", TreeAction::ImportMesh},
-        {"Load Resistivity Model", TreeAction::LoadRhoModel},
-        {"Load IP Model", TreeAction::LoadIPModel},
-        {"Import Resistivity/IP Model from XYZ File", TreeAction::ImportXYZ},
-        {"FM workspace", TreeAction::FMWorkspace},
-        {"FM set up", TreeAction::ForwardSetUp},
-        {"Forward solver set up", TreeAction::ForwardSetUp},
-        {"Inverse solver set up", TreeAction::InverseSetUp},
-        {"SA workspace", TreeAction::SAWorkspace},
-        {"Pseudo Plots", TreeAction::PseudoPlots},
-        {"Reciprocals Check", TreeAction::Reciprocals},
-        {"Cross Cable Data Plots", TreeAction::CrossCable},
-        {"Data Set", TreeAction::DataSetTable},
-        {"DI workspace", TreeAction::DIWorkspace}};
-    if (!branchKey(text).empty())
-        return {TreeAction::None, true};
-    TreeItemClick click;
-    if (const auto it = kActions.find(text); it != kActions.end())
-        click.action = it->second;
-    else if (parentKey == "S_W")
-        click.action = TreeAction::DataSetTable;
-    // The sensitivity workspace leaves the bold marking where it was.
-    click.marksBold = click.action != TreeAction::SAWorkspace;
-    return click;
 }
 
 } // namespace shell

@@ -47,12 +47,4 @@ struct TreeResponse {
 // electrodes (only "DI workspace" looks at it: without electrodes the other workspaces stay shown).
 TreeResponse treeResponse(TreeAction action, bool dataInversion, bool electrodesLoaded);
 
-// The action of an item, by its text and parent key (a data-set file's item shows the quadrupole table), and
-// whether a click marks the item bold.
-struct TreeItemClick {
-    TreeAction action = TreeAction::None;
-    bool marksBold = true;
-};
-TreeItemClick treeItemClick(const std::string &text, const std::string &parentKey);
-
 } // namespace shell

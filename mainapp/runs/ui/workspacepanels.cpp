@@ -257,8 +257,7 @@ QWidget *WorkspacePanels::inversionRow() {
         input->addCommandRow("cmdViewData", "View field data", "lblViewData", "View Data Set");
     connect(viewData.button, &QToolButton::clicked, this, [this] {
         // The data file's item, which follows "Data Set" in the tree, opens the data set's view.
-        const auto item =
-            session_.tree().itemFor(shell::TreeAction::DataSetTable, shell::TreeItemChoice::DataFile);
+        const auto item = session_.tree().linkedItem("Data Set", 1);
         if (item && form_.treeClick)
             keepingTablePlace([this, item] { form_.treeClick(*item); });
     });

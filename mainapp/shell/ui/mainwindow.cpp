@@ -151,6 +151,23 @@ QAction *MainWindow::switchedControl(SwitchedControl control) const {
     return switched_[static_cast<std::size_t>(control)];
 }
 
+void MainWindow::addLinkedEntries(LinkedMenu which, QMenu *menu) {
+    const auto &entries = linkedEntries();
+    linked_.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LinkedEntry &entry = entries[i];
+        if (entry.menu != which)
+            continue;
+        linked_[i] = addControl(menu, entry.name, entry.caption);
+        connect(linked_[i], &QAction::triggered, this, [this, &entry] {
+            // Importing field data without a project starts an inversion project for it.
+            if (entry.entry == MenuEntry::ImportFieldData && !session_.isOpen())
+                newProject("Data Inversion");
+            linkMenu(entry);
+        });
+    }
+}
+
 void MainWindow::buildToolbar() {
     auto *bar = addToolBar("Toolbar1");
     bar->setObjectName("Toolbar1");
@@ -209,11 +226,7 @@ void MainWindow::buildMenus() {
     connect(addControl(file, "mnuClose", "&Close Project", SwitchedControl::CloseProjectMenu),
             &QAction::triggered, this, [this] { closeProject(); });
     file->addSeparator();
-    connect(addControl(file, "mnuImportData", "Import Field Data"), &QAction::triggered, this, [this] {
-        if (!session_.isOpen())
-            newProject("Data Inversion");
-        linkMenu(MenuEntry::ImportFieldData);
-    });
+    addLinkedEntries(LinkedMenu::File, file);
     file->addSeparator();
     connect(addControl(file, "mnuQuit", "&Quit"), &QAction::triggered, qApp,
             [] { QCoreApplication::exit(0); });
@@ -222,38 +235,9 @@ void MainWindow::buildMenus() {
     connect(addControl(view, "mnuExplorer", "Explorer Window", SwitchedControl::ExplorerMenu),
             &QAction::triggered, this, &MainWindow::viewExplorer);
 
-    // The DataSet and Mesh menus do the work of tree items; each entry is switched by the state.
-    struct LinkedEntry {
-        const char *name, *caption;
-        SwitchedControl control;
-        MenuEntry entry;
-    };
-    const auto linked = [this](QMenu *menu, const LinkedEntry &e) {
-        connect(addControl(menu, e.name, e.caption, e.control), &QAction::triggered, this,
-                [this, entry = e.entry] { linkMenu(entry); });
-    };
-    using C = SwitchedControl;
-    using E = MenuEntry;
-    QMenu *data = menuBar()->addMenu("&DataSet");
-    for (const LinkedEntry &e :
-         {LinkedEntry{"mnuElectrodes", "Electrodes", C::Electrodes, E::Electrodes},
-          LinkedEntry{"mnuQuadrupoles", "Quadrupoles", C::Quadrupoles, E::Quadrupoles},
-          LinkedEntry{"mnuDQC", "Data Quality Control", C::DataQualityControl, E::DataQualityControl}})
-        linked(data, e);
-
-    QMenu *mesh = menuBar()->addMenu("&Mesh");
-    for (const LinkedEntry &e :
-         {LinkedEntry{"mnuMakeMesh", "Make Mesh", C::MakeMesh, E::MakeMesh},
-          LinkedEntry{"mnuMakeResIP", "Make Resistivity/IP Model", C::MakeModel, E::MakeModel},
-          LinkedEntry{"mnuExportMeshRho", "Export Mesh and Resistivity Model", C::ExportMeshRho,
-                      E::ExportMeshRho},
-          LinkedEntry{"mnuExportMeshIP", "Export Mesh and IP Model", C::ExportMeshIP, E::ExportMeshIP},
-          LinkedEntry{"mnuImportMesh", "Import Mesh and Model", C::ImportMesh, E::ImportMesh},
-          LinkedEntry{"mnuLoadResistivity", "Load Resistivity Model", C::LoadRhoModel, E::LoadRhoModel},
-          LinkedEntry{"mnuLoadIP", "Load IP Model", C::LoadIPModel, E::LoadIPModel},
-          LinkedEntry{"mnuXYZImport", "Import Resistivity/IP Model from XYZ File", C::ImportXYZ,
-                      E::ImportXYZ}})
-        linked(mesh, e);
+    // The DataSet and Mesh menus do the work of tree items.
+    addLinkedEntries(LinkedMenu::DataSet, menuBar()->addMenu("&DataSet"));
+    addLinkedEntries(LinkedMenu::Mesh, menuBar()->addMenu("&Mesh"));
 
     QMenu *tools = menuBar()->addMenu("&Tools");
     connect(addControl(tools, "mnuSequencer", "Quarvo Sequencer"), &QAction::triggered, this,
@@ -335,6 +319,8 @@ void MainWindow::buildMenus() {
 void MainWindow::applyState() {
     for (const SwitchedControl control : switchedControls())
         switchedControl(control)->setEnabled(shell::isEnabled(control, session_.state()));
+    for (std::size_t i = 0; i < linked_.size(); ++i)
+        linked_[i]->setEnabled(shell::isEnabled(linkedEntries()[i], session_.state()));
     const bool quadOperations = windows_.import && windows_.import->offersQuadOperations();
     for (QAction *a :
          {quadOperations_.increasing, quadOperations_.decreasing, quadOperations_.absoluteIncreasing,
@@ -570,16 +556,22 @@ void MainWindow::runTreeAction(TreeAction action) {
 }
 
 void MainWindow::linkMenu(MenuEntry entry) {
+    linkMenu(linkedEntry(entry));
+}
+
+void MainWindow::linkMenu(const LinkedEntry &linked) {
     if (!session_.isOpen())
         return;
-    const MenuLink link = menuLink(entry, session_.isDataInversion());
-    if (link.showExplorer)
+    const bool inversion = session_.isDataInversion();
+    if (linked.showsExplorer)
         viewExplorer();
-    const auto index = tree().itemFor(link.action, link.item);
+    const TreeLink link = treeLink(linked, inversion);
+    const auto index = tree().linkedItem(link.text, link.shift);
     if (index)
         nodeClick(*index);
-    if (!windows_.import)
+    if (!windows_.import || !linked.entry)
         return;
+    const MenuEntry entry = *linked.entry;
     // An instrument import's data set has no tree item of its own: its table views open the import
     // workspace directly.
     if (!index && (entry == MenuEntry::Quadrupoles || entry == MenuEntry::Electrodes)) {
@@ -589,7 +581,7 @@ void MainWindow::linkMenu(MenuEntry entry) {
     }
     if (entry == MenuEntry::Electrodes)
         windows_.import->selectElectrodeView();
-    else if (entry == MenuEntry::DataQualityControl && !session_.isDataInversion())
+    else if (entry == MenuEntry::DataQualityControl && !inversion)
         windows_.import->select3dView();
 }
 

@@ -75,6 +75,7 @@ public:
     // The project tree's click handling and the menu entries that select tree items.
     void nodeClick(std::size_t index);
     void linkMenu(MenuEntry entry);
+    void linkMenu(const LinkedEntry &entry);
     // The toolbar button or menu entry that the state switches.
     QAction *switchedControl(SwitchedControl control) const;
     // Tools, programs and help.
@@ -104,6 +105,8 @@ private:
     // A control whose enabled state follows the session's state.
     QAction *addControl(QMenu *menu, const QString &name, const QString &caption, SwitchedControl control);
     void buildMenus();
+    // The linked entries of that menu, in their order.
+    void addLinkedEntries(LinkedMenu which, QMenu *menu);
     void buildToolbar();
     // The enabled state of the switched controls follows the session's state.
     void applyState();
@@ -124,6 +127,8 @@ private:
     QMdiArea *area_ = nullptr;
     // The controls whose enabled state follows the session's state, by their place in switchedControls().
     std::array<QAction *, kSwitchedControls> switched_{};
+    // The menu entries linked to the tree, by their place in linkedEntries().
+    std::vector<QAction *> linked_;
     QAction *sequencerButton_ = nullptr;
     WorkForm *work_ = nullptr;
     QMdiSubWindow *workSub_ = nullptr;

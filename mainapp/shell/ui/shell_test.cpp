@@ -218,12 +218,14 @@ TEST(MainWindow, StartsWithoutProjectAndFollowsEachKind) {
 TEST(MainWindow, HoldsEachSwitchedControlAndLeavesTheOthersOn) {
     Fixture f;
     // The buttons and entries that the state switches, in menu order.
-    const char *const names[] = {
-        "cmdInversion", "cmdSurvey",        "mnuInversion",    "mnuSurvey",     "cmdCloseProject",
-        "mnuClose",     "cmdViewExplorer",  "mnuExplorer",     "mnuWhite",      "mnuGrey",
-        "mnuOther",     "mnuElectrodes",    "mnuQuadrupoles",  "mnuDQC",        "mnuMakeMesh",
-        "mnuMakeResIP", "mnuExportMeshRho", "mnuExportMeshIP", "mnuImportMesh", "mnuLoadResistivity",
-        "mnuLoadIP",    "mnuXYZImport"};
+    const char *const names[] = {"cmdInversion",    "cmdSurvey", "mnuInversion",    "mnuSurvey",
+                                 "cmdCloseProject", "mnuClose",  "cmdViewExplorer", "mnuExplorer",
+                                 "mnuWhite",        "mnuGrey",   "mnuOther"};
+    // The menu entries linked to the tree that need a data set.
+    const char *const dataSetEntries[] = {"mnuElectrodes",   "mnuQuadrupoles", "mnuDQC",
+                                          "mnuMakeMesh",     "mnuMakeResIP",   "mnuExportMeshRho",
+                                          "mnuExportMeshIP", "mnuImportMesh",  "mnuLoadResistivity",
+                                          "mnuLoadIP",       "mnuXYZImport"};
     ASSERT_EQ(std::size(names), switchedControls().size());
     for (std::size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(f.window->switchedControl(switchedControls()[i]), control(*f.window, names[i])) << names[i];
@@ -232,6 +234,8 @@ TEST(MainWindow, HoldsEachSwitchedControlAndLeavesTheOthersOn) {
         ASSERT_EQ(f.window->state(), state);
         for (std::size_t i = 0; i < std::size(names); ++i)
             EXPECT_EQ(f.enabled(names[i]), isEnabled(switchedControls()[i], state)) << names[i];
+        for (const char *entry : dataSetEntries)
+            EXPECT_EQ(f.enabled(entry), state == ShellState::DataLoaded) << entry;
         for (const char *always : {"mnuImportData", "mnuConsoleInv", "cmdHelp", "cmdGraphicalViewer",
                                    "cmdSequencer", "mnuQuit", "mnuConvert", "MnuSetViewer", "mnuAbout"})
             EXPECT_TRUE(f.enabled(always)) << always;
@@ -643,6 +647,107 @@ TEST(MainWindow, TreeItemsAndMenusReachTheProjectWindows) {
     f.window->nodeClick(16);
     EXPECT_TRUE(f.window->workForm()->isVisible());
     EXPECT_TRUE(f.importWindow->isVisible());
+}
+
+// Every menu entry that does a tree item's work, in both kinds of project with a data set and in an
+// inversion project after an instrument import (no data set item): whether it shows the Explorer window,
+// the item it clicks (the one marked bold afterwards; a grey or missing item leaves "Schedule" marked) and
+// the workspace commands that run.
+TEST(MainWindow, EachLinkedMenuEntryClicksItsItemAndRunsItsCommands) {
+    struct Outcome {
+        const char *item, *calls;
+    };
+    struct Case {
+        const char *entry;
+        bool showsExplorer;
+        Outcome inversion, survey, imported;
+    };
+    const Case cases[] = {
+        {"mnuImportData", false, {"Schedule", ""}, {"Schedule", ""}, {"Import field data", ""}},
+        {"mnuElectrodes",
+         true,
+         {"line1.data", "quadrupoles electrodes "},
+         {"Data Set", "quadrupoles electrodes "},
+         {"Schedule", "electrodes "}},
+        {"mnuQuadrupoles",
+         true,
+         {"line1.data", "quadrupoles "},
+         {"Data Set", "quadrupoles "},
+         {"Schedule", "quadrupoles "}},
+        {"mnuDQC",
+         true,
+         {"Pseudo Plots", "3d view "},
+         {"Data Set", "quadrupoles 3d view "},
+         {"Pseudo Plots", "3d view "}},
+        {"mnuMakeMesh",
+         true,
+         {"Make Mesh", "mesh part "},
+         {"Make Mesh", "mesh part "},
+         {"Make Mesh", "mesh part "}},
+        {"mnuMakeResIP",
+         true,
+         {"Make Resistivity/IP Model", "model part "},
+         {"Make Resistivity/IP Model", "model part "},
+         {"Make Resistivity/IP Model", "model part "}},
+        {"mnuExportMeshRho",
+         false,
+         {"Export Mesh and Resistivity Model", "export resistivity "},
+         {"Export Mesh and Resistivity Model", "export resistivity "},
+         {"Export Mesh and Resistivity Model", "export resistivity "}},
+        {"mnuExportMeshIP",
+         false,
+         {"Export Mesh and IP Model", "export IP "},
+         {"Export Mesh and IP Model", "export IP "},
+         {"Export Mesh and IP Model", "export IP "}},
+        {"mnuImportMesh",
+         false,
+         {"Import Mesh and Model", "import /m/mesh.txt "},
+         {"Import Mesh and Model", "import /m/mesh.txt "},
+         {"Import Mesh and Model", "import /m/mesh.txt "}},
+        {"mnuLoadResistivity",
+         false,
+         {"Load Resistivity Model", "load 1 "},
+         {"Load Resistivity Model", "load 1 "},
+         {"Load Resistivity Model", "load 1 "}},
+        {"mnuLoadIP",
+         false,
+         {"Load IP Model", "load 2 "},
+         {"Load IP Model", "load 2 "},
+         {"Load IP Model", "load 2 "}},
+        {"mnuXYZImport",
+         false,
+         {"Import Resistivity/IP Model from XYZ File", "xyz "},
+         {"Import Resistivity/IP Model from XYZ File", "xyz "},
+         {"Import Resistivity/IP Model from XYZ File", "xyz "}},
+    };
+    enum class Setup { Inversion, Survey, Imported };
+    for (const Setup setup : {Setup::Inversion, Setup::Survey, Setup::Imported}) {
+        Fixture f;
+        f.withWorkspaces = true;
+        f.window->newProject(setup == Setup::Survey ? "Survey Design" : "Data Inversion");
+        if (setup == Setup::Imported)
+            f.window->session().instrumentImportMerged();
+        else
+            f.window->dataSetLoaded("line1.data");
+        for (const Case &c : cases) {
+            const Outcome &expected = setup == Setup::Inversion ? c.inversion
+                                      : setup == Setup::Survey  ? c.survey
+                                                                : c.imported;
+            SCOPED_TRACE(std::string(c.entry) + " in setup " + std::to_string(static_cast<int>(setup)));
+            f.window->nodeClick(0);
+            f.window->explorer()->parentWidget()->hide();
+            f.calls.clear();
+            f.dialog.answer(std::string("/m/mesh.txt"));
+            control(*f.window, c.entry)->trigger();
+            std::string calls;
+            for (const std::string &call : f.calls)
+                calls += call + " ";
+            EXPECT_EQ(f.window->explorer()->parentWidget()->isVisible(), c.showsExplorer);
+            EXPECT_EQ(f.treeTexts([](QTreeWidgetItem *i) { return i->font(0).bold(); }),
+                      std::vector<std::string>{expected.item});
+            EXPECT_EQ(calls, expected.calls);
+        }
+    }
 }
 
 TEST(MainWindow, QuadrupoleMenuEntriesWorkOnlyWhenTheImportWorkspaceOffersThem) {
