@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kTiny = std::numeric_limits<double>::denorm_min();
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // A hash container must find exactly the keys that == finds, and equal keys must hash alike.
 template <class Key> void expectOneKeyExactlyWhenEqual(const Key &a, const Key &b, bool same) {
@@ -50,11 +50,11 @@ TEST(RealKey, PointsAndSingleValuesCompareAsNumbersToo) {
 // A NaN equals nothing, so a key holding one is never found again: each stands alone.
 TEST(RealKey, AKeyThatHoldsANaNIsNeverFoundAgain) {
     std::unordered_set<RealKey<2>, RealHash> points;
-    EXPECT_TRUE(points.insert(RealKey<2>{kNan, 1.0}).second);
-    EXPECT_TRUE(points.insert(RealKey<2>{kNan, 1.0}).second);
-    EXPECT_EQ(points.count(RealKey<2>{kNan, 1.0}), 0u);
-    std::unordered_set<double, RealHash> values{kNan};
-    EXPECT_TRUE(values.insert(kNan).second);
+    EXPECT_TRUE(points.insert(RealKey<2>{kNotANumber, 1.0}).second);
+    EXPECT_TRUE(points.insert(RealKey<2>{kNotANumber, 1.0}).second);
+    EXPECT_EQ(points.count(RealKey<2>{kNotANumber, 1.0}), 0u);
+    std::unordered_set<double, RealHash> values{kNotANumber};
+    EXPECT_TRUE(values.insert(kNotANumber).second);
 }
 
 // Coordinates on a regular grid (the common survey layout) must spread over the buckets rather than
