@@ -19,6 +19,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
+#include "engine/solver/forwardoptions.h"
 
 struct EngineSettings {
     // ---- Electrodes input/output format ----
@@ -121,14 +122,16 @@ struct EngineSettings {
     WStringList modelEntityName;
 
     // ---- Processing parameters ----
-    std::int64_t pcNumCore = 1;
+    std::int64_t pcNumCore = ForwardSolveOptions{}.coreCount;
 
     // ---- Forward solver parameters ----
-    // One code per face, -x, +x, -y, +y, -z, +z: 0 Dirichlet, 1 mixed, 2 Neumann. Always six.
-    IndexVector boundaryConds{1, 1, 1, 1, 1, 2};
-    double forwSsorOmega = 1.6;
-    double forwTolerance = 1e-7;
-    std::int64_t forwMaxIterations = 400;
+    // These, like pc_num_core above, start from the forward solve's own defaults, which are the keys'
+    // built-in values (forwardoptions.h). boundary_conds: one code per face, -x, +x, -y, +y, -z, +z
+    // (0 Dirichlet, 1 mixed, 2 Neumann), always six.
+    IndexVector boundaryConds = defaultBoundaryConditions();
+    double forwSsorOmega = ForwardSolveOptions{}.ssorOmega;
+    double forwTolerance = ForwardSolveOptions{}.tolerance;
+    std::int64_t forwMaxIterations = ForwardSolveOptions{}.maxIterations;
     bool skipTxElectrodesWithNoRx = false;
     bool modelIp = false;
 

@@ -1,12 +1,12 @@
 #include "engine/core/numeric.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <unordered_set>
+
+#include "engine/core/realkey.h"
 
 namespace {
 
@@ -100,13 +100,6 @@ template <class T, class Greater> bool sortWithOrderImpl(Vector<T> &v, IndexVect
     heapSort(v.data(), order.data(), n, greater);
     return true;
 }
-
-// Hashing that agrees with IEEE equality: 0.0 and -0.0 hash alike (a NaN equals nothing anyway).
-struct RealHash {
-    std::size_t operator()(double x) const {
-        return std::hash<std::uint64_t>()(x == 0.0 ? 0 : std::bit_cast<std::uint64_t>(x));
-    }
-};
 
 // Value truncated toward zero into an index element: values up to 2^64 wrap into the unsigned
 // range (so 2^64 - 1 reads as -1), NaN gives -1 (none), out-of-range values saturate.

@@ -1,7 +1,6 @@
 #include "engine/mesh/surfaces.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +12,7 @@
 
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
+#include "engine/core/realkey.h"
 #include "engine/mesh/triangulation.h"
 
 namespace {
@@ -103,21 +103,6 @@ std::optional<IndexVector> axisKeys(const DoubleVector &coords, double lowest, d
                                             distinct.begin());
     }
     return keys;
-}
-
-struct PointKey {
-    std::uint64_t x, y;
-    bool operator==(const PointKey &) const = default;
-};
-struct PointKeyHash {
-    std::size_t operator()(const PointKey &k) const {
-        return static_cast<std::size_t>(k.x * 0x9E3779B97F4A7C15ull ^
-                                        (k.y + 0x632BE59BD9B4E019ull + (k.x << 7)));
-    }
-};
-// Equal doubles give equal keys (0 and -0 alike).
-std::uint64_t exactKey(double v) {
-    return v == 0.0 ? 0 : std::bit_cast<std::uint64_t>(v);
 }
 
 bool interpolate(JobContext &job, const DoubleVector &x, const DoubleVector &y, const DoubleVector &z,
@@ -262,12 +247,12 @@ bool dropDuplicatePoints(const DoubleVector &px, const DoubleVector &py, const D
                          std::uint64_t count, DoubleVector (&kept)[3]) {
     std::vector<char> keep(count, 1);
     {
-        std::unordered_set<PointKey, PointKeyHash> later;
+        std::unordered_set<RealKey<2>, RealHash> later;
         later.reserve(count);
         for (std::size_t i = count; i-- > 0;) {
             if (std::isnan(px[i]) || std::isnan(py[i]))
                 continue;
-            if (!later.insert({exactKey(px[i]), exactKey(py[i])}).second)
+            if (!later.insert(RealKey<2>{px[i], py[i]}).second)
                 keep[i] = 0;
         }
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/numeric.h"
-#include "engine/sequence/coordinatekey.h"
+#include "engine/core/realkey.h"
 
 namespace {
 
@@ -139,9 +139,9 @@ ConversionResult convertElectrodes(const DoubleMatrix &table, DoubleVector &x, D
         const std::size_t n = x.count();
         std::vector<std::size_t> rowOf(n);
         std::vector<char> used(rows, 0);
-        std::unordered_map<CoordinateKey, std::size_t, CoordinateHash> known;
+        std::unordered_map<RealKey<3>, std::size_t, RealHash> known;
         for (std::size_t e = 0; e < n; ++e) {
-            CoordinateKey key{x[e], y[e], z[e]};
+            const RealKey<3> key{x[e], y[e], z[e]};
             auto hit = known.find(key);
             std::size_t row = hit != known.end() ? hit->second : findRow(x[e], y[e], z[e]);
             if (hit == known.end())

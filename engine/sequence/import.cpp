@@ -14,9 +14,9 @@
 
 #include "engine/core/files.h"
 #include "engine/core/messages.h"
+#include "engine/core/realkey.h"
 #include "engine/core/survey.h"
 #include "engine/sequence/conversion.h"
-#include "engine/sequence/coordinatekey.h"
 #include "engine/sequence/geometry.h"
 #include "engine/sequence/lineorder.h"
 
@@ -184,19 +184,19 @@ struct Merged {
 void merge(const ElectrodeSet &read, Merged &out) {
     const std::size_t n = read.count;
     out.of.resize(n);
-    std::unordered_map<CoordinateKey, std::int64_t, CoordinateHash> seen;
+    std::unordered_map<RealKey<3>, std::int64_t, RealHash> seen;
     seen.reserve(n);
     for (std::size_t e = 0; e < n; ++e) {
-        CoordinateKey key{read.x[e], read.y[e], read.z[e]};
+        const RealKey<3> key{read.x[e], read.y[e], read.z[e]};
         auto hit = seen.find(key);
         if (hit != seen.end()) {
             out.of[e] = hit->second;
             continue;
         }
         auto position = static_cast<std::int64_t>(out.x.size());
-        out.x.push_back(key.x);
-        out.y.push_back(key.y);
-        out.z.push_back(key.z);
+        out.x.push_back(read.x[e]);
+        out.y.push_back(read.y[e]);
+        out.z.push_back(read.z[e]);
         out.remote.push_back(read.isRemote[e]);
         out.of[e] = position;
         // A coordinate that equals nothing (not a number) never gathers later electrodes.

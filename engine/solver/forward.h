@@ -11,11 +11,12 @@
 #include "engine/solver/workerpool.h"
 #include "engine/solver/workspace.h"
 
-// What a forward computation takes from the settings (the defaults are theirs).
+// What a forward computation takes from the settings; its defaults are the keys' built-in values, which
+// the settings start from (forwardoptions.h).
 struct ForwardOptions {
     ForwardSolveOptions solve;
-    IndexVector boundaryConditions{1, 1, 1, 1, 1, 2}; // boundary_conds
-    bool modelIp = false;                             // model_ip
+    IndexVector boundaryConditions = defaultBoundaryConditions(); // boundary_conds
+    bool modelIp = false;                                         // model_ip
     MeshBuilder buildMesh; // for a mesh without cells (RUNFORWARDMODEL: as GENERATEMESH does)
 };
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-// The defaults are the settings' own.
+#include "engine/core/vector.h"
+
+// Its defaults are the built-in values of the keys named beside them: the settings start from these.
 struct ForwardSolveOptions {
     double ssorOmega = 1.6;           // forw_ssor_omega
     double tolerance = 1e-7;          // forw_tolerance; must be a finite number above 0
@@ -15,3 +17,9 @@ struct ForwardSolveOptions {
     // The residual of a layered ground's images in the closed-form right-hand sides (layerimages.h).
     bool layerImages = true;
 };
+
+// The faces' conditions of a solve that the settings do not set (boundary_conds, whose built-in value
+// this is): one code per face, -x, +x, -y, +y, -z, +z: 0 Dirichlet, 1 mixed, 2 Neumann. Always six.
+inline IndexVector defaultBoundaryConditions() {
+    return {1, 1, 1, 1, 1, 2};
+}

@@ -71,13 +71,23 @@ TEST(ForwardCommand, BuildsTheMeshWhenThereIsNone) {
     globalWorkspace().clear();
 }
 
-// The solver keeps defaults of its own (for a solve that no settings set up): they are the settings'.
-TEST(ForwardCommand, TheSolveDefaultsAreTheSettingsDefaults) {
-    const ForwardSolveOptions own, fromSettings = forwardOptions(EngineSettings()).solve;
-    EXPECT_EQ(own.ssorOmega, fromSettings.ssorOmega);
-    EXPECT_EQ(own.tolerance, fromSettings.tolerance);
-    EXPECT_EQ(own.maxIterations, fromSettings.maxIterations);
-    EXPECT_EQ(own.coreCount, fromSettings.coreCount);
+// Every setting of the solve reaches its own field of the options (values unlike any default, so
+// that two fields swapped show).
+TEST(ForwardCommand, EverySolveSettingReachesItsOwnOption) {
+    EngineSettings settings;
+    settings.forwSsorOmega = 1.3;
+    settings.forwTolerance = 2e-9;
+    settings.forwMaxIterations = 77;
+    settings.pcNumCore = 3;
+    settings.boundaryConds = IndexVector{0, 2, 1, 0, 2, 1};
+    settings.modelIp = true;
+    const ForwardOptions options = forwardOptions(settings);
+    EXPECT_EQ(options.solve.ssorOmega, 1.3);
+    EXPECT_EQ(options.solve.tolerance, 2e-9);
+    EXPECT_EQ(options.solve.maxIterations, 77);
+    EXPECT_EQ(options.solve.coreCount, 3);
+    EXPECT_EQ(options.boundaryConditions, (IndexVector{0, 2, 1, 0, 2, 1}));
+    EXPECT_TRUE(options.modelIp);
 }
 
 } // namespace
