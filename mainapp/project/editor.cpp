@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -56,7 +57,6 @@ constexpr const char *kOnlyWholeValues = keyrules::refusalWords(keyrules::Refusa
 // The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own,
 // and of a word that the engine reads as no number or as another one.
 constexpr const char *kNotANumber = keyrules::refusalWords(keyrules::Refusal::NoNumericValue).editor;
-constexpr const char *kDepthRefusal = keyrules::refusalWords(keyrules::Refusal::DepthTooLarge).editor;
 constexpr const char *kColumnOrNoneRefusal =
     "Not a valid column number: only positive (or -1 if not used) values allowed!";
 
@@ -412,10 +412,10 @@ private:
         case item::kDepthOfInvestigation:
             // The engine refuses a depth of 0 as it refuses a negative one, and one that reaches further than
             // a position may lie.
-            if (!(number > 0))
-                refuse(positive);
-            if (number > keyrules::kMaxDepth)
-                refuse(kDepthRefusal);
+            if (const auto refusal = engineRefusalOfNumbers(settingsItem(k_).key, std::span(&number, 1))) {
+                const char *words = keyrules::refusalWords(*refusal).editor;
+                refuse(words ? words : positive);
+            }
             refuseFarHeldPads(numberText(number), limitsRefusal());
             if (strict(itemValue(item::kFlatBottom)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});

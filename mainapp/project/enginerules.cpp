@@ -12,6 +12,16 @@ bool numberReadAlike(std::string_view word) {
     return engine && leadingNumber(word) == *engine;
 }
 
+std::optional<keyrules::Refusal> engineRefusalOfNumbers(std::string_view key,
+                                                        std::span<const double> numbers) {
+    if (!key.empty() && key.front() == '#')
+        key.remove_prefix(1);
+    const std::optional<keyrules::ValueRule> rule = keyrules::valueRuleOfKey(lowerText(key));
+    if (!rule)
+        return std::nullopt;
+    return keyrules::refusalOfNumbers(*rule, numbers);
+}
+
 bool withinRuleOfKey(std::string_view key, double value) {
     if (!key.empty() && key.front() == '#')
         key.remove_prefix(1);

@@ -7,6 +7,7 @@
 #include "engine/config/rules/keyrules.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,10 @@ EngineVerdict engineReadingOfWords(std::string_view key, const std::vector<std::
 // The verdict on a value text as it is written after "key= ": its words split at blanks and tabs (and, for
 // whole numbers, at commas, as the engine splits them).
 EngineVerdict engineReadingOfText(std::string_view key, std::string_view text);
+// Why the engine refuses these numbers under the rule of the key (keyrules::refusalOfNumbers), or none, also
+// when the key has no number rule. key: with or without its "#", in any case.
+std::optional<keyrules::Refusal> engineRefusalOfNumbers(std::string_view key,
+                                                        std::span<const double> numbers);
 // True when the number keeps the bound of the engine's rule of the key (keyrules::boundRefusal: the sign or
 // the range of one value or list element), or when the key has no number rule. key: with or without its "#",
 // in any case.

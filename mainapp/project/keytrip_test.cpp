@@ -10,6 +10,8 @@
 #include "engine/config/rules/keyrules.h"
 #include "engine/config/writer.h"
 #include "mainapp/project/editor.h"
+#include "mainapp/project/numbers.h"
+#include "mainapp/project/settings.h"
 #include "mainapp/project/writers.h"
 #include "mainapp/testsupport/testform.h"
 #include "platform/scriptedprompt.h"

@@ -159,12 +159,11 @@ template <class T> std::optional<Refusal> listRefusalOf(ValueRule rule, std::spa
             return Refusal::NoNumericValue;
         return firstBreaking(list, bound);
     case R::BoundsList:
-        if (list.size() != 5 && list.size() != 6)
-            return Refusal::FiveOrSix;
-        return std::nullopt;
     case R::BoundaryCodes:
         if (list.size() != 5 && list.size() != 6)
             return Refusal::FiveOrSix;
+        if (rule == R::BoundsList)
+            return std::nullopt;
         if (const std::optional<Refusal> refusal = firstBreaking(list, bound))
             return refusal;
         if (std::all_of(list.begin(), list.begin() + 5, [](T code) { return code == 2; }))
