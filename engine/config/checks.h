@@ -45,43 +45,28 @@ bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &va
 bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, DoubleVector &out);
 bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, IndexVector &out);
 
-// ---- Scalar checks ----
-// n > 0.
+// ---- The checks of the rules by name ----
+// Each is parseByRule with the rule of its name (PositiveInteger, ..., NonNegativeIntegerList); a list rule
+// takes an empty or blank value as an empty list unless its rule asks for a count.
 bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t &out);
-// n >= 0.
 bool parseNonNegativeInteger(const WString &key, const WString &value, std::int64_t &out);
-// Any number.
 bool parseNumber(const WString &key, const WString &value, double &out);
-// x > 0.
 bool parsePositiveNumber(const WString &key, const WString &value, double &out);
-// 0 < x < 2.
 bool parseRelaxationFactor(const WString &key, const WString &value, double &out);
-// n >= 1 or exactly -1; the number as written in the file (counted from 1).
+// The number as written in the file (counted from 1), or -1.
 bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &out);
-// 1 gives true, 2 false.
 bool parseYesNoFlag(const WString &key, const WString &value, bool &out);
-// 1 gives true, -1 false.
 bool parseUsedFlag(const WString &key, const WString &value, bool &out);
-
-// ---- List checks (an empty or blank value gives an empty list unless said otherwise) ----
-// Any count, any values.
 bool parseNumberList(const WString &key, const WString &value, DoubleVector &out);
-// Every element > 0.
 bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
-// As parsePositiveNumberList, and every element at most keyrules::kMaxDepth.
 bool parseDepthList(const WString &key, const WString &value, DoubleVector &out);
-// As parsePositiveNumberList, and at least one element ("No numeric value" when there is none).
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
-// Exactly 5 or 6 numbers.
 bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out);
-// 5 or 6 codes of 0, 1 or 2; the output always holds 6 (a missing sixth code is 2). The top face (sixth)
-// never gets a term, so at least one of the five other faces must hold a condition (0 or 1): with none
-// the forward system is singular.
 bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out);
-// Every element > 0.
 bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVector &out);
-// Every element >= 0.
 bool parseNonNegativeIntegerList(const WString &key, const WString &value, IndexVector &out);
+
+// ---- Other values ----
 // Words split at blanks, tabs, CR and LF; never refuses.
 bool parseWordList(const WString &key, const WString &value, WStringList &out);
 

@@ -123,7 +123,9 @@ enum class ValueRule {
     DepthList,                  // every element > 0 and at most kMaxDepth
     NonEmptyPositiveNumberList, // at least one element, every element > 0
     BoundsList,                 // 5 or 6 numbers
-    BoundaryCodes,              // 5 or 6 codes of 0, 1 or 2, one of the first five 0 or 1
+    BoundaryCodes,              // 5 or 6 codes of 0, 1 or 2, one of the first five 0 or 1: the top face
+                                // (sixth) never gets a term, and with no condition elsewhere the forward
+                                // system is singular
     PositiveIntegerList,        // every element > 0
     NonNegativeIntegerList,     // every element >= 0
 };
