@@ -8,6 +8,7 @@
 // two builds can be compared line by line.
 #include "engine/config/keys.h"
 #include "engine/config/rules/keyrules.h"
+#include "engine/config/settings.h"
 #include "engine/config/writer.h"
 #include "mainapp/project/editor.h"
 #include "mainapp/project/numbers.h"
@@ -322,6 +323,9 @@ std::vector<std::string> linesTheEngineRefuses(const std::string &written) {
 } // namespace
 
 TEST(KeyTrip, WhatTheEngineRefusesTheMainProgramRefusesAndWhatItWritesTheEngineTakes) {
+    // The engine's settings as a new process has them, whatever tests ran before in this one: each key's
+    // stored value in the record follows from the values before it.
+    engineSettings() = EngineSettings{};
     const std::filesystem::path scratch = freshTestFolder("keytrip") / "solver.data";
     std::string record;
     for (const KeyCase &c : keyCases()) {

@@ -69,7 +69,8 @@ constexpr RefusalWords refusalWords(Refusal refusal) {
     case Refusal::OnlyPositiveOrNull:
         return {"Only positive or null values allowed for ", nullptr, nullptr};
     case Refusal::RelaxationRange:
-        return {"Only >0 and <2 values allowed for ", nullptr, nullptr};
+        return {"Only >0 and <2 values allowed for ", "Only >0 and <2 values allowed for ",
+                "Only positive <2 values allowed!"};
     case Refusal::ColumnRange:
         return {"Only positive (or -1 if not used) values allowed for ", nullptr, nullptr};
     case Refusal::YesNoRange:
