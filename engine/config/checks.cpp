@@ -13,8 +13,11 @@
 
 namespace {
 
-bool refuse(const char *text, const WString &key) {
-    logError(WString(text) + key);
+using keyrules::Refusal;
+using Rule = keyrules::ValueRule;
+
+bool refuse(Refusal refusal, const WString &key) {
+    logRefusal(refusal, key);
     return false;
 }
 
@@ -26,8 +29,8 @@ bool refuseMemory() {
 // A count, column, code or flag is a whole number: its word, read as a real so that no part of it is
 // dropped (4e2 is 400), must be finite, whole and within the 64-bit range.
 bool wholeValue(const WString &key, double x, std::int64_t &n) {
-    if (const char *refusal = keyrules::integerRefusal(x))
-        return refuse(refusal, key);
+    if (const std::optional<Refusal> refusal = keyrules::integerRefusal(x))
+        return refuse(*refusal, key);
     n = static_cast<std::int64_t>(x);
     return true;
 }
@@ -72,7 +75,7 @@ std::optional<double> decimalValueOfWord(std::u16string_view word) {
 bool wholeWord(const WString &key, std::u16string_view word, std::int64_t &n) {
     const std::optional<double> x = decimalValueOfWord(word);
     if (!x)
-        return refuse(checkmsg::kNoNumericValue, key);
+        return refuse(Refusal::NoNumericValue, key);
     return wholeValue(key, *x, n);
 }
 
@@ -86,7 +89,7 @@ bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
         return false;
     });
     if (!found)
-        return refuse(checkmsg::kNoNumericValue, key);
+        return refuse(Refusal::NoNumericValue, key);
     return ok;
 }
 
@@ -95,7 +98,7 @@ bool readInteger(const WString &key, const WString &value, std::int64_t &n) {
 bool readReal(const WString &key, const WString &value, double &x) {
     WString text = value.copy();
     if (!text.toDouble(x) || !std::isfinite(x))
-        return refuse(checkmsg::kNoNumericValue, key);
+        return refuse(Refusal::NoNumericValue, key);
     return true;
 }
 
@@ -105,10 +108,10 @@ bool readRealList(const WString &key, const WString &value, DoubleVector &list) 
     if (read == NumberListRead::OutOfMemory)
         return refuseMemory();
     if (read != NumberListRead::Read)
-        return refuse(checkmsg::kNoNumericValue, key);
+        return refuse(Refusal::NoNumericValue, key);
     for (double x : list)
         if (!std::isfinite(x))
-            return refuse(checkmsg::kNoNumericValue, key);
+            return refuse(Refusal::NoNumericValue, key);
     return true;
 }
 
@@ -128,21 +131,15 @@ bool readIntegerList(const WString &key, const WString &value, IndexVector &list
     return read;
 }
 
-// Copies the parsed elements into out, refusing at the first one that breaks the rule.
-template <class T, class Rule>
-bool copyChecked(const WString &key, const Vector<T> &parsed, Vector<T> &out, Rule accepts,
-                 const char *refusal) {
-    if (!out.allocate(parsed.count()))
-        return refuseMemory();
-    for (std::size_t i = 0; i < parsed.count(); ++i) {
-        if (!accepts(parsed[i]))
-            return refuse(refusal, key);
-        out[i] = parsed[i];
-    }
-    return true;
+template <class T> std::optional<Refusal> refusalOfList(Rule rule, const Vector<T> &list) {
+    return keyrules::listRefusal(rule, std::span<const T>(list.data(), list.count()));
 }
 
 } // namespace
+
+void logRefusal(keyrules::Refusal refusal, const WString &key) {
+    logError(WString(keyrules::kErrorWords) + WString(keyrules::refusalWords(refusal).engine) + key);
+}
 
 // ---- Words of numbers ----
 
@@ -157,164 +154,125 @@ bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out) {
     return true;
 }
 
+// ---- Checks by a key's rule ----
+
+bool parseByRule(Rule rule, const WString &key, const WString &value, std::int64_t &out) {
+    std::int64_t n = 0;
+    if (!readInteger(key, value, n))
+        return false;
+    if (const std::optional<Refusal> refusal = keyrules::boundRefusal(rule, static_cast<double>(n)))
+        return refuse(*refusal, key);
+    out = n;
+    return true;
+}
+
+bool parseByRule(Rule rule, const WString &key, const WString &value, double &out) {
+    double x = 0;
+    if (!readReal(key, value, x))
+        return false;
+    if (const std::optional<Refusal> refusal = keyrules::boundRefusal(rule, x))
+        return refuse(*refusal, key);
+    out = x;
+    return true;
+}
+
+bool parseByRule(Rule rule, const WString &key, const WString &value, bool &out) {
+    std::int64_t n = 0;
+    if (!parseByRule(rule, key, value, n))
+        return false;
+    out = n == 1;
+    return true;
+}
+
+bool parseByRule(Rule rule, const WString &key, const WString &value, DoubleVector &out) {
+    DoubleVector parsed;
+    if (!readRealList(key, value, parsed))
+        return false;
+    if (const std::optional<Refusal> refusal = refusalOfList(rule, parsed))
+        return refuse(*refusal, key);
+    out = std::move(parsed);
+    return true;
+}
+
+bool parseByRule(Rule rule, const WString &key, const WString &value, IndexVector &out) {
+    IndexVector parsed;
+    if (!readIntegerList(key, value, parsed))
+        return false;
+    if (const std::optional<Refusal> refusal = refusalOfList(rule, parsed))
+        return refuse(*refusal, key);
+    // The top face, the sixth, has no term of its own: five codes leave it at 2.
+    if (rule == Rule::BoundaryCodes && parsed.count() == 5 && !parsed.append(2))
+        return refuseMemory();
+    out = std::move(parsed);
+    return true;
+}
+
 // ---- Scalar checks ----
 
 bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t &out) {
-    std::int64_t n = 0;
-    if (!readInteger(key, value, n))
-        return false;
-    if (n <= 0)
-        return refuse(checkmsg::kOnlyPositive, key);
-    out = n;
-    return true;
+    return parseByRule(Rule::PositiveInteger, key, value, out);
 }
 
 bool parseNonNegativeInteger(const WString &key, const WString &value, std::int64_t &out) {
-    std::int64_t n = 0;
-    if (!readInteger(key, value, n))
-        return false;
-    if (n < 0)
-        return refuse(checkmsg::kOnlyPositiveOrNull, key);
-    out = n;
-    return true;
+    return parseByRule(Rule::NonNegativeInteger, key, value, out);
 }
 
 bool parseNumber(const WString &key, const WString &value, double &out) {
-    double x = 0;
-    if (!readReal(key, value, x))
-        return false;
-    out = x;
-    return true;
+    return parseByRule(Rule::Number, key, value, out);
 }
 
 bool parsePositiveNumber(const WString &key, const WString &value, double &out) {
-    double x = 0;
-    if (!readReal(key, value, x))
-        return false;
-    if (!(x > 0))
-        return refuse(checkmsg::kOnlyPositive, key);
-    out = x;
-    return true;
+    return parseByRule(Rule::PositiveNumber, key, value, out);
 }
 
 bool parseRelaxationFactor(const WString &key, const WString &value, double &out) {
-    double x = 0;
-    if (!readReal(key, value, x))
-        return false;
-    if (!(x > 0 && x < 2))
-        return refuse(checkmsg::kRelaxationRange, key);
-    out = x;
-    return true;
+    return parseByRule(Rule::RelaxationFactor, key, value, out);
 }
 
 bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &out) {
-    std::int64_t n = 0;
-    if (!readInteger(key, value, n))
-        return false;
-    if (n < 1 && n != -1)
-        return refuse(checkmsg::kColumnRange, key);
-    out = n;
-    return true;
+    return parseByRule(Rule::Column, key, value, out);
 }
 
 bool parseYesNoFlag(const WString &key, const WString &value, bool &out) {
-    std::int64_t n = 0;
-    if (!readInteger(key, value, n))
-        return false;
-    if (n != 1 && n != 2)
-        return refuse(checkmsg::kYesNoRange, key);
-    out = n == 1;
-    return true;
+    return parseByRule(Rule::YesNoFlag, key, value, out);
 }
 
 bool parseUsedFlag(const WString &key, const WString &value, bool &out) {
-    std::int64_t n = 0;
-    if (!readInteger(key, value, n))
-        return false;
-    if (n != 1 && n != -1)
-        return refuse(checkmsg::kUsedFlagRange, key);
-    out = n == 1;
-    return true;
+    return parseByRule(Rule::UsedFlag, key, value, out);
 }
 
 // ---- List checks ----
 
 bool parseNumberList(const WString &key, const WString &value, DoubleVector &out) {
-    DoubleVector parsed;
-    if (!readRealList(key, value, parsed))
-        return false;
-    return copyChecked(
-        key, parsed, out, [](double) { return true; }, checkmsg::kNoNumericValue);
+    return parseByRule(Rule::NumberList, key, value, out);
 }
 
 bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
-    DoubleVector parsed;
-    if (!readRealList(key, value, parsed))
-        return false;
-    return copyChecked(
-        key, parsed, out, [](double x) { return x > 0; }, checkmsg::kOnlyPositive);
+    return parseByRule(Rule::PositiveNumberList, key, value, out);
 }
 
 bool parseDepthList(const WString &key, const WString &value, DoubleVector &out) {
-    DoubleVector parsed;
-    if (!parsePositiveNumberList(key, value, parsed))
-        return false;
-    return copyChecked(
-        key, parsed, out, [](double x) { return x <= keyrules::kMaxDepth; }, checkmsg::kDepthTooLarge);
+    return parseByRule(Rule::DepthList, key, value, out);
 }
 
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
-    DoubleVector parsed;
-    if (!readRealList(key, value, parsed))
-        return false;
-    if (parsed.isEmpty())
-        return refuse(checkmsg::kNoNumericValue, key);
-    return copyChecked(
-        key, parsed, out, [](double x) { return x > 0; }, checkmsg::kOnlyPositive);
+    return parseByRule(Rule::NonEmptyPositiveNumberList, key, value, out);
 }
 
 bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out) {
-    DoubleVector parsed;
-    if (!readRealList(key, value, parsed))
-        return false;
-    if (parsed.count() != 5 && parsed.count() != 6)
-        return refuse(checkmsg::kFiveOrSix, key);
-    return copyChecked(
-        key, parsed, out, [](double) { return true; }, checkmsg::kNoNumericValue);
+    return parseByRule(Rule::BoundsList, key, value, out);
 }
 
 bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out) {
-    IndexVector parsed;
-    if (!readIntegerList(key, value, parsed))
-        return false;
-    if (parsed.count() != 5 && parsed.count() != 6)
-        return refuse(checkmsg::kFiveOrSix, key);
-    if (std::any_of(parsed.begin(), parsed.end(), [](std::int64_t code) { return code < 0 || code > 2; }))
-        return refuse(checkmsg::kBoundaryCodeRange, key);
-    if (std::all_of(parsed.begin(), parsed.begin() + 5, [](std::int64_t code) { return code == 2; }))
-        return refuse(checkmsg::kNoBoundaryCondition, key);
-    if (!out.allocate(6))
-        return refuseMemory();
-    out[5] = 2;
-    for (std::size_t i = 0; i < parsed.count(); ++i)
-        out[i] = parsed[i];
-    return true;
+    return parseByRule(Rule::BoundaryCodes, key, value, out);
 }
 
 bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVector &out) {
-    IndexVector parsed;
-    if (!readIntegerList(key, value, parsed))
-        return false;
-    return copyChecked(
-        key, parsed, out, [](std::int64_t n) { return n > 0; }, checkmsg::kOnlyPositive);
+    return parseByRule(Rule::PositiveIntegerList, key, value, out);
 }
 
 bool parseNonNegativeIntegerList(const WString &key, const WString &value, IndexVector &out) {
-    IndexVector parsed;
-    if (!readIntegerList(key, value, parsed))
-        return false;
-    return copyChecked(
-        key, parsed, out, [](std::int64_t n) { return n >= 0; }, checkmsg::kOnlyPositiveOrNull);
+    return parseByRule(Rule::NonNegativeIntegerList, key, value, out);
 }
 
 bool parseWordList(const WString &, const WString &value, WStringList &out) {
@@ -325,9 +283,9 @@ bool parseAnomalyBox(const WString &key, const WString &value, DoubleMatrix &box
     DoubleVector v;
     if (!readRealList(key, value, v))
         return false;
-    if (const char *refusal =
+    if (const std::optional<Refusal> refusal =
             keyrules::anomalyRefusal(std::span<const double>(v.data(), v.count()), borehole != nullptr))
-        return refuse(refusal, key);
+        return refuse(*refusal, key);
     if (v.count() == 8) {
         borehole->clear();
         if (!borehole->appendColumn(v))

@@ -1,10 +1,10 @@
 // Value checks of configuration keys, and the list texts of the configuration format.
 //
 // Every check takes the key (used only in its message), the value text exactly as the reader cut it
-// (blanks kept) and an output. It converts the text and tests it against the rule of its kind; on
-// success it fills the output and gives true, on refusal it writes one ERR line, the refusal text
-// followed by the key, and gives false. A scalar output is written only on success. A check never
-// stores anything in the settings.
+// (blanks kept) and an output. It converts the text and tests it against its value rule (the rules and
+// their bounds are keyrules', engine/config/rules); on success it fills the output and gives true, on
+// refusal it writes one ERR line, the refusal's words followed by the key, and gives false. A scalar output
+// is written only on success. A check never stores anything in the settings.
 //
 // Reals are read as the first number after optional blanks (1,6 gives 1, 12abc gives 12); a real too
 // large for a double is no number. Real lists are read word by word after every character other than
@@ -27,71 +27,46 @@
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
-// Refusal texts; each ERR line is one of these followed directly by the key. The texts of the value rules
-// are those of the rules that the main program checks by too.
-namespace checkmsg {
-inline const char *const kNoNumericValue = keyrules::kNoNumericValue;
-inline const char *const kWholeOnly = keyrules::kWholeOnly;
-inline const char *const kTooLarge = keyrules::kTooLarge;
-inline const char *const kOnlyPositive = keyrules::kOnlyPositive;
-inline const char *const kOnlyPositiveOrNull = keyrules::kOnlyPositiveOrNull;
-inline const char *const kRelaxationRange = keyrules::kRelaxationRange;
-inline const char *const kColumnRange = keyrules::kColumnRange;
-inline const char *const kYesNoRange = keyrules::kYesNoRange;
-inline const char *const kUsedFlagRange = keyrules::kUsedFlagRange;
-inline const char *const kFiveOrSix = keyrules::kFiveOrSix;
-inline const char *const kBoundaryCodeRange = keyrules::kBoundaryCodeRange;
-inline const char *const kNoBoundaryCondition = keyrules::kNoBoundaryCondition;
-inline const char *const kDepthTooLarge = keyrules::kDepthTooLarge;
-inline const char *const kSevenOrEight = keyrules::kSevenOrEight;
-inline const char *const kSevenOnly = keyrules::kSevenOnly;
-inline const char *const kBadLimits = keyrules::kBadLimits;
-inline const char *const kPositiveRadius = keyrules::kPositiveRadius;
-inline const char *const kOneDimensionalBorehole = keyrules::kOneDimensionalBorehole;
-} // namespace checkmsg
+// The ERR line of a refusal: its engine words, then the key.
+void logRefusal(keyrules::Refusal refusal, const WString &key);
 
 // ---- Words of numbers ----
 // The word as a whole number: a decimal word whose value is whole and within the 64-bit range (3.0 and 3e0
 // give 3); false for any other word, out then unchanged. Integer cells of the data blocks are read so.
 bool wholeNumberOfWord(std::u16string_view word, std::int64_t &out);
 
-// ---- Scalar checks ----
-// n > 0.
-bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t &out);
-// n >= 0.
-bool parseNonNegativeInteger(const WString &key, const WString &value, std::int64_t &out);
-// Any number.
-bool parseNumber(const WString &key, const WString &value, double &out);
-// x > 0.
-bool parsePositiveNumber(const WString &key, const WString &value, double &out);
-// 0 < x < 2.
-bool parseRelaxationFactor(const WString &key, const WString &value, double &out);
-// n >= 1 or exactly -1; the number as written in the file (counted from 1).
-bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &out);
-// 1 gives true, 2 false.
-bool parseYesNoFlag(const WString &key, const WString &value, bool &out);
-// 1 gives true, -1 false.
-bool parseUsedFlag(const WString &key, const WString &value, bool &out);
+// ---- Checks by a key's rule ----
+// The value read by the rule: a scalar integer rule fills an integer (a flag rule: true for 1), a scalar
+// real rule a real, an integer list rule an integer list, a real list rule a real list. For
+// BoundaryCodes the output always holds 6 codes (a missing sixth code is 2).
+bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, std::int64_t &out);
+bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, double &out);
+bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, bool &out);
+bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, DoubleVector &out);
+bool parseByRule(keyrules::ValueRule rule, const WString &key, const WString &value, IndexVector &out);
 
-// ---- List checks (an empty or blank value gives an empty list unless said otherwise) ----
-// Any count, any values.
+// ---- The checks of the rules by name ----
+// Each is parseByRule with the rule of its name (PositiveInteger, ..., NonNegativeIntegerList); a list rule
+// takes an empty or blank value as an empty list unless its rule asks for a count.
+bool parsePositiveInteger(const WString &key, const WString &value, std::int64_t &out);
+bool parseNonNegativeInteger(const WString &key, const WString &value, std::int64_t &out);
+bool parseNumber(const WString &key, const WString &value, double &out);
+bool parsePositiveNumber(const WString &key, const WString &value, double &out);
+bool parseRelaxationFactor(const WString &key, const WString &value, double &out);
+// The number as written in the file (counted from 1), or -1.
+bool parseColumnIndex(const WString &key, const WString &value, std::int64_t &out);
+bool parseYesNoFlag(const WString &key, const WString &value, bool &out);
+bool parseUsedFlag(const WString &key, const WString &value, bool &out);
 bool parseNumberList(const WString &key, const WString &value, DoubleVector &out);
-// Every element > 0.
 bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
-// As parsePositiveNumberList, and every element at most keyrules::kMaxDepth.
 bool parseDepthList(const WString &key, const WString &value, DoubleVector &out);
-// As parsePositiveNumberList, and at least one element ("No numeric value" when there is none).
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
-// Exactly 5 or 6 numbers.
 bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out);
-// 5 or 6 codes of 0, 1 or 2; the output always holds 6 (a missing sixth code is 2). The top face (sixth)
-// never gets a term, so at least one of the five other faces must hold a condition (0 or 1): with none
-// the forward system is singular.
 bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out);
-// Every element > 0.
 bool parsePositiveIntegerList(const WString &key, const WString &value, IndexVector &out);
-// Every element >= 0.
 bool parseNonNegativeIntegerList(const WString &key, const WString &value, IndexVector &out);
+
+// ---- Other values ----
 // Words split at blanks, tabs, CR and LF; never refuses.
 bool parseWordList(const WString &key, const WString &value, WStringList &out);
 

@@ -5,34 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 
+#include "engine/config/rules/keyrules.h"
 #include "engine/config/settings.h"
 #include "engine/core/wstring.h"
 
-// How a key line is checked and stored.
+// How a key line is checked and stored. The keys whose value is numbers are checked by their value rule,
+// which keyrules (engine/config/rules) gives for the key, and which the main program checks by too.
 enum class KeyKind {
-    NotRead,            // the reader takes the key as unknown (dialog-only keys, rough_anomaly)
-    Ignored,            // accepted with any value, changes nothing
-    PositiveInteger,    // scalar integer > 0
-    NonNegativeInteger, // scalar integer >= 0
-    Number,
-    PositiveNumber,
-    RelaxationFactor,
-    Column,         // written from 1 (-1 absent), stored from 0
-    PositiveColumn, // as Column, but cannot be made absent
-    YesNoFlag,
-    UsedFlag,
-    SimpleInversion,
-    NumberList,
-    PositiveNumberList,
-    DepthList,      // positive numbers, none beyond keyrules::kMaxDepth
-    BackgroundList, // positive numbers, at least one
-    BoundsList,
-    BoundaryCodes,
-    PositiveIntegerList,
-    NonNegativeIntegerList,
+    NotRead,         // the reader takes the key as unknown (dialog-only keys, rough_anomaly)
+    Ignored,         // accepted with any value, changes nothing
+    ByRule,          // checked by the key's rule, stored as read in the member
+    Column,          // checked by the key's rule; written from 1 (-1 absent, where the rule allows it),
+                     // stored from 0
+    SimpleInversion, // checked by the key's rule, and marks simple_inversion as given
     EntityColumns,
     EntityNames,
     LayerRef,
@@ -125,6 +114,8 @@ struct ConfigKey {
     ColumnBlock block = ColumnBlock::None; // KeyWrite::BlockColumn
     ColumnGroup group = ColumnGroup::Always;
     int axis = 0; // KeyWrite::MeshNodeCount: 0 x, 1 y, 2 z
+    // The key's value rule (keyrules' rule of the key), for ByRule, Column and SimpleInversion.
+    std::optional<keyrules::ValueRule> rule = std::nullopt;
 };
 
 // Every key, in the order the writer writes them within their sections and the dialogs list them.

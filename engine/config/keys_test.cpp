@@ -49,34 +49,6 @@ std::string sampleValue(const ConfigKey &row, std::size_t n) {
     case KeyKind::NotRead:
     case KeyKind::Ignored:
         return "";
-    case KeyKind::PositiveInteger:
-    case KeyKind::NonNegativeInteger:
-        return i;
-    case KeyKind::Number:
-    case KeyKind::PositiveNumber:
-        return i + ".25";
-    case KeyKind::RelaxationFactor:
-        return "1.25";
-    case KeyKind::Column:
-    case KeyKind::PositiveColumn:
-        return i;
-    case KeyKind::YesNoFlag:
-    case KeyKind::SimpleInversion:
-        return n % 2 ? "1" : "2";
-    case KeyKind::UsedFlag:
-        return "-1";
-    case KeyKind::NumberList:
-    case KeyKind::PositiveNumberList:
-    case KeyKind::DepthList:
-    case KeyKind::BackgroundList:
-        return i + ".5\t" + std::to_string(n + 1) + ".5";
-    case KeyKind::BoundsList:
-        return "1\t2\t3\t4\t" + i;
-    case KeyKind::BoundaryCodes:
-        return "0\t1\t2\t0\t1\t2";
-    case KeyKind::PositiveIntegerList:
-    case KeyKind::NonNegativeIntegerList:
-        return i + "\t" + std::to_string(n + 1);
     case KeyKind::EntityColumns:
         return "5\t6";
     case KeyKind::EntityNames:
@@ -90,6 +62,38 @@ std::string sampleValue(const ConfigKey &row, std::size_t n) {
         return "0\t1\t0\t1\t-2\t-1\t" + i;
     case KeyKind::BoreholeAnomaly:
         return "1\t1\t0\t0\t-3\t-1\t" + i + "\t0.25";
+    case KeyKind::ByRule:
+    case KeyKind::Column:
+    case KeyKind::SimpleInversion:
+        break;
+    }
+    using R = keyrules::ValueRule;
+    switch (*row.rule) {
+    case R::PositiveInteger:
+    case R::NonNegativeInteger:
+    case R::Column:
+        return i;
+    case R::Number:
+    case R::PositiveNumber:
+        return i + ".25";
+    case R::RelaxationFactor:
+        return "1.25";
+    case R::YesNoFlag:
+        return n % 2 ? "1" : "2";
+    case R::UsedFlag:
+        return "-1";
+    case R::NumberList:
+    case R::PositiveNumberList:
+    case R::DepthList:
+    case R::NonEmptyPositiveNumberList:
+        return i + ".5\t" + std::to_string(n + 1) + ".5";
+    case R::BoundsList:
+        return "1\t2\t3\t4\t" + i;
+    case R::BoundaryCodes:
+        return "0\t1\t2\t0\t1\t2";
+    case R::PositiveIntegerList:
+    case R::NonNegativeIntegerList:
+        return i + "\t" + std::to_string(n + 1);
     }
     return "";
 }
@@ -383,49 +387,6 @@ TEST_F(KeyLines, PlaceholderKeysAreAcceptedAndUnknownKeysWriteNothing) {
 
 namespace {
 
-// The shared rule that a key of the given kind is checked by; none for the kinds read otherwise.
-std::optional<keyrules::ValueRule> ruleOfKind(KeyKind kind) {
-    using R = keyrules::ValueRule;
-    switch (kind) {
-    case KeyKind::PositiveInteger:
-    case KeyKind::PositiveColumn:
-        return R::PositiveInteger;
-    case KeyKind::NonNegativeInteger:
-        return R::NonNegativeInteger;
-    case KeyKind::Column:
-        return R::Column;
-    case KeyKind::YesNoFlag:
-    case KeyKind::SimpleInversion:
-        return R::YesNoFlag;
-    case KeyKind::UsedFlag:
-        return R::UsedFlag;
-    case KeyKind::Number:
-        return R::Number;
-    case KeyKind::PositiveNumber:
-        return R::PositiveNumber;
-    case KeyKind::RelaxationFactor:
-        return R::RelaxationFactor;
-    case KeyKind::NumberList:
-        return R::NumberList;
-    case KeyKind::PositiveNumberList:
-        return R::PositiveNumberList;
-    case KeyKind::DepthList:
-        return R::DepthList;
-    case KeyKind::BackgroundList:
-        return R::NonEmptyPositiveNumberList;
-    case KeyKind::BoundsList:
-        return R::BoundsList;
-    case KeyKind::BoundaryCodes:
-        return R::BoundaryCodes;
-    case KeyKind::PositiveIntegerList:
-        return R::PositiveIntegerList;
-    case KeyKind::NonNegativeIntegerList:
-        return R::NonNegativeIntegerList;
-    default:
-        return std::nullopt;
-    }
-}
-
 // The blank-separated decimal words of a value text, as numbers.
 std::vector<double> wordNumbers(const std::string &text) {
     std::vector<double> numbers;
@@ -440,27 +401,40 @@ std::vector<double> wordNumbers(const std::string &text) {
 
 } // namespace
 
-// The main program refuses by the shared rules what this reader refuses: every key of a number rule names
-// that rule, and for each rule's edge values in decimal words the key table stores or refuses with the
-// rule's own text.
+// The main program refuses by the shared rules what this reader refuses: every key that is checked as numbers
+// has a shared rule (a column one that allows -1 where the column may be absent, a flag one for
+// simple_inversion), no other key has one, and for each rule's edge values in decimal words the key table
+// stores or refuses with the rule's own words.
 TEST_F(KeyLines, EveryKeyIsCheckedByItsSharedRule) {
     const char *values[] = {
         "0",    "1",         "-1",        "2",           "1.5",           "-0.5", "1e7", "1.0001e7", "4e2",
         "1e19", "2 2 2 2 2", "0 1 2 0 1", "1 1 1 1 1.5", "1 2 3 4 5 6 7", "",     "3 0", "1 2 3 4 5"};
+    using R = keyrules::ValueRule;
     for (const ConfigKey &row : configKeys()) {
-        const auto expected = ruleOfKind(row.kind);
-        EXPECT_EQ(keyrules::valueRuleOfKey(row.key), expected) << row.key;
+        const bool byRule = row.kind == KeyKind::ByRule || row.kind == KeyKind::Column ||
+                            row.kind == KeyKind::SimpleInversion;
+        EXPECT_EQ(row.rule.has_value(), byRule) << row.key;
+        if (row.kind == KeyKind::Column) {
+            EXPECT_TRUE(row.rule == R::Column || row.rule == R::PositiveInteger) << row.key;
+        }
+        if (row.kind == KeyKind::SimpleInversion) {
+            EXPECT_EQ(row.rule, R::YesNoFlag);
+        }
+        const std::optional<R> expected = row.rule;
         if (!expected)
             continue;
         for (const char *value : values) {
             SCOPED_TRACE(std::string(row.key) + "= " + value);
             engineSettings() = EngineSettings{};
-            const char *refusal = keyrules::refusalOfNumbers(*expected, wordNumbers(value));
+            const auto refusal = keyrules::refusalOfNumbers(*expected, wordNumbers(value));
             const KeyLineResult result = store(row.key, (std::string(" ") + value).c_str());
-            if (!refusal)
+            if (!refusal) {
                 EXPECT_EQ(result, KeyLineResult::Stored) << console_;
-            else
-                EXPECT_NE(console_.find(std::string(refusal) + row.key), std::string::npos) << console_;
+                continue;
+            }
+            std::string line = keyrules::kErrorWords;
+            line.append(keyrules::refusalWords(*refusal).engine).append(row.key);
+            EXPECT_NE(console_.find(line), std::string::npos) << console_;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "engine/config/checks.h"
 #include "engine/config/keys.h"
@@ -73,11 +74,10 @@ bool hidesListBehindComment(const WString &key, const WString &value, bool comme
         if (key != WString(entry.key))
             continue;
         switch (entry.kind) {
-        case KeyKind::NumberList:
-        case KeyKind::PositiveNumberList:
-        case KeyKind::DepthList:
-        case KeyKind::PositiveIntegerList:
-        case KeyKind::NonNegativeIntegerList:
+        case KeyKind::ByRule:
+            // A list rule that takes an empty list.
+            return keyrules::isListRule(*entry.rule) &&
+                   !keyrules::listRefusal(*entry.rule, std::span<const double>());
         case KeyKind::EntityColumns:
         case KeyKind::EntityNames:
         case KeyKind::LayerRef:
@@ -132,7 +132,7 @@ private:
             if (key == WString(rule.tag))
                 return tag(rule);
         if (hidesListBehindComment(key, value, commented)) {
-            logError(WString(checkmsg::kNoNumericValue) + key);
+            logRefusal(keyrules::Refusal::NoNumericValue, key);
             return false;
         }
         switch (storeKeyLine(key, value, &reading_)) {

@@ -56,14 +56,11 @@ int countOf(const std::string &text, std::size_t index) {
     }
 }
 
-// The refusal of a value the setting `key` would hold, as the writer words it: the engine's refusal text
-// without its "Error: ", the key, " setting: " and the value.
-[[noreturn]] void refuseValue(std::size_t index, const char *refusal, const std::string &key,
+// The refusal of a value the setting `key` would hold, as the writer words it: the engine's words of the
+// refusal, the key, " setting: " and the value.
+[[noreturn]] void refuseValue(std::size_t index, keyrules::Refusal refusal, const std::string &key,
                               const std::string &value) {
-    std::string_view text = refusal;
-    if (text.starts_with("Error: "))
-        text.remove_prefix(7);
-    refuseLine(index, std::string(text) + key + " setting: " + value);
+    refuseLine(index, keyrules::refusalWords(refusal).engine + key + " setting: " + value);
 }
 
 // A resistivity must have a finite conductivity; 0 in an anomaly row stays for the fill to refuse.
@@ -80,10 +77,8 @@ void checkBackground(const std::string &text, bool res, std::size_t index) {
     if (!finiteLeadingNumber(text))
         refuseLine(index, "\"" + text + "\" is not a finite number");
     const EngineVerdict verdict = engineReadingOfText(key, text);
-    if (verdict.reading == EngineReading::Unlike)
-        refuseValue(index, keyrules::kNoNumericValue, key, text);
-    if (verdict.reading == EngineReading::Refused)
-        refuseValue(index, verdict.engineRefusal, key, text);
+    if (verdict.refusal)
+        refuseValue(index, *verdict.refusal, key, text);
     checkConductivity(leadingNumber(text), res, index);
 }
 
@@ -100,7 +95,7 @@ void checkAnomalyRow(const std::string &row, bool res, std::size_t index) {
         if (!finiteLeadingNumber(word))
             refuseLine(index, "\"" + word + "\" is not a finite number");
         if (!numberReadAlike(word))
-            refuseValue(index, keyrules::kNoNumericValue, key, row);
+            refuseValue(index, keyrules::Refusal::NoNumericValue, key, row);
         numbers.push_back(leadingNumber(word));
         i = end;
     }
@@ -108,8 +103,9 @@ void checkAnomalyRow(const std::string &row, bool res, std::size_t index) {
         if (!withinCoordinateBound(numbers[t]))
             refuseLine(index, "the limit " + numberText(numbers[t]) + " lies beyond +/-" +
                                   numberText(kMaxCoordinate) + " m");
-    if (const char *refusal = keyrules::anomalyRefusal(numbers, /*radiusAllowed=*/res))
-        refuseValue(index, refusal, key, row);
+    if (const std::optional<keyrules::Refusal> refusal =
+            keyrules::anomalyRefusal(numbers, /*radiusAllowed=*/res))
+        refuseValue(index, *refusal, key, row);
     checkConductivity(numbers[6], res, index);
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -37,9 +38,9 @@ bool oneOf(int k, std::initializer_list<int> items) {
 // items as data. The settings' own rules are those the configuration reader and the engine apply to the
 // same keys, so that the editor never stores what a saved project could not load again.
 enum class NumberTest {
-    ColumnOrNone, // a whole column number from 1, or -1 for none
-    Column,       // a whole column number from 1
-    Setting,      // the setting's shared rule (settingValueAccepted)
+    Column,  // the whole part of the number by the rule of the column's key: from 1 (-1 for none where the
+             // column may be absent)
+    Setting, // the setting's shared rule (settingValueAccepted)
 };
 enum class Written { AsTyped, Number, WholePart };
 
@@ -52,18 +53,16 @@ struct NumericItem {
 
 constexpr const char *kOnlyPositiveValues = "Only positive values allowed!";
 // The refusal of a count or a list of counts that is no whole number: the engine cuts none.
-constexpr const char *kOnlyWholeValues = "Only whole values allowed!";
+constexpr const char *kOnlyWholeValues = keyrules::refusalWords(keyrules::Refusal::WholeOnly).editor;
 // The refusal of a value beyond the double range, "inf" or "nan" in an item that has no message of its own,
 // and of a word that the engine reads as no number or as another one.
-constexpr const char *kNotANumber = "Not a valid number!";
-constexpr const char *kDepthRefusal = "Only depths up to 10000000 m allowed!";
-static_assert(keyrules::kMaxDepth == 1e7, "the refusal of a far depth names the bound");
+constexpr const char *kNotANumber = keyrules::refusalWords(keyrules::Refusal::NoNumericValue).editor;
 constexpr const char *kColumnOrNoneRefusal =
     "Not a valid column number: only positive (or -1 if not used) values allowed!";
 
 constexpr NumericItem kNumericItems[] = {
     {{3, 8, 9, 11, 16, 20, 22, 23, 24, 25},
-     NumberTest::ColumnOrNone,
+     NumberTest::Column,
      "Not a valid column number: only positive (or -1 if not used) values allowed!",
      Written::WholePart},
     {{4, 5, 6, 7},
@@ -72,7 +71,10 @@ constexpr NumericItem kNumericItems[] = {
      Written::WholePart},
     {{29, 30, 31}, NumberTest::Column, "Not a valid column number!", Written::WholePart},
     {{34, 35, 36, 56, 60, 102}, NumberTest::Setting, kOnlyPositiveValues, Written::Number},
-    {{66}, NumberTest::Setting, "Only positive <2 values allowed!", Written::AsTyped},
+    {{66},
+     NumberTest::Setting,
+     keyrules::refusalWords(keyrules::Refusal::RelaxationRange).editor,
+     Written::AsTyped},
     {{68, 75, 76, 77, 78, 96, 97}, NumberTest::Setting, kOnlyPositiveValues, Written::WholePart},
     {{67, 79, 80, 83, 84, 85, 86, 87, 88, 89, 91, 92, 93, 94},
      NumberTest::Setting,
@@ -178,20 +180,10 @@ private:
         return kOnlyPositiveValues;
     }
     void refuseByVerdict(const EngineVerdict &verdict) {
-        if (verdict.reading == EngineReading::Alike)
+        if (!verdict.refusal)
             return;
-        const std::string_view refusal = verdict.engineRefusal ? verdict.engineRefusal : "";
-        if (verdict.reading == EngineReading::Unlike || refusal == keyrules::kNoNumericValue)
-            refuse(kNotANumber);
-        if (refusal == keyrules::kWholeOnly || refusal == keyrules::kTooLarge)
-            refuse(kOnlyWholeValues);
-        if (refusal == keyrules::kDepthTooLarge)
-            refuse(kDepthRefusal);
-        if (refusal == keyrules::kFiveOrSix)
-            refuse("Illegal number of arguments!");
-        if (refusal == keyrules::kNoBoundaryCondition)
-            refuse("At least one of the first five values must be 0 or 1!");
-        refuse(ownRefusal());
+        const char *words = keyrules::refusalWords(*verdict.refusal).editor;
+        refuse(words ? words : ownRefusal());
     }
     // The text about to be written goes into the engine's input under the item's key. Every word of the
     // answer must be a number that the engine reads as the main program does, a scalar's answer one word, and
@@ -278,11 +270,8 @@ private:
             refuse(kOnlyWholeValues);
         bool accepted = false;
         switch (row.test) {
-        case NumberTest::ColumnOrNone:
-            accepted = whole >= 1 || whole == -1;
-            break;
         case NumberTest::Column:
-            accepted = whole >= 1;
+            accepted = withinRuleOfKey(settingsItem(k_).key, whole);
             break;
         case NumberTest::Setting:
             accepted = settingValueAccepted(k_, number);
@@ -396,7 +385,7 @@ private:
             if (numbers.ub() < 5)
                 refuse("Not enough arguments!");
             for (int i = 1; i <= numbers.ub(); ++i)
-                if (numbers(i) != 0 && numbers(i) != 1 && numbers(i) != 2)
+                if (!isWholeCount(numbers(i)) || !withinRuleOfKey(settingsItem(k_).key, numbers(i)))
                     refuse("Only 0, 1 and 2 values allowed!");
             return answer;
         }
@@ -426,10 +415,10 @@ private:
         case item::kDepthOfInvestigation:
             // The engine refuses a depth of 0 as it refuses a negative one, and one that reaches further than
             // a position may lie.
-            if (!(number > 0))
-                refuse(positive);
-            if (number > keyrules::kMaxDepth)
-                refuse(kDepthRefusal);
+            if (const auto refusal = engineRefusalOfNumbers(settingsItem(k_).key, std::span(&number, 1))) {
+                const char *words = keyrules::refusalWords(*refusal).editor;
+                refuse(words ? words : positive);
+            }
             refuseFarHeldPads(numberText(number), limitsRefusal());
             if (strict(itemValue(item::kFlatBottom)) == 2)
                 rewriteBounds(5, {{5, round3(number)}});

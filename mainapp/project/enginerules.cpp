@@ -12,6 +12,23 @@ bool numberReadAlike(std::string_view word) {
     return engine && leadingNumber(word) == *engine;
 }
 
+std::optional<keyrules::Refusal> engineRefusalOfNumbers(std::string_view key,
+                                                        std::span<const double> numbers) {
+    if (!key.empty() && key.front() == '#')
+        key.remove_prefix(1);
+    const std::optional<keyrules::ValueRule> rule = keyrules::valueRuleOfKey(lowerText(key));
+    if (!rule)
+        return std::nullopt;
+    return keyrules::refusalOfNumbers(*rule, numbers);
+}
+
+bool withinRuleOfKey(std::string_view key, double value) {
+    if (!key.empty() && key.front() == '#')
+        key.remove_prefix(1);
+    const std::optional<keyrules::ValueRule> rule = keyrules::valueRuleOfKey(lowerText(key));
+    return !rule || !keyrules::boundRefusal(*rule, value);
+}
+
 EngineVerdict engineReadingOfWords(std::string_view key, const std::vector<std::string_view> &words) {
     if (!key.empty() && key.front() == '#')
         key.remove_prefix(1);
@@ -27,12 +44,13 @@ EngineVerdict engineReadingOfWords(std::string_view key, const std::vector<std::
         // must give the same value (an exponent beyond the double range gives none).
         if (!numberReadAlike(words[i])) {
             verdict.reading = EngineReading::Unlike;
+            verdict.refusal = keyrules::Refusal::NoNumericValue;
             return verdict;
         }
         numbers.push_back(leadingNumber(words[i]));
     }
-    verdict.engineRefusal = keyrules::refusalOfNumbers(*rule, numbers);
-    if (verdict.engineRefusal)
+    verdict.refusal = keyrules::refusalOfNumbers(*rule, numbers);
+    if (verdict.refusal)
         verdict.reading = EngineReading::Refused;
     return verdict;
 }

@@ -6,6 +6,8 @@
 
 #include "engine/config/rules/keyrules.h"
 
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +20,9 @@ enum class EngineReading {
 
 struct EngineVerdict {
     EngineReading reading = EngineReading::Alike;
-    // The engine's refusal text (followed by the key in its line), when Refused.
-    const char *engineRefusal = nullptr;
+    // Why the engine refuses the value, unless it reads it alike: a word that it reads as no number or as
+    // another one is no numeric value to it.
+    std::optional<keyrules::Refusal> refusal;
 };
 
 // The verdict on the words of a key's value as the main program reads them (a scalar's first word is its
@@ -28,6 +31,14 @@ EngineVerdict engineReadingOfWords(std::string_view key, const std::vector<std::
 // The verdict on a value text as it is written after "key= ": its words split at blanks and tabs (and, for
 // whole numbers, at commas, as the engine splits them).
 EngineVerdict engineReadingOfText(std::string_view key, std::string_view text);
+// Why the engine refuses these numbers under the rule of the key (keyrules::refusalOfNumbers), or none, also
+// when the key has no number rule. key: with or without its "#", in any case.
+std::optional<keyrules::Refusal> engineRefusalOfNumbers(std::string_view key,
+                                                        std::span<const double> numbers);
+// True when the number keeps the bound of the engine's rule of the key (keyrules::boundRefusal: the sign or
+// the range of one value or list element), or when the key has no number rule. key: with or without its "#",
+// in any case.
+bool withinRuleOfKey(std::string_view key, double value);
 // True when the engine reads the word as a number and as the same one (a decimal word within the double
 // range): the words of the values that the engine reads as plain numbers, such as the anomalies.
 bool numberReadAlike(std::string_view word);

@@ -1,4 +1,5 @@
 // The column-format tags and the reconciliation of the three records with the settings table.
+#include "mainapp/project/enginerules.h"
 #include "mainapp/project/settings.h"
 #include "mainapp/project/tagline.h"
 
@@ -9,6 +10,8 @@
 
 namespace {
 
+// How a format tag is checked and stored: S the cable flag and A the data kind, by the engine's rule of the
+// key; C a column that may be absent, P one that may not, L a list of columns; F the IP scale factor.
 enum class Rule { S, C, P, L, A, F };
 
 struct FormatTag {
@@ -86,7 +89,7 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
                                    : nullptr;
     switch (t.rule) {
     case Rule::S:
-        if (std::abs(v) != 1)
+        if (!withinRuleOfKey(line.tag, v))
             return line.refuse("Only +/-1 values allowed for "), true;
         if (line.refuseUnlessEngineReads(2, 2, "Only +/-1 values allowed for "))
             return true;
@@ -124,7 +127,7 @@ bool handleFormatTag(const TagLine &line, ElecFormat &elec, DataFormat &data, To
         break;
     }
     case Rule::A:
-        if (v != 1 && v != 2)
+        if (!withinRuleOfKey(line.tag, v))
             return line.refuse("Only 1 and 2 values allowed for "), true;
         if (line.refuseUnlessEngineReads(2, 2, "Only 1 and 2 values allowed for "))
             return true;

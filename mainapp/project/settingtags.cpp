@@ -9,28 +9,26 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
 
-enum class Check {
+// The bound that the main program sets on a setting beyond the engine's rule of its key.
+enum class OwnBound {
     None,
-    Positive,
-    NonNegative,
-    Flag,
-    Omega,
-    BelowOne,
-    WholePositive,
-    WholeNonNegative,
-    Coordinate
+    BelowOne,   // below 1 (a roughness factor)
+    Coordinate, // a position: within the bound of the survey's coordinates
 };
 enum class Stored { Token, Number, Whole };
 
 struct SingleTag {
     int item;
-    Check check;
+    OwnBound own;
     const char *prefix;
     Stored stored;
+    std::optional<keyrules::ValueRule> rule = std::nullopt; // the engine's rule of the tag's key
 };
 
 constexpr const char *kOnlyPositive = "Only positive values allowed for ";
@@ -38,101 +36,104 @@ constexpr const char *kOnlyAbove0 = "Only >0 values allowed for ";
 constexpr const char *kOnlyAtLeast0 = "Only >=0 values allowed for ";
 constexpr const char *kOnly1And2 = "Only 1 and 2 values allowed for ";
 constexpr const char *kOnly1Or2 = "Only 1 or 2 value allowed for ";
-constexpr const char *kNoNumber = "No numeric value specified for ";
-constexpr const char *kOnlyWhole = "Only whole values allowed for ";
+constexpr const char *kNoNumber = keyrules::refusalWords(keyrules::Refusal::NoNumericValue).reader;
+constexpr const char *kOnlyWhole = keyrules::refusalWords(keyrules::Refusal::WholeOnly).reader;
 // The foreground's limits are positions: within the bound of the survey's coordinates (kMaxCoordinate).
 constexpr const char *kOnlyWithinBound = "Only values within +/-10000000 m allowed for ";
 static_assert(kMaxCoordinate == 1e7, "the refusal of a far foreground limit names the bound");
-constexpr const char *kOnlyDepthWithinBound = "Only depths up to 10000000 m allowed for ";
-static_assert(keyrules::kMaxDepth == 1e7, "the refusal of a far depth names the bound");
 
-// Checks that follow the engine's own: a value the engine would refuse for the same key is refused here
-// (omega strictly inside 0..2, a background IP above 0, counts that are whole numbers above 0, noise
-// constants above 0).
+// The engine's rule of a tag's key (the tag in lower case, with its "#").
+std::optional<keyrules::ValueRule> ruleOfTag(std::string_view tag) {
+    return keyrules::valueRuleOfKey(tag.substr(1));
+}
+
+// The single settings: each is checked by the engine's rule of its key (omega strictly inside 0..2, a
+// background IP above 0, counts above 0, noise constants above 0, ...), so that a value the engine would
+// refuse for the same key is refused here, and by the main program's own bound where it sets one.
 const std::unordered_map<std::string, SingleTag> &singleTags() {
-    static const std::unordered_map<std::string, SingleTag> kTags = {
-        {"#dim_grid_x", {34, Check::Positive, kOnlyPositive, Stored::Token}},
-        {"#dim_grid_y", {35, Check::Positive, kOnlyPositive, Stored::Token}},
-        {"#dim_grid_z", {36, Check::Positive, kOnlyPositive, Stored::Token}},
-        {"#foreground_x_min", {37, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
-        {"#foreground_x_max", {38, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
-        {"#foreground_y_min", {39, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
-        {"#foreground_y_max", {40, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
-        {"#foreground_z_min", {41, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
-        {"#foreground_z_max", {42, Check::Coordinate, kOnlyWithinBound, Stored::Token}},
-        {"#flat_grid", {48, Check::Flag, kOnly1And2, Stored::Number}},
-        {"#use_elec_in_topography", {49, Check::Flag, kOnly1And2, Stored::Number}},
-        {"#update_z_surface_electrodes", {50, Check::Flag, kOnly1And2, Stored::Number}},
-        {"#flat_z_bottom", {51, Check::Flag, kOnly1And2, Stored::Number}},
-        {"#depth_of_investigation", {52, Check::Positive, kOnlyPositive, Stored::Token}},
-        {"#adapt_grid_to_electrodes", {53, Check::Flag, kOnly1And2, Stored::Token}},
-        {"#add_anomalies_to_flat_grid", {63, Check::Flag, kOnly1And2, Stored::Number}},
-        {"#background_res", {56, Check::Positive, kOnlyPositive, Stored::Token}},
-        {"#background_ip", {60, Check::Positive, kOnlyAbove0, Stored::Token}},
-        {"#forw_ssor_omega", {66, Check::Omega, "Only >0 and <2 values allowed for ", Stored::Token}},
-        {"#forw_tolerance", {67, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#forw_max_iterations", {68, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
-        {"#skip_tx_electrodes_with_no_rx", {69, Check::Flag, kOnly1Or2, Stored::Token}},
-        {"#model_ip", {70, Check::Flag, kOnly1Or2, Stored::Token}},
-        {"#constrain_to_starting", {73, Check::Flag, kOnly1Or2, Stored::Token}},
-        {"#constrain_to_ref", {74, Check::Flag, kOnly1Or2, Stored::Token}},
-        {"#max_num_iterations_rho", {75, Check::WholeNonNegative, kOnlyAtLeast0, Stored::Whole}},
-        {"#max_num_iterations_ip", {76, Check::WholeNonNegative, kOnlyAtLeast0, Stored::Whole}},
-        {"#max_internal_pcg_rho", {77, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
-        {"#max_internal_pcg_ip", {78, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
-        {"#inv_pcg_tolerance_rho", {79, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#inv_pcg_tolerance_ip", {80, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#optimal_rough_factor_rho",
-         {81, Check::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
-        {"#optimal_rough_factor_ip",
-         {82, Check::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
-        {"#rough_multiplier_rho", {83, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#rough_multiplier_ip", {84, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#initial_rough_rho", {85, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#initial_rough_ip", {86, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#x_rough_weight", {87, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#y_rough_weight", {88, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#z_rough_weight", {89, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#res_noise_percent", {91, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#res_noise_constant", {92, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#ip_noise_percent", {93, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#ip_noise_constant", {94, Check::Positive, kOnlyAbove0, Stored::Number}},
-        {"#use_robust_inv", {95, Check::Flag, kOnly1Or2, Stored::Number}},
-        {"#reweight_iterations_rho", {96, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
-        {"#reweight_iterations_ip", {97, Check::WholePositive, kOnlyAbove0, Stored::Whole}},
-        {"#save_iterations", {100, Check::Flag, kOnly1Or2, Stored::Number}},
-        {"#save_full_mesh", {101, Check::Flag, kOnly1Or2, Stored::Number}},
-        {"#pc_num_core", {102, Check::WholePositive, kOnlyPositive, Stored::Token}},
-    };
+    static const std::unordered_map<std::string, SingleTag> kTags = [] {
+        std::unordered_map<std::string, SingleTag> tags = {
+            {"#dim_grid_x", {34, OwnBound::None, kOnlyPositive, Stored::Token}},
+            {"#dim_grid_y", {35, OwnBound::None, kOnlyPositive, Stored::Token}},
+            {"#dim_grid_z", {36, OwnBound::None, kOnlyPositive, Stored::Token}},
+            {"#foreground_x_min", {37, OwnBound::Coordinate, kOnlyWithinBound, Stored::Token}},
+            {"#foreground_x_max", {38, OwnBound::Coordinate, kOnlyWithinBound, Stored::Token}},
+            {"#foreground_y_min", {39, OwnBound::Coordinate, kOnlyWithinBound, Stored::Token}},
+            {"#foreground_y_max", {40, OwnBound::Coordinate, kOnlyWithinBound, Stored::Token}},
+            {"#foreground_z_min", {41, OwnBound::Coordinate, kOnlyWithinBound, Stored::Token}},
+            {"#foreground_z_max", {42, OwnBound::Coordinate, kOnlyWithinBound, Stored::Token}},
+            {"#flat_grid", {48, OwnBound::None, kOnly1And2, Stored::Number}},
+            {"#use_elec_in_topography", {49, OwnBound::None, kOnly1And2, Stored::Number}},
+            {"#update_z_surface_electrodes", {50, OwnBound::None, kOnly1And2, Stored::Number}},
+            {"#flat_z_bottom", {51, OwnBound::None, kOnly1And2, Stored::Number}},
+            {"#depth_of_investigation", {52, OwnBound::None, kOnlyPositive, Stored::Token}},
+            {"#adapt_grid_to_electrodes", {53, OwnBound::None, kOnly1And2, Stored::Token}},
+            {"#add_anomalies_to_flat_grid", {63, OwnBound::None, kOnly1And2, Stored::Number}},
+            {"#background_res", {56, OwnBound::None, kOnlyPositive, Stored::Token}},
+            {"#background_ip", {60, OwnBound::None, kOnlyAbove0, Stored::Token}},
+            {"#forw_ssor_omega",
+             {66, OwnBound::None, keyrules::refusalWords(keyrules::Refusal::RelaxationRange).reader,
+              Stored::Token}},
+            {"#forw_tolerance", {67, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#forw_max_iterations", {68, OwnBound::None, kOnlyAbove0, Stored::Whole}},
+            {"#skip_tx_electrodes_with_no_rx", {69, OwnBound::None, kOnly1Or2, Stored::Token}},
+            {"#model_ip", {70, OwnBound::None, kOnly1Or2, Stored::Token}},
+            {"#constrain_to_starting", {73, OwnBound::None, kOnly1Or2, Stored::Token}},
+            {"#constrain_to_ref", {74, OwnBound::None, kOnly1Or2, Stored::Token}},
+            {"#max_num_iterations_rho", {75, OwnBound::None, kOnlyAtLeast0, Stored::Whole}},
+            {"#max_num_iterations_ip", {76, OwnBound::None, kOnlyAtLeast0, Stored::Whole}},
+            {"#max_internal_pcg_rho", {77, OwnBound::None, kOnlyAbove0, Stored::Whole}},
+            {"#max_internal_pcg_ip", {78, OwnBound::None, kOnlyAbove0, Stored::Whole}},
+            {"#inv_pcg_tolerance_rho", {79, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#inv_pcg_tolerance_ip", {80, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#optimal_rough_factor_rho",
+             {81, OwnBound::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
+            {"#optimal_rough_factor_ip",
+             {82, OwnBound::BelowOne, "Only positive and <1 values allowed for ", Stored::Number}},
+            {"#rough_multiplier_rho", {83, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#rough_multiplier_ip", {84, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#initial_rough_rho", {85, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#initial_rough_ip", {86, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#x_rough_weight", {87, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#y_rough_weight", {88, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#z_rough_weight", {89, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#res_noise_percent", {91, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#res_noise_constant", {92, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#ip_noise_percent", {93, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#ip_noise_constant", {94, OwnBound::None, kOnlyAbove0, Stored::Number}},
+            {"#use_robust_inv", {95, OwnBound::None, kOnly1Or2, Stored::Number}},
+            {"#reweight_iterations_rho", {96, OwnBound::None, kOnlyAbove0, Stored::Whole}},
+            {"#reweight_iterations_ip", {97, OwnBound::None, kOnlyAbove0, Stored::Whole}},
+            {"#save_iterations", {100, OwnBound::None, kOnly1Or2, Stored::Number}},
+            {"#save_full_mesh", {101, OwnBound::None, kOnly1Or2, Stored::Number}},
+            {"#pc_num_core", {102, OwnBound::None, kOnlyPositive, Stored::Token}},
+        };
+        for (auto &[tag, single] : tags)
+            single.rule = ruleOfTag(tag);
+        return tags;
+    }();
     return kTags;
 }
 
-bool passes(Check check, double v) {
-    switch (check) {
-    case Check::None:
+// A count (iterations, passes, threads): the engine takes it whole or not at all.
+bool isCount(const SingleTag &single) {
+    return single.rule == keyrules::ValueRule::PositiveInteger ||
+           single.rule == keyrules::ValueRule::NonNegativeInteger;
+}
+
+// The bound of the engine's rule and the main program's own; a count's wholeness comes before.
+bool passes(const SingleTag &single, double v) {
+    if (single.rule && keyrules::boundRefusal(*single.rule, v))
+        return false;
+    switch (single.own) {
+    case OwnBound::None:
         return true;
-    case Check::Positive:
-        return v > 0;
-    case Check::NonNegative:
-        return v >= 0;
-    case Check::Flag:
-        return v == 1 || v == 2;
-    case Check::Omega:
-        return v > 0 && v < 2;
-    case Check::BelowOne:
-        return v > 0 && v < 1;
-    case Check::WholePositive:
-        return isWholeCount(v) && v > 0;
-    case Check::WholeNonNegative:
-        return isWholeCount(v) && v >= 0;
-    case Check::Coordinate:
+    case OwnBound::BelowOne:
+        return v < 1;
+    case OwnBound::Coordinate:
         return withinCoordinateBound(v);
     }
     return false;
-}
-
-bool isCountCheck(Check check) {
-    return check == Check::WholePositive || check == Check::WholeNonNegative;
 }
 
 } // namespace
@@ -140,19 +141,22 @@ bool isCountCheck(Check check) {
 bool settingIsCount(int k) {
     for (const auto &[tag, single] : singleTags())
         if (single.item == k)
-            return isCountCheck(single.check);
+            return isCount(single);
     return false;
 }
 
 bool settingValueAccepted(int k, double value) {
-    static const std::unordered_map<int, Check> kByItem = [] {
-        std::unordered_map<int, Check> m;
+    static const std::unordered_map<int, const SingleTag *> kByItem = [] {
+        std::unordered_map<int, const SingleTag *> m;
         for (const auto &[tag, single] : singleTags())
-            m.emplace(single.item, single.check);
+            m.emplace(single.item, &single);
         return m;
     }();
     const auto found = kByItem.find(k);
-    return found == kByItem.end() || passes(found->second, value);
+    if (found == kByItem.end())
+        return true;
+    const SingleTag &single = *found->second;
+    return (!isCount(single) || isWholeCount(value)) && passes(single, value);
 }
 
 namespace {
@@ -183,21 +187,10 @@ void TagLine::refuse(const char *prefix) const {
 
 bool TagLine::refuseUnlessEngineReads(int first, int last, const char *ownPrefix) const {
     const EngineVerdict verdict = engineReadingOfWords(tag, tokenWords(*this, first, last));
-    if (verdict.reading == EngineReading::Alike)
+    if (!verdict.refusal)
         return false;
-    const std::string_view refusal = verdict.engineRefusal ? verdict.engineRefusal : "";
-    if (verdict.reading == EngineReading::Unlike || refusal == keyrules::kNoNumericValue)
-        refuse(kNoNumber);
-    else if (refusal == keyrules::kWholeOnly || refusal == keyrules::kTooLarge)
-        refuse(kOnlyWhole);
-    else if (refusal == keyrules::kDepthTooLarge)
-        refuse(kOnlyDepthWithinBound);
-    else if (refusal == keyrules::kFiveOrSix)
-        refuse("Invalid number of arguments ");
-    else if (refusal == keyrules::kNoBoundaryCondition)
-        refuse("At least one of the first five values must be 0 or 1 for ");
-    else
-        refuse(ownPrefix);
+    const char *words = keyrules::refusalWords(*verdict.refusal).reader;
+    refuse(words ? words : ownPrefix);
     return true;
 }
 
@@ -240,7 +233,7 @@ bool nonNegativeList(const TagLine &line, std::string &text) {
             line.refuse(kOnlyWhole);
             return false;
         }
-        if (line.value(t) < 0) {
+        if (!withinRuleOfKey(line.tag, line.value(t))) {
             line.refuse(kOnlyPositive);
             return false;
         }
@@ -335,7 +328,7 @@ void boundaryConds(const TagLine &line) {
     std::string text;
     for (int t = 2; t <= line.count(); ++t) {
         const double v = line.value(t);
-        if (v != 0 && v != 1 && v != 2)
+        if (!isWholeCount(v) || !withinRuleOfKey(line.tag, v))
             return line.refuse("Only 0,1 and 2 values allowed for ");
         text += " ";
         text += line.token(t);
@@ -368,7 +361,7 @@ void plotBounds(const TagLine &line) {
 
 void simpleInversion(const TagLine &line) {
     const double v = line.value(2);
-    if (v != 1 && v != 2)
+    if (!withinRuleOfKey(line.tag, v))
         return line.refuse(kOnly1Or2);
     if (line.refuseUnlessEngineReads(2, 2, kOnly1Or2))
         return;
@@ -587,11 +580,11 @@ bool handleSettingTag(const TagLine &line) {
         const SingleTag &s = single->second;
         const double v = line.value(2);
         // The engine takes a count whole or not at all, so a fraction is no count to cut here either.
-        if (isCountCheck(s.check) && !isWholeCount(v)) {
+        if (isCount(s) && !isWholeCount(v)) {
             line.refuse(kOnlyWhole);
             return true;
         }
-        if (!passes(s.check, v)) {
+        if (!passes(s, v)) {
             line.refuse(s.prefix);
             return true;
         }
@@ -644,7 +637,7 @@ bool handleSettingTag(const TagLine &line) {
                 line.refuse(kOnlyWhole);
                 return true;
             }
-            if (!passes(Check::WholePositive, line.value(t))) {
+            if (!withinRuleOfKey(tag, line.value(t))) {
                 line.refuse(kOnlyPositive);
                 return true;
             }

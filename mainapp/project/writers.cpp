@@ -369,24 +369,21 @@ void refuseWhatTheEngineRefuses(int k, const char *key, const std::string &value
         std::vector<double> numbers;
         for (int t = 1; t <= words.tokenCount(); ++t) {
             if (!numberReadAlike(words.token(t)))
-                throw WriteFailure(std::string("No numeric value specified for ") + key +
-                                   " setting: " + value);
+                throw WriteFailure(keyrules::refusalWords(keyrules::Refusal::NoNumericValue).engine +
+                                   std::string(key) + " setting: " + value);
             numbers.push_back(leadingNumber(words.token(t)));
         }
         // The engine's anomaly rule: the counts, the limits in order, the value, a radius only for a
         // borehole.
-        if (const char *refusal = keyrules::anomalyRefusal(numbers, /*radiusAllowed=*/k == item::kResAnomaly))
-            throw WriteFailure(std::string(refusal).substr(7) + key + " setting: " + value);
+        if (const std::optional<keyrules::Refusal> refusal =
+                keyrules::anomalyRefusal(numbers, /*radiusAllowed=*/k == item::kResAnomaly))
+            throw WriteFailure(keyrules::refusalWords(*refusal).engine + std::string(key) +
+                               " setting: " + value);
         return;
     }
-    const EngineVerdict verdict = engineReadingOfText(key, value);
-    if (verdict.reading == EngineReading::Alike)
-        return;
-    std::string refusal =
-        verdict.reading == EngineReading::Unlike ? keyrules::kNoNumericValue : verdict.engineRefusal;
-    if (refusal.starts_with("Error: "))
-        refusal.erase(0, 7);
-    throw WriteFailure(refusal + key + " setting: " + value);
+    if (const EngineVerdict verdict = engineReadingOfText(key, value); verdict.refusal)
+        throw WriteFailure(keyrules::refusalWords(*verdict.refusal).engine + std::string(key) +
+                           " setting: " + value);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mainapp/runs/forwardsetup.h"
 
+#include "mainapp/project/enginerules.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
 
@@ -32,13 +33,13 @@ ForwardSetupValues forwardSetupValues(Project &project) {
 
 std::optional<std::string> applyForwardSetup(Project &project, const ForwardSetupValues &values) {
     const double omega = leadingNumber(values.omega);
-    if (!(omega > 0 && omega < 2))
+    if (!withinRuleOfKey(settingsItem(kOmega).key, omega))
         return std::string("Only positive <2 values allowed for Omega!");
     setSettingValue(project, kOmega, values.omega);
-    if (!(leadingNumber(values.tolerance) > 0))
+    if (!withinRuleOfKey(settingsItem(kTolerance).key, leadingNumber(values.tolerance)))
         return std::string("Only positive values allowed for Tolerance!");
     setSettingValue(project, kTolerance, values.tolerance);
-    if (!(leadingNumber(values.maxIterations) > 0))
+    if (!withinRuleOfKey(settingsItem(kMaxIterations).key, leadingNumber(values.maxIterations)))
         return std::string("Only positive values allowed for Maximum number of iterations!");
     setSettingValue(project, kMaxIterations, values.maxIterations);
     setSettingValue(project, kSkipUnused, values.skipUnusedTransmitters ? "1" : "2");

@@ -132,69 +132,45 @@ const std::unordered_map<std::string_view, ValueRule> &ruleTable() {
     return kRules;
 }
 
-template <class Accepts>
-const char *firstBreaking(const std::vector<double> &v, Accepts accepts, const char *text) {
-    return std::all_of(v.begin(), v.end(), accepts) ? nullptr : text;
+template <class T, class Breaks>
+std::optional<Refusal> firstBreaking(std::span<const T> list, Breaks breaks) {
+    for (const T x : list)
+        if (const std::optional<Refusal> refusal = breaks(x))
+            return refusal;
+    return std::nullopt;
 }
 
-const char *scalarRefusal(ValueRule rule, double x) {
-    switch (rule) {
-    case R::PositiveInteger:
-        return x > 0 ? nullptr : kOnlyPositive;
-    case R::NonNegativeInteger:
-        return x >= 0 ? nullptr : kOnlyPositiveOrNull;
-    case R::Column:
-        return x >= 1 || x == -1 ? nullptr : kColumnRange;
-    case R::YesNoFlag:
-        return x == 1 || x == 2 ? nullptr : kYesNoRange;
-    case R::UsedFlag:
-        return x == 1 || x == -1 ? nullptr : kUsedFlagRange;
-    case R::Number:
-        return nullptr;
-    case R::PositiveNumber:
-        return x > 0 ? nullptr : kOnlyPositive;
-    case R::RelaxationFactor:
-        return x > 0 && x < 2 ? nullptr : kRelaxationRange;
-    default:
-        return nullptr;
-    }
-}
-
-const char *listRefusal(ValueRule rule, const std::vector<double> &v) {
+template <class T> std::optional<Refusal> listRefusalOf(ValueRule rule, std::span<const T> list) {
+    const auto bound = [rule](T x) { return boundRefusal(rule, static_cast<double>(x)); };
     switch (rule) {
     case R::NumberList:
-        return nullptr;
     case R::PositiveNumberList:
     case R::PositiveIntegerList:
-        return firstBreaking(
-            v, [](double x) { return x > 0; }, kOnlyPositive);
-    case R::DepthList:
-        if (const char *refusal = firstBreaking(
-                v, [](double x) { return x > 0; }, kOnlyPositive))
-            return refusal;
-        return firstBreaking(
-            v, [](double x) { return x <= kMaxDepth; }, kDepthTooLarge);
-    case R::NonEmptyPositiveNumberList:
-        if (v.empty())
-            return kNoNumericValue;
-        return firstBreaking(
-            v, [](double x) { return x > 0; }, kOnlyPositive);
-    case R::BoundsList:
-        return v.size() == 5 || v.size() == 6 ? nullptr : kFiveOrSix;
-    case R::BoundaryCodes:
-        if (v.size() != 5 && v.size() != 6)
-            return kFiveOrSix;
-        if (const char *refusal = firstBreaking(
-                v, [](double code) { return code >= 0 && code <= 2; }, kBoundaryCodeRange))
-            return refusal;
-        if (std::all_of(v.begin(), v.begin() + 5, [](double code) { return code == 2; }))
-            return kNoBoundaryCondition;
-        return nullptr;
     case R::NonNegativeIntegerList:
-        return firstBreaking(
-            v, [](double x) { return x >= 0; }, kOnlyPositiveOrNull);
+        return firstBreaking(list, bound);
+    case R::DepthList:
+        if (const std::optional<Refusal> refusal = firstBreaking(list, bound))
+            return refusal;
+        return firstBreaking(list, [](T x) {
+            return x <= kMaxDepth ? std::nullopt : std::optional<Refusal>(Refusal::DepthTooLarge);
+        });
+    case R::NonEmptyPositiveNumberList:
+        if (list.empty())
+            return Refusal::NoNumericValue;
+        return firstBreaking(list, bound);
+    case R::BoundsList:
+    case R::BoundaryCodes:
+        if (list.size() != 5 && list.size() != 6)
+            return Refusal::FiveOrSix;
+        if (rule == R::BoundsList)
+            return std::nullopt;
+        if (const std::optional<Refusal> refusal = firstBreaking(list, bound))
+            return refusal;
+        if (std::all_of(list.begin(), list.begin() + 5, [](T code) { return code == 2; }))
+            return Refusal::NoBoundaryCondition;
+        return std::nullopt;
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
@@ -239,21 +215,62 @@ bool isListRule(ValueRule rule) {
     }
 }
 
-const char *refusalOfNumbers(ValueRule rule, const std::vector<double> &numbers) {
+std::optional<Refusal> boundRefusal(ValueRule rule, double x) {
+    const auto unless = [](bool kept, Refusal refusal) {
+        return kept ? std::nullopt : std::optional<Refusal>(refusal);
+    };
+    switch (rule) {
+    case R::PositiveInteger:
+    case R::PositiveNumber:
+    case R::PositiveNumberList:
+    case R::DepthList:
+    case R::NonEmptyPositiveNumberList:
+    case R::PositiveIntegerList:
+        return unless(x > 0, Refusal::OnlyPositive);
+    case R::NonNegativeInteger:
+    case R::NonNegativeIntegerList:
+        return unless(x >= 0, Refusal::OnlyPositiveOrNull);
+    case R::Column:
+        return unless(x >= 1 || x == -1, Refusal::ColumnRange);
+    case R::YesNoFlag:
+        return unless(x == 1 || x == 2, Refusal::YesNoRange);
+    case R::UsedFlag:
+        return unless(x == 1 || x == -1, Refusal::UsedFlagRange);
+    case R::RelaxationFactor:
+        return unless(x > 0 && x < 2, Refusal::RelaxationRange);
+    case R::BoundaryCodes:
+        return unless(x >= 0 && x <= 2, Refusal::BoundaryCodeRange);
+    case R::Number:
+    case R::NumberList:
+    case R::BoundsList:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> listRefusal(ValueRule rule, std::span<const double> list) {
+    return listRefusalOf(rule, list);
+}
+
+std::optional<Refusal> listRefusal(ValueRule rule, std::span<const std::int64_t> list) {
+    return listRefusalOf(rule, list);
+}
+
+std::optional<Refusal> refusalOfNumbers(ValueRule rule, std::span<const double> numbers) {
     // A scalar is its value's first number; what follows it is not read.
     const std::size_t read = isListRule(rule) ? numbers.size() : std::min<std::size_t>(numbers.size(), 1);
     for (std::size_t i = 0; i < read; ++i) {
         if (!std::isfinite(numbers[i]))
-            return kNoNumericValue;
+            return Refusal::NoNumericValue;
         if (isIntegerRule(rule))
-            if (const char *refusal = integerRefusal(numbers[i]))
+            if (const std::optional<Refusal> refusal = integerRefusal(numbers[i]))
                 return refusal;
     }
     if (isListRule(rule))
         return listRefusal(rule, numbers);
     if (numbers.empty())
-        return kNoNumericValue;
-    return scalarRefusal(rule, numbers.front());
+        return Refusal::NoNumericValue;
+    return boundRefusal(rule, numbers.front());
 }
 
 std::optional<double> decimalWordValue(std::string_view word) {
@@ -270,43 +287,45 @@ std::optional<double> decimalWordValue(std::string_view word) {
     return x;
 }
 
-const char *radiusRefusal(const AnomalyLimits &limits, double radius) {
+std::optional<Refusal> radiusRefusal(const AnomalyLimits &limits, double radius) {
     if (!(radius > 0))
-        return kPositiveRadius;
+        return Refusal::PositiveRadius;
     int extended = 0;
     for (std::size_t axis = 0; axis < 3; ++axis)
         if (std::fabs(limits[2 * axis + 1] - limits[2 * axis]) > kNoExtent)
             ++extended;
-    return extended == 1 ? nullptr : kOneDimensionalBorehole;
+    if (extended != 1)
+        return Refusal::OneDimensionalBorehole;
+    return std::nullopt;
 }
 
-const char *anomalyRefusal(std::span<const double> numbers, bool radiusAllowed) {
+std::optional<Refusal> anomalyRefusal(std::span<const double> numbers, bool radiusAllowed) {
     if (radiusAllowed ? numbers.size() != 7 && numbers.size() != 8 : numbers.size() != 7)
-        return radiusAllowed ? kSevenOrEight : kSevenOnly;
+        return radiusAllowed ? Refusal::SevenOrEight : Refusal::SevenOnly;
     for (std::size_t axis = 0; axis < 3; ++axis)
         if (numbers[2 * axis] > numbers[2 * axis + 1])
-            return kBadLimits;
+            return Refusal::BadLimits;
     if (numbers[6] < 0)
-        return kOnlyPositiveOrNull;
+        return Refusal::OnlyPositiveOrNull;
     if (numbers.size() == 8) {
         AnomalyLimits limits{};
         std::copy(numbers.begin(), numbers.begin() + 6, limits.begin());
         return radiusRefusal(limits, numbers[7]);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // 2 to the 63: the first value that a signed 64-bit integer cannot hold.
 constexpr double kIntegerLimit = 9223372036854775808.0;
 
-const char *integerRefusal(double x) {
+std::optional<Refusal> integerRefusal(double x) {
     if (!std::isfinite(x))
-        return kNoNumericValue;
+        return Refusal::NoNumericValue;
     if (x != std::trunc(x))
-        return kWholeOnly;
+        return Refusal::WholeOnly;
     if (!(std::fabs(x) < kIntegerLimit))
-        return kTooLarge;
-    return nullptr;
+        return Refusal::TooLarge;
+    return std::nullopt;
 }
 
 } // namespace keyrules

@@ -1,13 +1,15 @@
-// The value rule of every configuration key whose value is numbers, and the refusal texts of those rules:
-// the one statement of what the engine's configuration reader takes for a key. The engine's key table checks
-// its keys by these rules; the main program, which writes configurations for the engine, refuses first what
-// the engine would refuse, and keeps only values that both programs read as the same numbers.
+// The value rule of every configuration key whose value is numbers, with the bounds of each rule, and the
+// refusals of those rules with what each program says of them: the one statement of what the engine's
+// configuration reader takes for a key. The engine's key table checks its keys by these rules; the main
+// program, which writes configurations for the engine, checks the same keys by them, refuses first what the
+// engine would refuse, and keeps only values that both programs read as the same numbers.
 //
 // Plain C++ on 8-bit or 16-bit text, without the engine's types.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,29 +17,95 @@
 
 namespace keyrules {
 
-// Refusal texts; the engine's ERR line is one of these followed directly by the key.
-inline constexpr const char *kNoNumericValue = "Error: No numeric value specified for ";
-inline constexpr const char *kWholeOnly = "Error: Only whole values allowed for ";
-inline constexpr const char *kTooLarge = "Error: Value too large for ";
-inline constexpr const char *kOnlyPositive = "Error: Only positive values allowed for ";
-inline constexpr const char *kOnlyPositiveOrNull = "Error: Only positive or null values allowed for ";
-inline constexpr const char *kRelaxationRange = "Error: Only >0 and <2 values allowed for ";
-inline constexpr const char *kColumnRange = "Error: Only positive (or -1 if not used) values allowed for ";
-inline constexpr const char *kYesNoRange = "Error: Only 1 and 2 values allowed for ";
-inline constexpr const char *kUsedFlagRange = "Error: Only 1 and -1 values allowed for ";
-inline constexpr const char *kFiveOrSix = "Error: Required 5 or 6 values for ";
-inline constexpr const char *kBoundaryCodeRange = "Error: Only 0, 1 and 2 values allowed for ";
-inline constexpr const char *kNoBoundaryCondition =
-    "Error: At least one of the first five values must be 0 or 1 (the potential is undetermined) for ";
-inline constexpr const char *kDepthTooLarge = "Error: Only depths up to 10000000 m allowed for ";
-inline constexpr const char *kSevenOrEight = "Error: Required 7 or 8 values for ";
-inline constexpr const char *kSevenOnly = "Error: Required 7 values for ";
-inline constexpr const char *kBadLimits = "Error: Bad limits for ";
-inline constexpr const char *kPositiveRadius = "Error: Only positive radius allowed for ";
-inline constexpr const char *kOneDimensionalBorehole = "Error: Only 1D borehole allowed for ";
+// Why the engine refuses a value; refusalWords gives each one's words.
+enum class Refusal {
+    NoNumericValue,
+    WholeOnly,
+    TooLarge,
+    OnlyPositive,
+    OnlyPositiveOrNull,
+    RelaxationRange,
+    ColumnRange,
+    YesNoRange,
+    UsedFlagRange,
+    FiveOrSix,
+    BoundaryCodeRange,
+    NoBoundaryCondition,
+    DepthTooLarge,
+    SevenOrEight,
+    SevenOnly,
+    BadLimits,
+    PositiveRadius,
+    OneDimensionalBorehole,
+};
+
+// The engine's ERR line of a refusal: these words, the refusal's engine words, then the key.
+inline constexpr const char *kErrorWords = "Error: ";
+
+// What each program says of a refusal, every text followed directly by the key or tag where it names one.
+struct RefusalWords {
+    // The engine's words (after kErrorWords in its ERR line); the main program's configuration writer and
+    // model reader give them too, before the key and the value they refuse.
+    const char *engine;
+    // The main program's configuration reader, before the tag, where its words differ from the setting's
+    // own; nullptr: the setting's own.
+    const char *reader;
+    // The main program's settings editor, in its box, where its words differ from the item's own; nullptr:
+    // the item's own.
+    const char *editor;
+};
+
+constexpr RefusalWords refusalWords(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::NoNumericValue:
+        return {"No numeric value specified for ", "No numeric value specified for ", "Not a valid number!"};
+    case Refusal::WholeOnly:
+        return {"Only whole values allowed for ", "Only whole values allowed for ",
+                "Only whole values allowed!"};
+    case Refusal::TooLarge:
+        return {"Value too large for ", "Only whole values allowed for ", "Only whole values allowed!"};
+    case Refusal::OnlyPositive:
+        return {"Only positive values allowed for ", nullptr, nullptr};
+    case Refusal::OnlyPositiveOrNull:
+        return {"Only positive or null values allowed for ", nullptr, nullptr};
+    case Refusal::RelaxationRange:
+        return {"Only >0 and <2 values allowed for ", "Only >0 and <2 values allowed for ",
+                "Only positive <2 values allowed!"};
+    case Refusal::ColumnRange:
+        return {"Only positive (or -1 if not used) values allowed for ", nullptr, nullptr};
+    case Refusal::YesNoRange:
+        return {"Only 1 and 2 values allowed for ", nullptr, nullptr};
+    case Refusal::UsedFlagRange:
+        return {"Only 1 and -1 values allowed for ", nullptr, nullptr};
+    case Refusal::FiveOrSix:
+        return {"Required 5 or 6 values for ", "Invalid number of arguments ",
+                "Illegal number of arguments!"};
+    case Refusal::BoundaryCodeRange:
+        return {"Only 0, 1 and 2 values allowed for ", nullptr, nullptr};
+    case Refusal::NoBoundaryCondition:
+        return {"At least one of the first five values must be 0 or 1 (the potential is undetermined) for ",
+                "At least one of the first five values must be 0 or 1 for ",
+                "At least one of the first five values must be 0 or 1!"};
+    case Refusal::DepthTooLarge:
+        return {"Only depths up to 10000000 m allowed for ", "Only depths up to 10000000 m allowed for ",
+                "Only depths up to 10000000 m allowed!"};
+    case Refusal::SevenOrEight:
+        return {"Required 7 or 8 values for ", nullptr, nullptr};
+    case Refusal::SevenOnly:
+        return {"Required 7 values for ", nullptr, nullptr};
+    case Refusal::BadLimits:
+        return {"Bad limits for ", nullptr, nullptr};
+    case Refusal::PositiveRadius:
+        return {"Only positive radius allowed for ", nullptr, nullptr};
+    case Refusal::OneDimensionalBorehole:
+        return {"Only 1D borehole allowed for ", nullptr, nullptr};
+    }
+    return {"", nullptr, nullptr};
+}
 
 // The largest depth of investigation, in metres: as far as a position may lie from 0, so that the bottom of
-// the mesh, a position within the bound less a depth, stays a number with the survey's digits in it.
+// the mesh, a position within the bound less a depth, stays a number with the survey's digits in it. The
+// words of Refusal::DepthTooLarge name it.
 inline constexpr double kMaxDepth = 1e7;
 
 // What the engine takes for a key's value. Integer rules read whole numbers, real rules reals; a scalar rule
@@ -56,7 +124,9 @@ enum class ValueRule {
     DepthList,                  // every element > 0 and at most kMaxDepth
     NonEmptyPositiveNumberList, // at least one element, every element > 0
     BoundsList,                 // 5 or 6 numbers
-    BoundaryCodes,              // 5 or 6 codes of 0, 1 or 2, one of the first five 0 or 1
+    BoundaryCodes,              // 5 or 6 codes of 0, 1 or 2, one of the first five 0 or 1: the top face
+                                // (sixth) never gets a term, and with no condition elsewhere the forward
+                                // system is singular
     PositiveIntegerList,        // every element > 0
     NonNegativeIntegerList,     // every element >= 0
 };
@@ -68,14 +138,26 @@ std::optional<ValueRule> valueRuleOfKey(std::string_view key);
 bool isIntegerRule(ValueRule rule);
 bool isListRule(ValueRule rule);
 
-// The refusal text of numbers the engine has read under the rule (an integer rule's numbers as reals, each
-// from one word), or nullptr when it takes them: finiteness, wholeness and the 64-bit range of integers
-// first, then the rule's counts and bounds in the order the engine tests them.
-const char *refusalOfNumbers(ValueRule rule, const std::vector<double> &numbers);
+// Why the engine refuses the numbers it has read under the rule (an integer rule's numbers as reals, each
+// from one word), or none when it takes them: finiteness, wholeness and the 64-bit range of integers first,
+// then the rule's counts and bounds in the order the engine tests them (listRefusal for a list rule, the
+// first number's boundRefusal for a scalar one).
+std::optional<Refusal> refusalOfNumbers(ValueRule rule, std::span<const double> numbers);
 
 // Why a number is not a count, column, code or flag (not finite, not whole, beyond the 64-bit range), or
-// nullptr when it is one.
-const char *integerRefusal(double x);
+// none when it is one.
+std::optional<Refusal> integerRefusal(double x);
+
+// The bound of one number under the rule (a scalar's value, each element of a list), or none when the number
+// keeps it: the sign or the range that the rule names. Finiteness and wholeness come before it; a list's
+// counts, and a depth list's reach (tested once every element has kept this bound), are not part of it.
+std::optional<Refusal> boundRefusal(ValueRule rule, double x);
+
+// Why the engine refuses a list read under a list rule, finite and, under an integer rule, whole: its count,
+// the bound of each element in order, then what the rule asks of the list as a whole (a depth list's reach,
+// a boundary condition among the first five codes). None for a scalar rule.
+std::optional<Refusal> listRefusal(ValueRule rule, std::span<const double> list);
+std::optional<Refusal> listRefusal(ValueRule rule, std::span<const std::int64_t> list);
 
 // True for a whole word in the one form both programs read as the same number: an optional sign, digits with
 // an optional '.' fraction (at least one digit in all), and an optional exponent of e or E, an optional sign
@@ -114,16 +196,16 @@ using AnomalyLimits = std::array<double, 6>;
 // Two limits of an axis that differ by no more than this are one position: the axis has no extent there.
 inline constexpr double kNoExtent = 1e-10;
 
-// Why an anomaly with these limits cannot take this radius, or nullptr when it can. A radius makes the
+// Why an anomaly with these limits cannot take this radius, or none when it can. A radius makes the
 // anomaly a borehole: a straight pipe along the one axis whose limits differ, placed by the equal limits of
-// the two others. So the radius must be above 0 (kPositiveRadius), and exactly one axis may have extent
-// (kOneDimensionalBorehole): a radius over a box, a slab or a point is refused.
-const char *radiusRefusal(const AnomalyLimits &limits, double radius);
+// the two others. So the radius must be above 0 (PositiveRadius), and exactly one axis may have extent
+// (OneDimensionalBorehole): a radius over a box, a slab or a point is refused.
+std::optional<Refusal> radiusRefusal(const AnomalyLimits &limits, double radius);
 
 // Why the engine refuses an anomaly's numbers (the six limits, the value and, where `radiusAllowed`, a
-// radius), or nullptr when it takes them: the count (kSevenOrEight, or kSevenOnly without a radius), each
-// axis's limits in order (kBadLimits), a value of at least 0 (kOnlyPositiveOrNull), then radiusRefusal.
-const char *anomalyRefusal(std::span<const double> numbers, bool radiusAllowed);
+// radius), or none when it takes them: the count (SevenOrEight, or SevenOnly without a radius), each axis's
+// limits in order (BadLimits), a value of at least 0 (OnlyPositiveOrNull), then radiusRefusal.
+std::optional<Refusal> anomalyRefusal(std::span<const double> numbers, bool radiusAllowed);
 
 // The value of a decimal word when it is a finite double that the conversion gives without a range error
 // (1e400 and 1e-400 give none): the number that the engine reads for the word.
