@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 BIN        := $(BUILD)/bin
 ENGINE     := $(BIN)/QuarvoVRK64
 
-.PHONY: all deps build install test test-asan naming local-names demo bench clean
+.PHONY: all deps build install test test-asan naming local-names include-circles demo bench clean
 
 all: build
 
@@ -52,6 +52,10 @@ naming: build
 # The file-local names that two sources of one target share (a unity batch would see both).
 local-names: build
 	LOCAL_NAMES_JOBS=$(JOBS) .ci/local-names-check $(BUILD)
+
+# The include circles between the tree's files: headers that reach themselves, units that need each other.
+include-circles:
+	.ci/include-circles
 
 # Runs the example survey's command script in a scratch folder, then the viewer's script on its model
 # under a virtual X server, which writes the picture results/model.bmp.

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "engine/config/checks.h"
+#include "engine/config/confignumber.h"
 #include "engine/config/settings.h"
-#include "engine/config/writer.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/cellsplit.h"
 #include "engine/sequence/geometry.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/config/writer.h"
+#include "engine/config/confignumber.h"
 #include "engine/core/files.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <ctime>
 #include <limits>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,30 +17,13 @@
 
 #include "engine/config/cells.h"
 #include "engine/config/checks.h"
+#include "engine/config/confignumber.h"
 #include "engine/config/keys.h"
 #include "engine/config/settings.h"
 #include "engine/core/interpreter.h"
 #include "engine/core/messages.h"
 #include "engine/core/numeric.h"
 #include "engine/sequence/geometry.h"
-
-void appendConfigNumber(std::u16string &out, double value) {
-    // std::to_chars with a precision gives exactly what printf's "%.15g" gives, much faster.
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (result.ec != std::errc())
-        return;
-    const std::size_t length = static_cast<std::size_t>(result.ptr - buf);
-    std::size_t e = 0;
-    while (e < length && buf[e] != 'e')
-        ++e;
-    const std::size_t exponentDigits = e + 2 <= length ? length - (e + 2) : 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        out.push_back(static_cast<unsigned char>(buf[i]));
-        if (i == e + 1 && exponentDigits < 3)
-            out.append(3 - exponentDigits, u'0');
-    }
-}
 
 namespace {
 

@@ -16,8 +16,6 @@
 //   no other cable uses, one per such index.
 #pragma once
 
-#include <string>
-
 #include "engine/core/files.h"
 #include "engine/core/jobs.h"
 #include "engine/core/survey.h"
@@ -37,7 +35,3 @@
 bool writeConfiguration(JobContext &job, const FilePath &path, bool saveAsV1, const ElectrodeSet &electrodes,
                         const Dataset &dataset, const Topography &topography, const Mesh &mesh,
                         const SolverWorkspace &workspace, const InversionState &inversion);
-
-// The text a configuration file gives a real number: 15 significant digits in general notation,
-// exponents of at least three digits (as numberToText).
-void appendConfigNumber(std::u16string &out, double value);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/confignumber.h"
 #include "engine/config/reader.h"
 #include "engine/config/settings.h"
 #include "engine/sequence/geometry.h"

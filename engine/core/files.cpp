@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "engine/core/messagepaths.h"
-
 void FilePath::assign(const WString &text) {
     WString path = text;
     for (std::size_t i = 0; i < path.length(); ++i)
@@ -110,10 +108,6 @@ bool TextOutFile::open(const FilePath &path) {
 
 bool TextOutFile::openAppend(const FilePath &path) {
     return openWith(path, "ab");
-}
-
-bool TextOutFile::openLog() {
-    return openAppend(FilePath(MessagePaths::logPath()));
 }
 
 bool TextOutFile::write(const WString &text) {

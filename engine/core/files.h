@@ -49,8 +49,7 @@ public:
 
     // Creates the missing folders and opens the file for writing from empty.
     bool open(const FilePath &path);
-    // The same for the log file, opened for appending.
-    bool openLog();
+    // The same, opened for appending.
     bool openAppend(const FilePath &path);
     // Writes each character as one byte; false unless every byte was written.
     bool write(const WString &text);

@@ -79,7 +79,7 @@ void appendLogFile(const WString &text) {
     if (path.isEmpty())
         return;
     TextOutFile log;
-    if (log.openLog()) {
+    if (log.openAppend(FilePath(path))) {
         bool written = log.write(text + WString("\r\n"));
         if (log.close() && written)
             return;

@@ -109,11 +109,10 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) 
 
 } // namespace
 
-void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
-                  std::size_t k, double *residual) {
+std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
+                                   std::size_t j, std::size_t k) {
     const double *nx = mesh.nodes.rowData(0), *ny = mesh.nodes.rowData(1), *nz = mesh.nodes.rowData(2);
-    double *e = residual;
-    std::fill(e, e + 8, 0.0);
+    std::array<double, 8> e{};
     std::size_t node[8];
     double atCorner[8]; // P, shared by the tetrahedra
     for (unsigned corner = 0; corner < 8; ++corner) {
@@ -150,4 +149,5 @@ void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t 
         for (unsigned a = 0; a < 4; ++a)
             e[corner[a]] += dot(g[a], excess);
     }
+    return e;
 }

@@ -5,12 +5,13 @@
 // near the source by their halves, twice over, where grad P varies faster than that rule follows.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "engine/mesh/mesh.h"
 #include "engine/solver/primary.h"
 
-// residual[corner] = e_c of P at the corners of cell c = (i, j, k) for the source `primary`; the tetrahedra
-// touching the source keep their residual (they add nothing).
-void cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i, std::size_t j,
-                  std::size_t k, double *residual);
+// e_c of P at each corner of cell c = (i, j, k) for the source `primary`, by corner; the tetrahedra touching
+// the source keep their residual (they add nothing).
+std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
+                                   std::size_t j, std::size_t k);

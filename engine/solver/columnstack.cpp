@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 namespace {
@@ -47,28 +49,28 @@ void ColumnStack::set(const std::vector<double> &reflection) {
     byBottomRatio_ = 1 / ratio_[m];
 }
 
-const StackKernels &ColumnStack::at(std::size_t points, const double *times, const double *decay,
-                                    const double *twiceDown, bool slopes) {
-    points_ = points;
-    times_ = times;
-    twiceDown_ = twiceDown;
-    reflections(decay);
+void ColumnStack::at(std::span<const double> times, std::span<const double> decay,
+                     std::span<const double> twiceDown, bool slopes, std::span<double> falling,
+                     std::span<double> rising) {
+    points_ = times.size();
+    times_ = times.data();
+    twiceDown_ = twiceDown.data();
+    reflections(decay.data());
     amplitudes();
-    fillKernels();
+    fillKernels(falling, rising);
     if (!slopes)
-        return kernels_;
-    layerDecays(decay);
+        return;
+    layerDecays(decay.data());
     stackRows();
     reflectionSlopes();
     firstLogSlope();
-    return kernels_;
 }
 
-const DepthKernels &ColumnStack::depthSlope(const std::vector<double> &depth, double lambda, std::size_t g) {
+void ColumnStack::depthSlope(std::span<const double> depth, double lambda, std::size_t g,
+                             std::span<double> falling, std::span<double> rising) {
     const std::size_t m = c_.size();
-    std::vector<double> &falling = byDepth_.kernels.falling, &rising = byDepth_.kernels.rising;
-    falling.assign(m + 1, 0.0);
-    rising.assign(m + 1, 0.0);
+    std::fill_n(falling.begin(), m + 1, 0.0);
+    std::fill_n(rising.begin(), m + 1, 0.0);
     std::vector<double> &r = byDepth_.reflected, &top = byDepth_.reflectedAtTop,
                         &dr = byDepth_.reflectedSlope, &dtop = byDepth_.reflectedAtTopSlope;
     r.assign(m + 1, 0.0);
@@ -94,7 +96,6 @@ const DepthKernels &ColumnStack::depthSlope(const std::vector<double> &depth, do
         da = (da * (1 + r[j]) + a * dr[j] - next * dtop[j + 1]) / below;
         a = next;
     }
-    return byDepth_.kernels;
 }
 
 void ColumnStack::reflections(const double *decay) {
@@ -125,14 +126,11 @@ void ColumnStack::amplitudes() {
     }
 }
 
-void ColumnStack::fillKernels() {
-    StackKernels &out = kernels_;
+void ColumnStack::fillKernels(std::span<double> fallingRows, std::span<double> risingRows) const {
     const std::size_t m = c_.size(), pts = points_;
-    out.falling.resize((m + 1) * pts);
-    out.rising.resize((m + 1) * pts);
     for (std::size_t j = 0; j <= m; ++j) {
         const double *a = row(a_, j), taken = takenOut(j);
-        double *falling = out.falling.data() + j * pts, *rising = out.rising.data() + j * pts;
+        double *falling = fallingRows.data() + j * pts, *rising = risingRows.data() + j * pts;
         for (std::size_t p = 0; p < pts; ++p)
             falling[p] = times_[p] * (a[p] - taken);
         if (j == m) {
@@ -243,9 +241,9 @@ void ColumnStack::nextLogSlope() {
     }
 }
 
-const std::vector<double> &ColumnStack::cellSlopes(std::size_t j, const double *down, const double *up,
-                                                   std::size_t first, std::size_t end, double weighted) {
-    std::vector<double> &slope = cellSlope_;
+void ColumnStack::cellSlopes(std::size_t j, std::span<const double> downs, std::span<const double> ups,
+                             std::size_t first, std::size_t end, double weighted, std::span<double> slope) {
+    const double *down = downs.data(), *up = ups.data();
     const std::size_t n = active_.size(), pts = points_, stackLayer = layerOf_[j];
     while (slopeLayer_ < stackLayer)
         nextLogSlope();
@@ -262,16 +260,15 @@ const std::vector<double> &ColumnStack::cellSlopes(std::size_t j, const double *
         for (std::size_t p = first; p < end; ++p)
             x_[p] = ta[p] * down[p];
     }
-    slope.assign(c_.size(), 0.0);
+    std::fill_n(slope.begin(), c_.size(), 0.0);
     for (std::size_t g = 0; g < n; ++g) {
         const double *l = row(logSlope_, g);
         const double sum = g >= stackLayer
                                ? imagePointPairSum(l, x_.data(), row(reflectedSlope_, stackLayer * n + g),
                                                    y_.data(), first, end)
-                               : imagePointSum(l, x_.data(), first, end);
+                               : imagePointSum({l, pts}, x_, first, end);
         slope[active_[g]] = sum - takenOutSlope(j, active_[g]) * weighted;
     }
-    return slope;
 }
 
 } // namespace layerstack

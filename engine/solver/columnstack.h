@@ -20,18 +20,20 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace layerstack {
 
 // What the points give the layers of one stack, each value times its point's weight, point p of layer j at
 // j points + p: falling = a_j less its part taken out, rising = a_j P_j exp(-2 lambda h_j) (the rising part
-// over exp(-lambda z); 0 in the last layer).
+// over exp(-lambda z); 0 in the last layer). The caller holds them; ColumnStack::at fills them.
 struct StackKernels {
     std::vector<double> falling, rising;
 };
 
-// The layers' falling and rising parts at one point by the depth of one face, by layer (depthSlope).
+// The layers' falling and rising parts at one point by the depth of one face, by layer; the caller holds
+// them, ColumnStack::depthSlope fills them.
 struct DepthKernels {
     std::vector<double> falling, rising;
 };
@@ -48,6 +50,9 @@ struct DepthKernels {
 // g the sum over its points of L_J X + dP_J / dc_g Y, X = t a_J (exp(-lambda z) + P_J E_J exp(lambda z)), Y
 // = t a_J E_J exp(lambda z), t the point's weight and E_J = exp(-2 lambda h_J): O(n) per face and point,
 // where the slopes of every layer's kernel by every face took O(n^2).
+//
+// Every result is a value or goes into the spans its caller holds, so that none of them depends on the
+// stack's later calls.
 class ColumnStack {
 public:
     // The interfaces' effective reflections, in their order down the column.
@@ -72,26 +77,25 @@ public:
         return j < c_.size() && f < j ? -ratio_[j] * transmitted_[j] * byOneMinus_[f] : 0;
     }
 
-    // The layers' kernels at `points` points of weights `times`, from each face f of the column's
-    // decay[f points + p] = exp(-2 lambda_p t_f), t_f the thickness of the layer above it, and twiceDown[f
-    // points + p] = exp(-2 lambda_p h_f); with `slopes`, what cellSlopes needs. The stack must not be flat;
-    // the arrays are read until the last cellSlopes.
-    const StackKernels &at(std::size_t points, const double *times, const double *decay,
-                           const double *twiceDown, bool slopes);
-    // The kernels of the last at().
-    const StackKernels &kernels() const { return kernels_; }
+    // Into falling and rising ((faces + 1) x points each), the layers' kernels at the points of weights
+    // `times`, from each face f of the column's decay[f points + p] = exp(-2 lambda_p t_f), t_f the thickness
+    // of the layer above it, and twiceDown[f points + p] = exp(-2 lambda_p h_f); with `slopes`, what
+    // cellSlopes needs. The stack must not be flat; times and twiceDown are read until the last cellSlopes.
+    void at(std::span<const double> times, std::span<const double> decay, std::span<const double> twiceDown,
+            bool slopes, std::span<double> falling, std::span<double> rising);
 
-    // The sums over [first, end) of the slopes by c_f of the kernel of layer j times exp(-lambda z) (down)
-    // and exp(lambda z) (up), for the stack's faces f, 0 for the others, by face; `weighted` is the sum of
-    // the points' weights times exp(-lambda z). The cells come down the column, their layers in order. Valid
-    // until the next call.
-    const std::vector<double> &cellSlopes(std::size_t j, const double *down, const double *up,
-                                          std::size_t first, std::size_t end, double weighted);
+    // Into slope (one per face), the sums over [first, end) of the slopes by c_f of the kernel of layer j
+    // times exp(-lambda z) (down) and exp(lambda z) (up), for the stack's faces f, 0 for the others;
+    // `weighted` is the sum of the points' weights times exp(-lambda z). The cells come down the column,
+    // their layers in order.
+    void cellSlopes(std::size_t j, std::span<const double> down, std::span<const double> up,
+                    std::size_t first, std::size_t end, double weighted, std::span<double> slope);
 
-    // The layers' falling and rising parts at lambda by the depth of face g (the faces at `depth`): the
-    // recursion of the kernels at one point, each term's change with exp(-2 lambda t) of the two layers face
-    // g bounds. Only columns whose faces merge take it. Valid until the next call.
-    const DepthKernels &depthSlope(const std::vector<double> &depth, double lambda, std::size_t g);
+    // Into falling and rising (faces + 1 each), the layers' falling and rising parts at lambda by the depth
+    // of face g (the faces at `depth`): the recursion of the kernels at one point, each term's change with
+    // exp(-2 lambda t) of the two layers face g bounds. Only columns whose faces merge take it.
+    void depthSlope(std::span<const double> depth, double lambda, std::size_t g, std::span<double> falling,
+                    std::span<double> rising);
 
 private:
     const double *row(const std::vector<double> &v, std::size_t r) const { return v.data() + r * points_; }
@@ -101,8 +105,8 @@ private:
     void reflections(const double *decay);
     // a_j of every layer.
     void amplitudes();
-    // kernels_ from a_j and P_j.
-    void fillKernels();
+    // The kernels from a_j and P_j.
+    void fillKernels(std::span<double> falling, std::span<double> rising) const;
     // D_g of each stack layer: its faces' decays' product.
     void layerDecays(const double *decay);
     // The stack's own faces' P_g, Q_(g+1) and 1 / d_g, and its layers' a_J times the points' weights, from
@@ -126,32 +130,32 @@ private:
     // by stack face or layer, then point
     std::vector<const double *> layerDecay_, stackReflected_, stackNext_;
     std::vector<double> merged_, inverse_, weightedA_, reflectedSlope_, logSlope_, transfer_, x_, y_;
-    std::vector<double> cellSlope_;
-    StackKernels kernels_;
     struct {
         std::vector<double> reflected, reflectedAtTop, reflectedSlope, reflectedAtTopSlope;
-        DepthKernels kernels;
     } byDepth_;
 };
 
 // sum over p in [first, end) of a_p x_p, in four interleaved partial sums: the same order for the same range,
 // whichever thread reads the column.
-inline double imagePointSum(const double *a, const double *x, std::size_t first, std::size_t end) {
+inline double imagePointSum(std::span<const double> a, std::span<const double> x, std::size_t first,
+                            std::size_t end) {
+    const double *ap = a.data(), *xp = x.data();
     double part[4] = {0, 0, 0, 0};
     std::size_t p = first;
     for (; p + 4 <= end; p += 4)
         for (std::size_t q = 0; q < 4; ++q)
-            part[q] += a[p + q] * x[p + q];
+            part[q] += ap[p + q] * xp[p + q];
     for (; p < end; ++p)
-        part[(p - first) & 3] += a[p] * x[p];
+        part[(p - first) & 3] += ap[p] * xp[p];
     return (part[0] + part[1]) + (part[2] + part[3]);
 }
 
 // sum over p in [first, end) of a layer's falling_p down_p + rising_p up_p, its row at `at`, in the order of
 // the points.
-inline double layerCellSum(const StackKernels &kernels, std::size_t at, const double *down, const double *up,
-                           std::size_t first, std::size_t end) {
-    const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at;
+inline double layerCellSum(const StackKernels &kernels, std::size_t at, std::span<const double> downs,
+                           std::span<const double> ups, std::size_t first, std::size_t end) {
+    const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at,
+                 *down = downs.data(), *up = ups.data();
     double sum = 0;
     for (std::size_t p = first; p < end; ++p)
         sum += falling[p] * down[p] + rising[p] * up[p];

@@ -103,8 +103,10 @@ double besselTwoOverSquare(double x) {
 
 } // namespace
 
-void TransformPoints::place(double r, double rho2, double filterTop, double trapezoidBottom,
+void TransformPoints::place(double squaredDistance, double filterTop, double trapezoidBottom,
                             double trapezoidTop) {
+    rho2 = squaredDistance;
+    r = std::sqrt(rho2);
     const TransformFilter &filter = transformFilter();
     lambda.clear();
     times.clear();
@@ -126,7 +128,7 @@ void TransformPoints::place(double r, double rho2, double filterTop, double trap
         }
 }
 
-PointRange TransformPoints::cellRange(double z, double nearest, double r, double rho2) const {
+PointRange TransformPoints::cellRange(double z, double nearest) const {
     const double top = kKernelReach / nearest;
     PointRange range{0, filterPoints};
     if (trapezoidTakes(r, z)) {

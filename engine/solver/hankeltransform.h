@@ -37,15 +37,18 @@ struct PointRange {
     std::size_t first = 0, end = 0;
 };
 
-// The wavenumbers of one column for one source at horizontal distance r (r^2 = rho2), and each one's weight
-// in the transform: F5[K](r) = sum over the points of times_p K(lambda_p), those of the filter first.
+// The wavenumbers of one column for one source at horizontal distance r, and each one's weight in the
+// transform: F5[K](r) = sum over the points of times_p K(lambda_p), those of the filter first.
 struct TransformPoints {
     std::vector<double> lambda, times;
     std::size_t filterPoints = 0;
+    // the source's squared horizontal distance from the column, and the distance
+    double rho2 = 0, r = 0;
 
-    // The filter's points up to lambda = filterTop (none when it is 0), then the trapezoid's from
-    // trapezoidBottom to trapezoidTop (none when that is 0), both bounds taken out to the next step.
-    void place(double r, double rho2, double filterTop, double trapezoidBottom, double trapezoidTop);
-    // The points a cell at depth z and horizontal distance r reads, its kernel's least exponent `nearest`.
-    PointRange cellRange(double z, double nearest, double r, double rho2) const;
+    // For a source at the squared horizontal distance squaredDistance (kept as rho2, its root as r): the
+    // filter's points up to lambda = filterTop (none when it is 0), then the trapezoid's from trapezoidBottom
+    // to trapezoidTop (none when that is 0), both bounds taken out to the next step.
+    void place(double squaredDistance, double filterTop, double trapezoidBottom, double trapezoidTop);
+    // The points a cell of the column at depth z reads, its kernel's least exponent `nearest`.
+    PointRange cellRange(double z, double nearest) const;
 };

@@ -13,10 +13,10 @@ double transformOfImage(double r, double s) {
     const double rho2 = r * r, top = kKernelReach / s;
     TransformPoints points;
     if (trapezoidTakes(r, s))
-        points.place(r, rho2, 0, kTrapezoidLowest / std::sqrt(rho2 + s * s), top);
+        points.place(rho2, 0, kTrapezoidLowest / std::sqrt(rho2 + s * s), top);
     else
-        points.place(r, rho2, top, std::numeric_limits<double>::infinity(), 0);
-    const PointRange range = points.cellRange(s, s, r, rho2);
+        points.place(rho2, top, std::numeric_limits<double>::infinity(), 0);
+    const PointRange range = points.cellRange(s, s);
     double sum = 0;
     for (std::size_t p = range.first; p < range.end; ++p)
         sum += points.times[p] * std::exp(-points.lambda[p] * s);
@@ -41,17 +41,17 @@ TEST(HankelTransform, AnImagesKernelGivesTheFifthPowerOfItsDistance) {
 TEST(HankelTransform, ACellReadsOnlyThePointsOfItsRuleWhereItsKernelCounts) {
     const double r = 2, rho2 = r * r;
     TransformPoints points;
-    points.place(r, rho2, kKernelReach / 0.5, kTrapezoidLowest / std::sqrt(rho2 + 400.0), kKernelReach / 20);
+    points.place(rho2, kKernelReach / 0.5, kTrapezoidLowest / std::sqrt(rho2 + 400.0), kKernelReach / 20);
     ASSERT_GT(points.filterPoints, 0u);
     ASSERT_GT(points.lambda.size(), points.filterPoints);
     // near: the filter's points, up to lambda s = kKernelReach
-    const PointRange near = points.cellRange(1, 1, r, rho2);
+    const PointRange near = points.cellRange(1, 1);
     EXPECT_EQ(near.first, 0u);
     EXPECT_LE(near.end, points.filterPoints);
     EXPECT_LE(points.lambda[near.end - 1], kKernelReach);
     EXPECT_TRUE(near.end == points.filterPoints || points.lambda[near.end] > kKernelReach);
     // deep: the trapezoid's
-    const PointRange deep = points.cellRange(20, 20, r, rho2);
+    const PointRange deep = points.cellRange(20, 20);
     EXPECT_GE(deep.first, points.filterPoints);
     EXPECT_LE(deep.end, points.lambda.size());
     EXPECT_LT(deep.first, deep.end);

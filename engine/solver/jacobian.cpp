@@ -321,10 +321,12 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
                     slope = 0;
                 needed = needed || slope != 0;
             }
-            if (needed)
-                cellResidual(mesh, primary, i, j, k, &s.residual[8 * k]);
-            else
+            if (needed) {
+                const std::array<double, 8> residual = cellResidual(mesh, primary, i, j, k);
+                std::copy(residual.begin(), residual.end(), &s.residual[8 * k]);
+            } else {
                 std::fill(&s.residual[8 * k], &s.residual[8 * k + 8], 0.0);
+            }
         }
         for (std::size_t pair = start; pair < end; ++pair) {
             if (pair == start || p.second(pair) != p.second(pair - 1)) {

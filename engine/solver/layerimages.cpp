@@ -1,9 +1,11 @@
 #include "engine/solver/layerimages.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/solver/cellresidual.h"
@@ -98,7 +100,11 @@ struct ColumnImageWeights::Impl {
         std::vector<double> cellDepth, value, valueSlope;
         std::vector<double> down, up, step, stepUp; // by point, as the cells down the column need them
         std::vector<std::size_t> layer;
-        double rho2 = 0, r = 0;
+        // the kernels of both stacks, a cell's slopes by their faces' reflections, and the kernels' slopes
+        // by the depth of a moved face at one point
+        layerstack::StackKernels fullKernels, referenceKernels;
+        std::vector<double> fullSlope, referenceSlope;
+        layerstack::DepthKernels byDepth;
         // the points whose exp(-lambda z) the last cell holds, its depth and its gap from the one above; the
         // points whose step holds exp(-lambda stepGap)
         std::size_t heldFirst = 0, heldEnd = 0, stepFirst = 0, stepEnd = 0;
@@ -128,7 +134,7 @@ struct ColumnImageWeights::Impl {
         // The points that cell k reads: the filter's or the trapezoid's, up to its nearest exponent.
         PointRange cellPoints(std::size_t k) const {
             const double z = cellDepth[k];
-            return transform.cellRange(z, layer[k] == 0 ? 2 * depth[0] - z : z, r, rho2);
+            return transform.cellRange(z, layer[k] == 0 ? 2 * depth[0] - z : z);
         }
 
         // exp(-lambda z) and its inverse on cell k's points, in turn down the column: where a cell lies as
@@ -253,9 +259,7 @@ void ColumnImageWeights::Impl::placeCells(const Mesh &mesh, const LayerImages &i
     // the top layer).
     Scratch &s = scratch;
     const std::size_t m = faces.size(), cz = mesh.cz;
-    s.rho2 = cellPlace(mesh, images.plane, source, i, j, 0).rho2;
-    const double rho2 = s.rho2, r = std::sqrt(rho2);
-    s.r = r;
+    const double rho2 = cellPlace(mesh, images.plane, source, i, j, 0).rho2, r = std::sqrt(rho2);
     s.cellDepth.resize(cz);
     s.layer.resize(cz);
     double filterTop = 0, trapezoidBottom = std::numeric_limits<double>::infinity(), trapezoidTop = 0;
@@ -273,7 +277,7 @@ void ColumnImageWeights::Impl::placeCells(const Mesh &mesh, const LayerImages &i
             filterTop = std::max(filterTop, top);
         }
     }
-    s.transform.place(r, rho2, filterTop, trapezoidBottom, trapezoidTop);
+    s.transform.place(rho2, filterTop, trapezoidBottom, trapezoidTop);
 }
 
 bool ColumnImageWeights::Impl::closeConductiveBeds(const std::vector<LayerInterface> &faces, bool slopes) {
@@ -426,23 +430,26 @@ void ColumnImageWeights::Impl::mergedSlopes(std::size_t m, std::vector<double> &
     std::vector<double> &dA = s.depthA, &dB = s.depthB;
     dA.resize((m + 1) * points);
     dB.resize((m + 1) * points);
+    layerstack::DepthKernels &byDepth = s.byDepth;
+    byDepth.falling.resize(m + 1);
+    byDepth.rising.resize(m + 1);
     for (std::size_t f = 0; f < m; ++f) {
         if (s.moved[f] == 0)
             continue;
         for (std::size_t p = 0; p < points; ++p) {
             const double lambda = s.transform.lambda[p];
-            const layerstack::DepthKernels &byDepth = s.full.depthSlope(s.depth, lambda, f);
+            s.full.depthSlope(s.depth, lambda, f, byDepth.falling, byDepth.rising);
             // the kernels' rising parts hold their point's weight and exp(-2 lambda h_j) already
             for (std::size_t j = 0; j <= m; ++j) {
                 const std::size_t at = j * points + p;
                 dA[at] = s.transform.times[p] * byDepth.falling[j];
                 dB[at] = j < m ? s.transform.times[p] * byDepth.rising[j] * s.twiceDown[at] -
-                                     (j == f ? 2 * lambda * s.full.kernels().rising[at] : 0.0)
+                                     (j == f ? 2 * lambda * s.fullKernels.rising[at] : 0.0)
                                : 0.0;
             }
         }
         for (std::size_t k = 0; k < cz; ++k) {
-            const double z = s.cellDepth[k], r2 = s.rho2 + z * z, fifth = r2 * r2 * std::sqrt(r2);
+            const double z = s.cellDepth[k], r2 = s.transform.rho2 + z * z, fifth = r2 * r2 * std::sqrt(r2);
             const std::size_t layer = s.layer[k];
             const PointRange range = s.cellPoints(k);
             double sum = 0;
@@ -494,14 +501,22 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
     const double open = openStep.value, openSlope = openStep.slope;
 
     s.faceDecays(m);
-    const double *times = s.transform.times.data();
-    const layerstack::StackKernels &fullKernels =
-        s.full.at(points, times, s.decay.data(), s.twiceDown.data(), slopes);
-    const layerstack::StackKernels *referenceKernels =
-        withReference ? &s.reference.at(points, times, s.decay.data(), s.twiceDown.data(), slopes) : nullptr;
+    const std::vector<double> &times = s.transform.times;
+    layerstack::StackKernels &fullKernels = s.fullKernels, &referenceKernels = s.referenceKernels;
+    fullKernels.falling.resize((m + 1) * points);
+    fullKernels.rising.resize((m + 1) * points);
+    s.full.at(times, s.decay, s.twiceDown, slopes, fullKernels.falling, fullKernels.rising);
+    if (withReference) {
+        referenceKernels.falling.resize((m + 1) * points);
+        referenceKernels.rising.resize((m + 1) * points);
+        s.reference.at(times, s.decay, s.twiceDown, slopes, referenceKernels.falling,
+                       referenceKernels.rising);
+    }
+    s.fullSlope.resize(slopes ? m : 0);
+    s.referenceSlope.resize(slopes && withReference ? m : 0);
 
     // Each cell's sums over its points.
-    const double rho2 = s.rho2;
+    const double rho2 = s.transform.rho2;
     s.down.assign(points, 0.0);
     s.up.assign(points, 0.0);
     s.step.assign(points, 0.0);
@@ -516,24 +531,21 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
         const std::size_t first = range.first, end = range.end;
         s.cellExponentials(k, first, end);
         // exp(-lambda z) >= exp(-kKernelReach) on the cell's points: z is at most the nearest exponent
-        const double full =
-            layerstack::layerCellSum(fullKernels, layer * points, s.down.data(), s.up.data(), first, end);
-        const double reference = withReference
-                                     ? layerstack::layerCellSum(*referenceKernels, layer * points,
-                                                                s.down.data(), s.up.data(), first, end)
-                                     : 0.0;
+        const double full = layerstack::layerCellSum(fullKernels, layer * points, s.down, s.up, first, end);
+        const double reference = withReference ? layerstack::layerCellSum(referenceKernels, layer * points,
+                                                                          s.down, s.up, first, end)
+                                               : 0.0;
         const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;
         const double referenceValue =
             withReference ? s.reference.constant(layer) + s.reference.ratio(layer) * fifth * reference : 0.0;
         s.value[k] = fullValue - (1 - open) * referenceValue;
         if (!slopes)
             continue;
-        const double weighted = layerstack::imagePointSum(times, s.down.data(), first, end);
-        const std::vector<double> &fullSlope =
-            s.full.cellSlopes(layer, s.down.data(), s.up.data(), first, end, weighted);
-        const std::vector<double> *referenceSlope =
-            withReference ? &s.reference.cellSlopes(layer, s.down.data(), s.up.data(), first, end, weighted)
-                          : nullptr;
+        const double weighted = layerstack::imagePointSum(times, s.down, first, end);
+        s.full.cellSlopes(layer, s.down, s.up, first, end, weighted, s.fullSlope);
+        if (withReference)
+            s.reference.cellSlopes(layer, s.down, s.up, first, end, weighted, s.referenceSlope);
+        const std::vector<double> &fullSlope = s.fullSlope, &referenceSlope = s.referenceSlope;
         for (std::size_t f = 0; f < m; ++f) {
             double slope = s.full.constantSlope(layer, f) + s.full.ratioSlope(layer, f) * fifth * full +
                            s.full.ratio(layer) * fifth * fullSlope[f];
@@ -545,7 +557,7 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
                 if (faces[f].reflection <= 0)
                     slope -= (1 - open) * (s.reference.constantSlope(layer, f) +
                                            s.reference.ratioSlope(layer, f) * fifth * reference +
-                                           s.reference.ratio(layer) * fifth * (*referenceSlope)[f]);
+                                           s.reference.ratio(layer) * fifth * referenceSlope[f]);
             }
             s.valueSlope[f * cz + k] = slope;
         }
@@ -553,7 +565,7 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
 }
 
 void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const HalfSpaceSource &primary,
-                           double *y) {
+                           std::span<double> y) {
     if (!images.any() || !primary.imageAtSource())
         return;
     ColumnImageWeights weights;
@@ -566,8 +578,7 @@ void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const Ha
                 const double factor = weights.factor(k);
                 if (!(std::fabs(factor) > kNegligibleImageWeight))
                     continue;
-                double residual[8];
-                cellResidual(mesh, primary, i, j, k, residual);
+                const std::array<double, 8> residual = cellResidual(mesh, primary, i, j, k);
                 for (unsigned corner = 0; corner < 8; ++corner)
                     y[mesh.cornerNodeColumn(i, j, k, corner)] += factor * residual[corner];
             }

@@ -134,6 +134,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/vector.h"
@@ -207,4 +208,4 @@ constexpr double kNegligibleImageWeight = 1e-9;
 // y += sum over the cells of the columns with faces of w_c e_c for `primary`, when it lies on the plane;
 // nothing otherwise.
 void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const HalfSpaceSource &primary,
-                           double *y);
+                           std::span<double> y);

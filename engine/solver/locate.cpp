@@ -165,33 +165,34 @@ struct ReadingWeights {
     double slopeAB = 0, slopeMN = 0;
 };
 
-// How far the grounds around a quadrupole's dipoles must differ before the model moves its readings: below
-// kReadingTie, a relative difference of the two sums, the grounds tie and the readings are those of a
-// uniform ground; over the kReadingMargin beyond it the dipole in the more resistive ground takes the
-// quadrupole over, smoothly, and past both it reads it alone, as where the ground tells them apart clearly:
-// on a vertical contact of 10 to 1 a field on the conductive side reads the resistive side up to 12 % off on
-// half-metre cells, the other way round within about 1 %.
-// The tie is there for the inversions, whose steps are linear in the model only where the weights move
-// little over them. Readings that followed the model from the tie on (a margin of 0.15 from 0) gave every
-// quadrupole of a layered ground a sensitivity to the cells around its electrodes that the ground itself
-// does not have, the change of its weights times the gap between its two readings; the steps answered
-// with a rough ground there, the sums of neighbouring dipoles 5 to 30 % apart, and the forward model
-// strayed from its linearisation along them. On the 12-electrode line over 100 ohm m on 3000 below 1.84 m
-// (derived mesh, noise-free) the second step's |F(m + d) - F(m) - J d| / |F(m + d) - F(m)| (by the data
-// weights) was 0.21 and left a misfit of 52.0 where its linearisation promised 27.9, one more iteration;
-// with the tie 0.15 and 42.3 against 29.0. The first steps, from a uniform ground where both readings are
-// exact, stray about as far either way (0.25 and 0.23 on that line, 0.13 on the graded mesh).
-// Chosen on the contacts and on five layered inversions of the line. The contact surveys of the accuracy
-// bench read as with readings that followed the model from the tie on up to a tie of 0.11 with the dipole
-// alone at 0.2 (graded mesh 4.29 / 1.29 %, half-metre cells 1.64 / 0.38 %, max / mean; the block 6.89 /
-// 2.02 % against 2.03): a tie of 0.12 reads the half-metre contact 2.00 %, 0.13 2.69 %, and alone only at
-// 0.25 the graded contact reads 5.3 to 8.7 %. The inversions, 100 ohm m over 3000 and 5 on the graded mesh,
-// over 3000 and 10 on the derived one, and over a 10 ohm m bed on 1000 (graded), took 3, 3, 2, 3 and 3
-// iterations to the number of data (3, 4, 3, 3, 3 from the tie on; 3, 3, 2, 3, 3 with readings by position
-// alone, which read the contacts 16.4 % and 43.0 % off). Checked apart from them on fourteen layered
-// grounds, contrasts of 5 to 30000 ohm m under 100, the interface 1.3 to 2.7 m down, two and three layers,
-// graded and derived meshes: none takes more iterations than with readings by position alone, and over
-// 30000 on the derived mesh one fewer.
+// How far the grounds around a quadrupole's dipoles must differ before the model moves its readings, by the
+// relative difference of the two sums of conductivities around their electrodes:
+// - kReadingTie = 0.11, the tie: below it the grounds tie, the readings are those of a uniform ground and do
+//   not change with the model. An inversion's step is linear in the model only where the weights move little
+//   over it, and weights that move from a difference of 0 on give every quadrupole of a layered ground a
+//   sensitivity to the cells around its electrodes that the ground itself does not have (the change of its
+//   weights times the gap between its two readings); the steps answer it with a rough ground there, the sums
+//   of neighbouring dipoles 5 to 30 % apart, along which the forward model leaves its linearisation. On the
+//   12-electrode line over 100 ohm m on 3000 below 1.84 m (derived mesh, noise-free), weights that move from
+//   0 over 0.15 leave the second step |F(m + d) - F(m) - J d| / |F(m + d) - F(m)| at 0.21 (by the data
+//   weights) and a misfit of 52.0 where its linearisation gives 27.9, and take one iteration more; a tie of
+//   0.15 leaves 42.3 against 29.0. The first steps, from a uniform ground where both readings are exact,
+//   leave it about as far either way (0.25 and 0.23 on that line, 0.13 on the graded mesh).
+// - kReadingMargin = 0.09, the ramp: beyond the tie the dipole in the more resistive ground takes the
+//   quadrupole over, smoothly, and from 0.2 on it reads it alone, as where the ground tells them apart
+//   clearly: on a vertical contact of 10 to 1 a field on the conductive side reads the resistive side up to
+//   12 % off on half-metre cells, the other way round within about 1 %. The contacts bound the tie and the
+//   ramp's end: the accuracy bench's contact surveys read with 0.11 and 0.2 as with weights that move from 0
+//   (graded mesh 4.29 / 1.29 %, half-metre cells 1.64 / 0.38 %, max / mean; the block 6.89 / 2.02 % against
+//   2.03), where a tie of 0.12 reads the half-metre contact 2.00 % off, 0.13 2.69 %, and a dipole alone only
+//   from 0.25 reads the graded contact 5.3 to 8.7 %.
+// Chosen on the contacts and on five layered inversions of the line: 100 ohm m over 3000 and 5 on the graded
+// mesh, over 3000 and 10 on the derived one, and over a 10 ohm m bed on 1000 (graded) take 3, 3, 2, 3 and 3
+// iterations to the number of data (3, 4, 3, 3, 3 with weights that move from 0; 3, 3, 2, 3, 3 with readings
+// by position alone, which read the contacts 16.4 % and 43.0 % off). Held out: fourteen layered grounds,
+// contrasts of 5 to 30000 ohm m under 100, the interface 1.3 to 2.7 m down, two and three layers, graded and
+// derived meshes; none takes more iterations than with readings by position alone, and over 30000 on the
+// derived mesh one fewer.
 constexpr double kReadingTie = 0.11, kReadingMargin = 0.09;
 
 // The weight of the favoured reading at x >= 0 and its derivative: 1/2 + (3 x - x^3) / 4 below 1, which

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "engine/config/settings.h"
-#include "engine/config/writer.h"
 #include "engine/core/files.h"
 #include "engine/core/messages.h"
 #include "engine/mesh/cellsplit.h"
