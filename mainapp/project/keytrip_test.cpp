@@ -6,10 +6,10 @@
 // With QUARVO_KEY_TRIP_RECORD naming a file, the test also writes there what each road said and wrote (the
 // engine's ERR line and stored value, the reader's warnings, the editor's boxes, the written files), so that
 // two builds can be compared line by line.
+#include "engine/config/confignumber.h"
 #include "engine/config/keys.h"
 #include "engine/config/rules/keyrules.h"
 #include "engine/config/settings.h"
-#include "engine/config/writer.h"
 #include "mainapp/project/editor.h"
 #include "mainapp/project/numbers.h"
 #include "mainapp/project/settings.h"
