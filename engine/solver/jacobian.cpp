@@ -1280,7 +1280,6 @@ double cellColumnSum(const Product &p, ColumnSum kind, std::size_t i, std::size_
 // The cells left over at the end of a row go one at a time.
 template <std::size_t W>
 [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
-    typedef LanesOf<W> V;
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
     const SecondElectrodes &forms = *item.forms;
@@ -1297,10 +1296,12 @@ template <std::size_t W>
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
-        std::size_t i = 0;
-        for (; i + W <= mesh.cx; i += W) {
-            V kc[64];
-            for (std::size_t lane = 0; lane < W; ++lane) {
+        // Cells side by side in blocks of Width lanes (W, then four where W is wider), their operations as
+        // one cell's.
+        const auto cellBlock = [&]<std::size_t Width>(std::size_t i) __attribute__((always_inline)) {
+            typedef LanesOf<Width> U;
+            U kc[64];
+            for (std::size_t lane = 0; lane < Width; ++lane) {
                 const CellElement cell(p, i + lane, j, k);
                 for (unsigned e = 0; e < 64; ++e)
                     kc[e][lane] = cell.k[e];
@@ -1311,13 +1312,13 @@ template <std::size_t W>
             for (std::size_t m = 0; m < memberCount; ++m) {
                 if (forms.start[m] == forms.start[m + 1])
                     continue;
-                V fl[8], kl[8];
+                U fl[8], kl[8];
                 const double *phiL = p.field(item.members[m]);
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
 #pragma GCC unroll 8
                 for (unsigned r = 0; r < 8; ++r) {
-                    V sum = {};
+                    U sum = {};
 #pragma GCC unroll 8
                     for (unsigned c = 0; c < 8; ++c)
                         sum += kc[8 * r + c] * fl[c];
@@ -1325,50 +1326,56 @@ template <std::size_t W>
                 }
                 for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
                     const double *phiX = p.readingField(forms.second[f]);
-                    V e = {};
+                    U e = {};
 #pragma GCC unroll 8
                     for (unsigned c = 0; c < 8; ++c) {
-                        V fx;
+                        U fx;
                         loadLanes(fx, phiX + node[c]);
                         e += fx * kl[c];
                     }
-                    storeLanes(formLanes.data() + W * f, e);
+                    storeLanes(formLanes.data() + Width * f, e);
                 }
             }
             // The four sums side by side, each over the data in order; each datum's slots in their order
             // in the quadrupole.
-            V sum = {};
+            U sum = {};
             std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
-                V part[4];
+                U part[4];
                 for (std::size_t q = 0; q < 4; ++q) {
-                    part[q] = V{};
+                    part[q] = U{};
                     for (const std::uint32_t end = slotEnd[4 * d + q]; entry < end; ++entry) {
-                        V e;
-                        loadLanes(e, formLanes.data() + W * formOf[entry]);
+                        U e;
+                        loadLanes(e, formLanes.data() + Width * formOf[entry]);
                         part[q] += weightOf[entry] * e;
                     }
                 }
-                V value = ((part[0] + part[1]) + part[2]) + part[3];
+                U value = ((part[0] + part[1]) + part[2]) + part[3];
                 if (termOf && termOf[d] >= 0) {
                     const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
-                    if (touches(term.any, i, i + W, j, k))
-                        for (std::size_t lane = 0; lane < W; ++lane)
+                    if (touches(term.any, i, i + Width, j, k))
+                        for (std::size_t lane = 0; lane < Width; ++lane)
                             value[lane] -= term.at(i + lane, j, k);
                 }
-                const V ws = p.weights[d] * value;
+                const U ws = p.weights[d] * value;
                 if (item.kind == ColumnSum::Squares)
                     sum += ws * ws;
                 else
                     sum += ws < 0 ? -ws : ws;
             }
-            for (std::size_t lane = 0; lane < W; ++lane) {
+            for (std::size_t lane = 0; lane < Width; ++lane) {
                 const std::size_t c = mesh.cellColumn(i + lane, j, k);
                 const double t = p.factor[c];
                 item.result[c] =
                     item.kind == ColumnSum::Squares ? t * t * sum[lane] : std::fabs(t) * sum[lane];
             }
-        }
+        };
+        std::size_t i = 0;
+        for (; i + W <= mesh.cx; i += W)
+            cellBlock.template operator()<W>(i);
+        if constexpr (W > kLanes)
+            for (; i + kLanes <= mesh.cx; i += kLanes)
+                cellBlock.template operator()<kLanes>(i);
         for (; i < mesh.cx; ++i) {
             cellSlotSums(p, i, j, k, nullptr, corners, readingCorners, s);
             item.result[mesh.cellColumn(i, j, k)] = cellColumnSum(p, item.kind, i, j, k, s);
