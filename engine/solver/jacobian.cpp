@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -567,8 +568,12 @@ template <class V> [[gnu::always_inline]] inline void storeLanes(double *to, con
     __builtin_memcpy(to, &v, sizeof v);
 }
 
-// Whether the eight-lane steps run: the processor has the 512-bit vector unit (checked once) and the
-// compiler can be told not to contract a multiply and an add into one rounding there (QUARVO_WIDEST).
+// The steps the caller allows (setJacobianVectorSteps).
+std::atomic<int> allowedSteps{static_cast<int>(JacobianVectorSteps::Widest)};
+
+// Whether the eight-lane steps run: they are allowed, the processor has the 512-bit vector unit (checked
+// once) and the compiler can be told not to contract a multiply and an add into one rounding there
+// (QUARVO_WIDEST).
 #if defined(__clang__)
 #define QUARVO_WIDEST __attribute__((target("avx512f")))
 bool hasWidestVectors() {
@@ -578,9 +583,16 @@ bool hasWidestVectors() {
 #define QUARVO_WIDEST __attribute__((target("avx512f"), optimize("fp-contract=off")))
 bool hasWidestVectors() {
     static const bool kHas = __builtin_cpu_supports("avx512f");
-    return kHas;
+    return kHas &&
+           allowedSteps.load(std::memory_order_relaxed) == static_cast<int>(JacobianVectorSteps::Widest);
 }
 #endif
+
+// Whether the four-lane steps run on the 256-bit unit.
+bool wideSteps() {
+    return hasWideVectors() &&
+           allowedSteps.load(std::memory_order_relaxed) != static_cast<int>(JacobianVectorSteps::Plain);
+}
 
 // The node sums of J v run in eight lanes, node i of a row in lane (i - 1) mod 8: two vectors of four, so
 // that four forms give eight sums that do not wait for each other.
@@ -924,7 +936,7 @@ QUARVO_WIDEST bool timesVectorPlaneWidest(TimesVectorPlane &item, JobContext &jo
 
 bool timesVectorPlane(TimesVectorPlane &item, JobContext &job) {
     return hasWidestVectors() ? timesVectorPlaneWidest(item, job)
-           : hasWideVectors() ? timesVectorPlaneWide(item, job)
+           : wideSteps()      ? timesVectorPlaneWide(item, job)
                               : timesVectorPlanePlain(item, job);
 }
 
@@ -1141,7 +1153,7 @@ QUARVO_WIDEST bool transposeTileWidest(TransposeItem &item, JobContext &job) {
 
 bool transposeTile(TransposeItem &item, JobContext &job) {
     return hasWidestVectors() ? transposeTileWidest(item, job)
-           : hasWideVectors() ? transposeTileWide(item, job)
+           : wideSteps()      ? transposeTileWide(item, job)
                               : transposeTilePlain(item, job);
 }
 
@@ -1398,7 +1410,7 @@ QUARVO_WIDEST bool columnLayerWidest(ColumnItem &item, JobContext &job) {
 
 bool columnLayer(ColumnItem &item, JobContext &job) {
     return hasWidestVectors() ? columnLayerWidest(item, job)
-           : hasWideVectors() ? columnLayerWide(item, job)
+           : wideSteps()      ? columnLayerWide(item, job)
                               : columnLayerPlain(item, job);
 }
 
@@ -1481,6 +1493,10 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
 }
 
 } // namespace
+
+void setJacobianVectorSteps(JacobianVectorSteps steps) {
+    allowedSteps.store(static_cast<int>(steps), std::memory_order_relaxed);
+}
 
 bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &factor, const DoubleVector &input,
                          DoubleVector &output, const JacobianThreads &threads) {
