@@ -28,7 +28,8 @@
 //   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8] [--models <folder>]
 //                   [--tolerance <forw_tolerance>]
 //   inversion_bench --run <threads> ...      (one child run)
-//   inversion_bench --run <threads> --products [--half]   (the Jacobian products alone, median of five,
+//   inversion_bench --run <threads> --products [--half] [--repeats <n>]   (the Jacobian products alone, the
+//                   median and the best of n runs, five unless told,
 //                   with each one's work and rates against the streaming read of the kept fields and the
 //                   multiply-add peak, both measured on the same threads in the same run)
 #include <algorithm>
@@ -68,6 +69,7 @@ struct BenchOptions {
     bool line = true;      // a line survey (line or layered), else the grid survey
     bool reduced = false;  // --half (line) or --small (grid)
     bool products = false; // --products: the three Jacobian products alone, on the starting model
+    int repeats = 5;       // --repeats <n>: the runs of each product in --products (the median and the best)
     std::string models;    // --models <folder>: each run writes its final model there, to compare builds
     std::string tolerance; // --tolerance <forw_tolerance>: another tolerance of the forward solves
 };
@@ -384,7 +386,7 @@ double multiplyAddPeak(int threads) {
 // its rates and the machine's two limits measured on the same threads: the streaming read of the kept
 // fields and the peak of the multiply-add units; the limit that binds is the one that allows the longer
 // time, and the ratio is the product's time over that.
-int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) {
+int timeProducts(JobContext &job, int threads, int repeats, const Mesh &mesh, Dataset &data) {
     if (!runForwardCommand(job))
         return 1;
     const SurveyProblem survey = globalSurveyProblem();
@@ -405,7 +407,7 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
     for (int which = 0; which < 3; ++which) {
         std::vector<double> wall, cpu;
         DoubleVector out;
-        for (int repeat = 0; repeat < 5; ++repeat) {
+        for (int repeat = 0; repeat < repeats; ++repeat) {
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = processCpuSeconds();
             bool ok = which == 0   ? jacobianTimesVector(survey, t, v, out, jt)
@@ -418,9 +420,11 @@ int timeProducts(JobContext &job, int threads, const Mesh &mesh, Dataset &data) 
         }
         std::sort(wall.begin(), wall.end());
         std::sort(cpu.begin(), cpu.end());
-        wallOf[which] = wall[2];
-        cpuOf[which] = cpu[2];
-        std::printf("BENCH product %s %.4f %.4f %016llx\n", names[which], wall[2], cpu[2], checksum(out));
+        const std::size_t median = wall.size() / 2;
+        wallOf[which] = wall[median];
+        cpuOf[which] = cpu[median];
+        std::printf("BENCH product %s %.4f %.4f %016llx best %.4f %.4f\n", names[which], wall[median],
+                    cpu[median], checksum(out), wall[0], cpu[0]);
     }
     JacobianWork work;
     if (!jacobianWork(survey, work, jt))
@@ -507,7 +511,7 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
         return 1;
 
     if (bench.products)
-        return timeProducts(job, threads, mesh, data);
+        return timeProducts(job, threads, bench.repeats, mesh, data);
 
     std::vector<InversionIterationTimes> times;
     if (!bench.tolerance.empty())
@@ -767,6 +771,8 @@ int main(int argc, char **argv) {
             bench.tolerance = argv[++i];
         else if (word == "--products")
             bench.products = true;
+        else if (word == "--repeats" && i + 1 < argc)
+            bench.repeats = std::max(1, std::atoi(argv[++i]));
         else if (word == "--survey" && i + 1 < argc) {
             const std::string name = argv[++i];
             bench.survey = name == "grid"      ? BenchSurvey::Grid

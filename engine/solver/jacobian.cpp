@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -550,17 +551,49 @@ struct SecondElectrodes {
 };
 
 // Four doubles side by side, the unit of the vector steps: four electrodes, four cells or four nodes. Each
-// lane does the operations of the one-lane arithmetic in its order, whether the processor takes two or
-// four doubles at a time, so the results are the same bits on every vector unit.
+// lane does the operations of the one-lane arithmetic in its order, whether the processor takes two, four or
+// eight doubles at a time, so the results are the same bits on every vector unit. Where the processor has
+// the 512-bit unit the steps take eight side by side (LanesOf<8>), each lane again as one lane does it:
+// that code is compiled without contracting a multiply and an add into one rounding (QUARVO_WIDEST).
 constexpr std::size_t kLanes = 4;
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+template <std::size_t W> struct LaneVector;
+template <> struct LaneVector<4> { typedef double Type __attribute__((vector_size(4 * sizeof(double)))); };
+template <> struct LaneVector<8> { typedef double Type __attribute__((vector_size(8 * sizeof(double)))); };
+template <std::size_t W> using LanesOf = typename LaneVector<W>::Type;
+typedef LanesOf<kLanes> Lanes;
 
-[[gnu::always_inline]] inline void loadLanes(Lanes &v, const double *from) {
+template <class V> [[gnu::always_inline]] inline void loadLanes(V &v, const double *from) {
     __builtin_memcpy(&v, from, sizeof v);
 }
 
-[[gnu::always_inline]] inline void storeLanes(double *to, const Lanes &v) {
+template <class V> [[gnu::always_inline]] inline void storeLanes(double *to, const V &v) {
     __builtin_memcpy(to, &v, sizeof v);
+}
+
+// The steps the caller allows (setJacobianVectorSteps).
+std::atomic<int> allowedSteps{static_cast<int>(JacobianVectorSteps::Widest)};
+
+// Whether the eight-lane steps run: they are allowed, the processor has the 512-bit vector unit (checked
+// once) and the compiler can be told not to contract a multiply and an add into one rounding there
+// (QUARVO_WIDEST).
+#if defined(__clang__)
+#define QUARVO_WIDEST __attribute__((target("avx512f")))
+bool hasWidestVectors() {
+    return false;
+}
+#else
+#define QUARVO_WIDEST __attribute__((target("avx512f"), optimize("fp-contract=off")))
+bool hasWidestVectors() {
+    static const bool kHas = __builtin_cpu_supports("avx512f");
+    return kHas &&
+           allowedSteps.load(std::memory_order_relaxed) == static_cast<int>(JacobianVectorSteps::Widest);
+}
+#endif
+
+// Whether the four-lane steps run on the 256-bit unit.
+bool wideSteps() {
+    return hasWideVectors() &&
+           allowedSteps.load(std::memory_order_relaxed) != static_cast<int>(JacobianVectorSteps::Plain);
 }
 
 // The node sums of J v run in eight lanes, node i of a row in lane (i - 1) mod 8: two vectors of four, so
@@ -601,27 +634,93 @@ void rowCoefficients(const double *b, const std::ptrdiff_t *o, std::size_t base,
     }
 }
 
-// The band row product of the nodes of one row in the lanes of V (Lanes, or one double for the nodes left
-// over at the end of a row), from their coefficients and their inputs at phi: each term as bandRowProduct
-// groups it.
-template <class V, class Load>
-[[gnu::always_inline]] inline void rowProduct(const double *coefficient, std::size_t span, const double *phi,
-                                              const std::ptrdiff_t *offset, Load load, V &s) {
-    V c[kRowTerms], v[kRowTerms];
-#pragma GCC unroll 19
-    for (std::size_t t = 0; t < kRowTerms; ++t) {
-        load(c[t], coefficient + span * t);
-        load(v[t], phi + offset[t]);
+// The band row products of the nodes of one row in the lanes of V (Lanes, or one double for the nodes left
+// over at the end of a row) for M fields side by side, from their coefficients and their inputs at phi[m]:
+// each term as bandRowProduct groups it, every field's sum in that order. The fields share each
+// coefficient's load.
+template <class V, std::size_t M, class Load>
+[[gnu::always_inline]] inline void rowProducts(const double *coefficient, std::size_t span,
+                                               const double *const *phi, std::size_t at,
+                                               const std::ptrdiff_t *offset, Load load, V (&s)[M]) {
+    V c, v, low[M];
+    load(c, coefficient);
+#pragma GCC unroll 4
+    for (std::size_t m = 0; m < M; ++m) {
+        load(v, phi[m] + at + offset[0]);
+        s[m] = c * v;
     }
-    s = ((c[0] * v[0] + c[1] * v[1]) + c[2] * v[2]) + c[3] * v[3];
-#pragma GCC unroll 6
-    for (std::size_t t = 4; t < kBandColumns; ++t)
-        s += c[t] * v[t];
+    load(c, coefficient + span);
+#pragma GCC unroll 4
+    for (std::size_t m = 0; m < M; ++m) {
+        load(v, phi[m] + at + offset[1]);
+        s[m] = s[m] + c * v;
+    }
+#pragma GCC unroll 8
+    for (std::size_t t = 2; t < kBandColumns; ++t) {
+        load(c, coefficient + span * t);
+#pragma GCC unroll 4
+        for (std::size_t m = 0; m < M; ++m) {
+            load(v, phi[m] + at + offset[t]);
+            s[m] += c * v;
+        }
+    }
     constexpr std::size_t kLower = kBandColumns;
-    s += (c[kLower] * v[kLower] + c[kLower + 1] * v[kLower + 1]) + c[kLower + 2] * v[kLower + 2];
+    load(c, coefficient + span * kLower);
+#pragma GCC unroll 4
+    for (std::size_t m = 0; m < M; ++m) {
+        load(v, phi[m] + at + offset[kLower]);
+        low[m] = c * v;
+    }
+#pragma GCC unroll 2
+    for (std::size_t t = kLower + 1; t < kLower + 3; ++t) {
+        load(c, coefficient + span * t);
+#pragma GCC unroll 4
+        for (std::size_t m = 0; m < M; ++m) {
+            load(v, phi[m] + at + offset[t]);
+            low[m] = low[m] + c * v;
+        }
+    }
+#pragma GCC unroll 4
+    for (std::size_t m = 0; m < M; ++m)
+        s[m] += low[m];
 #pragma GCC unroll 6
-    for (std::size_t t = kBandColumns + 3; t < kRowTerms; ++t)
-        s += c[t] * v[t];
+    for (std::size_t t = kLower + 3; t < kRowTerms; ++t) {
+        load(c, coefficient + span * t);
+#pragma GCC unroll 4
+        for (std::size_t m = 0; m < M; ++m) {
+            load(v, phi[m] + at + offset[t]);
+            s[m] += c * v;
+        }
+    }
+}
+
+// B phi of the real nodes of one row for M fields (phi[m] at the row's first real node) into q[m], W nodes at
+// a time, then four, then one.
+template <std::size_t W, std::size_t M, class VectorLoad, class HalfLoad, class ScalarLoad>
+[[gnu::always_inline]] inline void rowBandProducts(const double *coefficient, std::size_t span,
+                                                   const double *const *phi, const std::ptrdiff_t *offset,
+                                                   std::size_t real, double *const *q, VectorLoad vectorLoad,
+                                                   HalfLoad halfLoad, ScalarLoad scalarLoad) {
+    std::size_t i = 0;
+    for (; i + W <= real; i += W) {
+        LanesOf<W> s[M];
+        rowProducts(coefficient + i, span, phi, i, offset, vectorLoad, s);
+        for (std::size_t m = 0; m < M; ++m)
+            storeLanes(q[m] + i, s[m]);
+    }
+    if constexpr (W > kLanes)
+        for (; i + kLanes <= real; i += kLanes) {
+            Lanes s[M];
+            rowProducts(coefficient + i, span, phi, i, offset, halfLoad, s);
+            for (std::size_t m = 0; m < M; ++m)
+                storeLanes(q[m] + i, s[m]);
+        }
+    for (; i < real; ++i) {
+        double s[M];
+        rowProducts(coefficient + i, span, phi, i, offset, scalarLoad, s);
+        for (std::size_t m = 0; m < M; ++m)
+            q[m][i] = s[m];
+    }
 }
 
 // The band of J v, one node plane per item: each node's row gathers the terms of the cells around it in
@@ -679,6 +778,11 @@ bool bandPlane(BandPlane &item, JobContext &) {
     return true;
 }
 
+// Members of J v whose rows B phi_a are taken side by side, sharing each coefficient's load, and the members
+// that go over a plane's rows together (their field rows and the plane's reading-field rows fit in a core's
+// cache).
+constexpr std::size_t kBlock = 4, kGroupMembers = 16;
+
 // One node plane of J v: for every form (a, x), the part of phi_x' B phi_a over the plane's real nodes.
 struct TimesVectorPlane {
     std::size_t plane = 0;
@@ -690,113 +794,152 @@ struct TimesVectorPlane {
     double *partial = nullptr; // one per form
 };
 
+// R forms of one member side by side over the row's lanes of eight nodes: each form's eight lane sums s go
+// on by x q node by node, in vectors of W lanes (8 / W vectors per form), so that R x 8 / W sums are in
+// flight at once.
+template <std::size_t W, std::size_t R>
+[[gnu::always_inline]] inline void formDots(const Product &p, const SecondElectrodes &forms, std::size_t f,
+                                            std::size_t base, const double *q, std::size_t chunks,
+                                            double *sums) {
+    typedef LanesOf<W> V;
+    constexpr std::size_t kParts = kNodeLanes / W;
+    const double *x[R];
+    for (std::size_t r = 0; r < R; ++r)
+        x[r] = p.readingField(forms.second[f + r]) + base + 1;
+    double *s = sums + kNodeLanes * f;
+    V acc[R][kParts];
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t h = 0; h < kParts; ++h)
+            loadLanes(acc[r][h], s + kNodeLanes * r + W * h);
+    for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
+        V qv[kParts];
+        for (std::size_t h = 0; h < kParts; ++h)
+            loadLanes(qv[h], q + n + W * h);
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < R; ++r)
+            for (std::size_t h = 0; h < kParts; ++h) {
+                V xv;
+                loadLanes(xv, x[r] + n + W * h);
+                acc[r][h] += xv * qv[h];
+            }
+    }
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t h = 0; h < kParts; ++h)
+            storeLanes(s + kNodeLanes * r + W * h, acc[r][h]);
+}
+
 // Row by row: B phi_a of the row for each member a (kept for the row only), then each of a's forms adds
 // phi_x B phi_a node by node into eight lane sums, node i of the row into lane (i - 1) mod 8, which go on
 // from row to row; at the end of the plane each form's eight lanes are added in one fixed order. Every
-// field row the plane reads is read while the cache holds it, by every member and form that needs it.
-template <bool Wide>
+// field row the plane reads is read while the cache holds it, by every member and form that needs it. The
+// vector steps take W nodes (or the lanes of W nodes) at a time; each node's arithmetic is the same for
+// any W.
+template <std::size_t W>
 [[gnu::always_inline]] inline bool timesVectorPlaneBody(TimesVectorPlane &item, JobContext &job) {
+    typedef LanesOf<W> V;
     const Product &p = *item.product;
     const std::size_t nx = p.lattice.nx, ny = p.lattice.ny, k = item.plane;
     const std::size_t real = nx - 2, full = real / kNodeLanes, span = (full + 1) * kNodeLanes;
     const SecondElectrodes &forms = *item.forms;
     const std::size_t memberCount = forms.start.size() - 1, formCount = forms.second.size();
     std::vector<double> sums, coefficient, q;
-    if (!zeros(sums, kNodeLanes * formCount) || !zeros(coefficient, kRowTerms * span) || !zeros(q, span))
+    if (!zeros(sums, kNodeLanes * formCount) || !zeros(coefficient, kRowTerms * span) ||
+        !zeros(q, kBlock * span))
         return failJob(job, msg::kMemory);
-    const double *b = item.band->rowData(0);
+    const double *band = item.band->rowData(0);
     const BandOffsets offsets(nx, ny);
     std::ptrdiff_t offset[kRowTerms];
-    const auto vectorLoad = [](Lanes & v, const double *from) __attribute__((always_inline)) {
+    const auto vectorLoad = [](V & v, const double *from) __attribute__((always_inline)) {
+        loadLanes(v, from);
+    };
+    const auto halfLoad = [](Lanes & v, const double *from) __attribute__((always_inline)) {
         loadLanes(v, from);
     };
     const auto scalarLoad = [](double &v, const double *from) __attribute__((always_inline)) {
         v = *from;
     };
-    for (std::size_t j = 1; j + 1 < ny; ++j) {
-        if (job.isCancelled())
-            return false;
-        const std::size_t base = nx * (j + ny * k);
-        rowCoefficients(b, offsets.offset, base, nx, *item.parity, span, coefficient.data(), offset);
-        for (std::size_t m = 0; m < memberCount; ++m) {
-            const std::size_t first = forms.start[m], end = forms.start[m + 1];
-            if (first == end)
-                continue;
-            const double *phiA = p.field(item.members[m]) + base + 1;
-            std::size_t c = 0;
-            for (; c < real / kLanes; ++c) {
-                Lanes qc;
-                rowProduct(coefficient.data() + kLanes * c, span, phiA + kLanes * c, offset, vectorLoad, qc);
-                storeLanes(q.data() + kLanes * c, qc);
-            }
-            for (std::size_t i = kLanes * c; i < real; ++i)
-                rowProduct(coefficient.data() + i, span, phiA + i, offset, scalarLoad, q[i]);
-            // q is 0 past the row's last real node, so the lanes there add nothing.
-            const std::size_t chunks = (real + kNodeLanes - 1) / kNodeLanes;
-            std::size_t f = first;
-            for (; f + 4 <= end; f += 4) {
-                const double *x[4];
-                for (unsigned r = 0; r < 4; ++r)
-                    x[r] = p.readingField(forms.second[f + r]) + base + 1;
-                double *s = sums.data() + kNodeLanes * f;
-                Lanes low[4], high[4];
-                for (unsigned r = 0; r < 4; ++r) {
-                    loadLanes(low[r], s + kNodeLanes * r);
-                    loadLanes(high[r], s + kNodeLanes * r + kLanes);
+    // W forms at a time keep eight vectors of sums in flight; fewer for the rest.
+    constexpr std::size_t kGroup = W;
+    // The members with forms in groups of kGroupMembers, each group over all the rows of the plane: the nine
+    // node rows of phi_a that a row's band products read stay in the cache from one row to the next. Each
+    // form's sums go on over the rows in row order whatever the group.
+    std::vector<std::size_t> withForms;
+    if (!allocated([&] {
+            for (std::size_t m = 0; m < memberCount; ++m)
+                if (forms.start[m] != forms.start[m + 1])
+                    withForms.push_back(m);
+        }))
+        return failJob(job, msg::kMemory);
+    for (std::size_t g0 = 0; g0 < withForms.size(); g0 += kGroupMembers)
+        for (std::size_t j = 1; j + 1 < ny; ++j) {
+            if (job.isCancelled())
+                return false;
+            const std::size_t base = nx * (j + ny * k), g1 = std::min(withForms.size(), g0 + kGroupMembers);
+            rowCoefficients(band, offsets.offset, base, nx, *item.parity, span, coefficient.data(), offset);
+            // The members with forms, up to kBlock at a time: B phi_a of each, then each one's forms.
+            for (std::size_t m = g0; m < g1;) {
+                std::size_t block[kBlock], count = 0;
+                for (; m < g1 && count < kBlock; ++m)
+                    block[count++] = withForms[m];
+                const double *phi[kBlock];
+                double *qOf[kBlock];
+                for (std::size_t n = 0; n < count; ++n) {
+                    phi[n] = p.field(item.members[block[n]]) + base + 1;
+                    qOf[n] = q.data() + span * n;
                 }
-                for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
-                    Lanes qLow, qHigh;
-                    loadLanes(qLow, q.data() + n);
-                    loadLanes(qHigh, q.data() + n + kLanes);
-#pragma GCC unroll 4
-                    for (unsigned r = 0; r < 4; ++r) {
-                        Lanes xLow, xHigh;
-                        loadLanes(xLow, x[r] + n);
-                        loadLanes(xHigh, x[r] + n + kLanes);
-                        low[r] += xLow * qLow;
-                        high[r] += xHigh * qHigh;
-                    }
+                const double *c = coefficient.data();
+                switch (count) {
+                case 4:
+                    rowBandProducts<W, 4>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                    break;
+                case 3:
+                    rowBandProducts<W, 3>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                    break;
+                case 2:
+                    rowBandProducts<W, 2>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                    break;
+                default:
+                    rowBandProducts<W, 1>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
                 }
-                for (unsigned r = 0; r < 4; ++r) {
-                    storeLanes(s + kNodeLanes * r, low[r]);
-                    storeLanes(s + kNodeLanes * r + kLanes, high[r]);
+                for (std::size_t n = 0; n < count; ++n) {
+                    const std::size_t first = forms.start[block[n]], end = forms.start[block[n] + 1];
+                    const double *qb = qOf[n];
+                    // q is 0 past the row's last real node, so the lanes there add nothing.
+                    const std::size_t chunks = (real + kNodeLanes - 1) / kNodeLanes;
+                    std::size_t f = first;
+                    for (; f + kGroup <= end; f += kGroup)
+                        formDots<W, kGroup>(p, forms, f, base, qb, chunks, sums.data());
+                    if constexpr (kGroup > 4)
+                        for (; f + 4 <= end; f += 4)
+                            formDots<W, 4>(p, forms, f, base, qb, chunks, sums.data());
+                    for (; f + 2 <= end; f += 2)
+                        formDots<W, 2>(p, forms, f, base, qb, chunks, sums.data());
+                    for (; f < end; ++f)
+                        formDots<W, 1>(p, forms, f, base, qb, chunks, sums.data());
                 }
-            }
-            for (; f < end; ++f) {
-                const double *x = p.readingField(forms.second[f]) + base + 1;
-                double *s = sums.data() + kNodeLanes * f;
-                Lanes low, high;
-                loadLanes(low, s);
-                loadLanes(high, s + kLanes);
-                for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
-                    Lanes qLow, qHigh, xLow, xHigh;
-                    loadLanes(qLow, q.data() + n);
-                    loadLanes(qHigh, q.data() + n + kLanes);
-                    loadLanes(xLow, x + n);
-                    loadLanes(xHigh, x + n + kLanes);
-                    low += xLow * qLow;
-                    high += xHigh * qHigh;
-                }
-                storeLanes(s, low);
-                storeLanes(s + kLanes, high);
             }
         }
-    }
     for (std::size_t f = 0; f < formCount; ++f)
         item.partial[f] = laneSum(sums.data() + kNodeLanes * f);
     return true;
 }
 
 bool timesVectorPlanePlain(TimesVectorPlane &item, JobContext &job) {
-    return timesVectorPlaneBody<false>(item, job);
+    return timesVectorPlaneBody<kLanes>(item, job);
 }
 
 [[gnu::target("avx")]] bool timesVectorPlaneWide(TimesVectorPlane &item, JobContext &job) {
-    return timesVectorPlaneBody<true>(item, job);
+    return timesVectorPlaneBody<kLanes>(item, job);
+}
+
+QUARVO_WIDEST bool timesVectorPlaneWidest(TimesVectorPlane &item, JobContext &job) {
+    return timesVectorPlaneBody<8>(item, job);
 }
 
 bool timesVectorPlane(TimesVectorPlane &item, JobContext &job) {
-    return hasWideVectors() ? timesVectorPlaneWide(item, job) : timesVectorPlanePlain(item, job);
+    return hasWidestVectors() ? timesVectorPlaneWidest(item, job)
+           : wideSteps()      ? timesVectorPlaneWide(item, job)
+                              : timesVectorPlanePlain(item, job);
 }
 
 // ---- J' u ----
@@ -823,11 +966,10 @@ constexpr int coefficientPosition(bool patternA, unsigned r, unsigned q) {
 
 // out = K in for one split pattern, from the cell's 26 coefficients: each row adds its non-zero terms in
 // column order, which gives what the full row gives (its zero terms add nothing).
-template <bool PatternA>
-[[gnu::always_inline]] inline void applyElement(const double *coefficient, const Lanes (&in)[8],
-                                                Lanes (&out)[8]) {
+template <bool PatternA, class V>
+[[gnu::always_inline]] inline void applyElement(const double *coefficient, const V (&in)[8], V (&out)[8]) {
     auto row = [&]<unsigned R>() __attribute__((always_inline)) {
-        Lanes sum = {};
+        V sum = {};
         auto term = [&]<unsigned Q>() __attribute__((always_inline)) {
             constexpr int kPosition = coefficientPosition(PatternA, R, Q);
             if constexpr (kPosition >= 0)
@@ -852,17 +994,19 @@ template <bool PatternA>
 // member, the lanes of the vector steps), so the fields are read plane by plane while the cache still holds
 // them and each cell's K_c serves four members per step. Every lane does the operations of the
 // one-electrode arithmetic in its order, and each cell subtracts its members' terms in member order. A node
-// row that two tiles share is summed by both, to the same bits.
-template <bool Wide>
+// row that two tiles share is summed by both, to the same bits. W members (or nodes) go side by side in
+// the vector steps; Wide: the sums of g run in vectors too.
+template <bool Wide, std::size_t W>
 [[gnu::always_inline]] inline bool transposeTileBody(TransposeItem &item, JobContext &job) {
+    typedef LanesOf<W> V;
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
     const SecondElectrodes &forms = *item.forms;
     const std::size_t count = forms.start.size() - 1;
     const std::size_t nx = mesh.nx, rows = item.j1 - item.j0 + 1, plane = nx * rows;
-    const std::size_t width = (count + kLanes - 1) / kLanes * kLanes; // lanes, a multiple of kLanes
+    const std::size_t width = (count + W - 1) / W * W; // lanes, a multiple of W
     std::vector<double> g, gPlanes, aPlanes, dots;
-    if (!zeros(g, kLanes * nx) || !zeros(gPlanes, 2 * plane * width) || !zeros(aPlanes, 2 * plane * width) ||
+    if (!zeros(g, W * nx) || !zeros(gPlanes, 2 * plane * width) || !zeros(aPlanes, 2 * plane * width) ||
         !zeros(dots, width))
         return failJob(job, msg::kMemory);
     const double *weight = item.formWeight;
@@ -876,7 +1020,7 @@ template <bool Wide>
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t row = kk * mesh.nx * mesh.ny + nx * (item.j0 + 1 + r);
             for (std::size_t m = 0; m < count; ++m) {
-                double *gj = g.data() + nx * (m % kLanes);
+                double *gj = g.data() + nx * (m % W);
                 std::fill(gj, gj + nx, 0.0);
                 // Four forms at a time, each node's terms added in form order as one form at a time adds
                 // them.
@@ -890,8 +1034,8 @@ template <bool Wide>
                                  *p3 = p.readingField(forms.second[f + 3]) + row;
                     std::size_t i = 1;
                     if constexpr (Wide)
-                        for (; i + kLanes < nx; i += kLanes) {
-                            Lanes v, x0, x1, x2, x3;
+                        for (; i + W < nx; i += W) {
+                            V v, x0, x1, x2, x3;
                             loadLanes(v, gj + i);
                             loadLanes(x0, p0 + i);
                             loadLanes(x1, p1 + i);
@@ -916,8 +1060,8 @@ template <bool Wide>
                     const double w = weight[f], *pj = p.readingField(forms.second[f]) + row;
                     std::size_t i = 1;
                     if constexpr (Wide)
-                        for (; i + kLanes < nx; i += kLanes) {
-                            Lanes v, phiV;
+                        for (; i + W < nx; i += W) {
+                            V v, phiV;
                             loadLanes(v, gj + i);
                             loadLanes(phiV, pj + i);
                             v += w * phiV;
@@ -927,22 +1071,27 @@ template <bool Wide>
                         gj[i] += w * pj[i];
                 }
                 // Four members' rows at a time go into their lanes, a vector per node.
-                if (m % kLanes != kLanes - 1 && m + 1 != count)
+                if (m % W != W - 1 && m + 1 != count)
                     continue;
-                const std::size_t m0 = m / kLanes * kLanes;
-                const double *phiA[kLanes];
-                for (std::size_t l = 0; l < kLanes; ++l)
+                const std::size_t m0 = m / W * W;
+                const double *phiA[W];
+                for (std::size_t l = 0; l < W; ++l)
                     phiA[l] = m0 + l <= m ? p.field(item.electrodes[m0 + l]) + row : nullptr;
+                // Lane by lane, straight into place (a lane past the members holds 0).
                 double *gRow = gl + width * nx * r + m0, *aRow = al + width * nx * r + m0;
-                for (std::size_t i = 0; i < nx; ++i) {
-                    Lanes gv = {}, av = {};
-                    for (std::size_t l = 0; l < kLanes; ++l)
-                        if (phiA[l]) {
-                            gv[l] = g[nx * l + i];
-                            av[l] = phiA[l][i];
+                for (std::size_t l = 0; l < W; ++l) {
+                    const double *gj = g.data() + nx * l, *phi = phiA[l];
+                    double *gOut = gRow + l, *aOut = aRow + l;
+                    if (phi)
+                        for (std::size_t i = 0; i < nx; ++i) {
+                            gOut[width * i] = gj[i];
+                            aOut[width * i] = phi[i];
                         }
-                    storeLanes(gRow + width * i, gv);
-                    storeLanes(aRow + width * i, av);
+                    else
+                        for (std::size_t i = 0; i < nx; ++i) {
+                            gOut[width * i] = 0;
+                            aOut[width * i] = 0;
+                        }
                 }
             }
         }
@@ -964,15 +1113,15 @@ template <bool Wide>
                 const bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
                 const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + nx),
                                                width * (at + nx + 1)};
-                for (std::size_t l = 0; l < width; l += kLanes) {
-                    Lanes fg[8], fa[8];
+                for (std::size_t l = 0; l < width; l += W) {
+                    V fg[8], fa[8];
                     for (unsigned q = 0; q < 4; ++q) {
                         loadLanes(fg[q], gUpper + corner[q] + l);
                         loadLanes(fg[q + 4], gLower + corner[q] + l);
                         loadLanes(fa[q], aUpper + corner[q] + l);
                         loadLanes(fa[q + 4], aLower + corner[q] + l);
                     }
-                    Lanes kg[8], dot = {};
+                    V kg[8], dot = {};
                     if (patternA)
                         applyElement<true>(coefficient, fg, kg);
                     else
@@ -993,15 +1142,21 @@ template <bool Wide>
 }
 
 bool transposeTilePlain(TransposeItem &item, JobContext &job) {
-    return transposeTileBody<false>(item, job);
+    return transposeTileBody<false, kLanes>(item, job);
 }
 
 [[gnu::target("avx")]] bool transposeTileWide(TransposeItem &item, JobContext &job) {
-    return transposeTileBody<true>(item, job);
+    return transposeTileBody<true, kLanes>(item, job);
+}
+
+QUARVO_WIDEST bool transposeTileWidest(TransposeItem &item, JobContext &job) {
+    return transposeTileBody<true, 8>(item, job);
 }
 
 bool transposeTile(TransposeItem &item, JobContext &job) {
-    return hasWideVectors() ? transposeTileWide(item, job) : transposeTilePlain(item, job);
+    return hasWidestVectors() ? transposeTileWidest(item, job)
+           : wideSteps()      ? transposeTileWide(item, job)
+                              : transposeTilePlain(item, job);
 }
 
 // The members of the transposed product: the electrodes with pairs, by their nodes, which their positions
@@ -1134,10 +1289,11 @@ double cellColumnSum(const Product &p, ColumnSum kind, std::size_t i, std::size_
 // quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
 // the lanes of the vector steps (their corners are neighbouring nodes, so every field is read four cells at a
-// time): first every bilinear form phi_x' K_c phi_l, each once, then each quadrupole from its slots' pairs;
-// each lane does the operations of the one-cell arithmetic in its order. The cells left over at the end of a
-// row go one at a time.
-template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
+// time; eight on the 512-bit unit): first every bilinear form phi_x' K_c phi_l, each once, then each
+// quadrupole from its slots' pairs; each lane does the operations of the one-cell arithmetic in its order.
+// The cells left over at the end of a row go one at a time.
+template <std::size_t W>
+[[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
     const SecondElectrodes &forms = *item.forms;
@@ -1145,7 +1301,7 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
     const std::size_t memberCount = forms.start.size() - 1;
     std::vector<double> s, corners, readingCorners, formLanes;
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formLanes, kLanes * forms.second.size()))
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formLanes, W * forms.second.size()))
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
@@ -1154,10 +1310,12 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
-        std::size_t i = 0;
-        for (; i + kLanes <= mesh.cx; i += kLanes) {
-            Lanes kc[64];
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        // Cells side by side in blocks of Width lanes (W, then four where W is wider), their operations as
+        // one cell's.
+        const auto cellBlock = [&]<std::size_t Width>(std::size_t i) __attribute__((always_inline)) {
+            typedef LanesOf<Width> U;
+            U kc[64];
+            for (std::size_t lane = 0; lane < Width; ++lane) {
                 const CellElement cell(p, i + lane, j, k);
                 for (unsigned e = 0; e < 64; ++e)
                     kc[e][lane] = cell.k[e];
@@ -1168,13 +1326,13 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
             for (std::size_t m = 0; m < memberCount; ++m) {
                 if (forms.start[m] == forms.start[m + 1])
                     continue;
-                Lanes fl[8], kl[8];
+                U fl[8], kl[8];
                 const double *phiL = p.field(item.members[m]);
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
 #pragma GCC unroll 8
                 for (unsigned r = 0; r < 8; ++r) {
-                    Lanes sum = {};
+                    U sum = {};
 #pragma GCC unroll 8
                     for (unsigned c = 0; c < 8; ++c)
                         sum += kc[8 * r + c] * fl[c];
@@ -1182,50 +1340,56 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
                 }
                 for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
                     const double *phiX = p.readingField(forms.second[f]);
-                    Lanes e = {};
+                    U e = {};
 #pragma GCC unroll 8
                     for (unsigned c = 0; c < 8; ++c) {
-                        Lanes fx;
+                        U fx;
                         loadLanes(fx, phiX + node[c]);
                         e += fx * kl[c];
                     }
-                    storeLanes(formLanes.data() + kLanes * f, e);
+                    storeLanes(formLanes.data() + Width * f, e);
                 }
             }
             // The four sums side by side, each over the data in order; each datum's slots in their order
             // in the quadrupole.
-            Lanes sum = {};
+            U sum = {};
             std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
-                Lanes part[4];
+                U part[4];
                 for (std::size_t q = 0; q < 4; ++q) {
-                    part[q] = Lanes{};
+                    part[q] = U{};
                     for (const std::uint32_t end = slotEnd[4 * d + q]; entry < end; ++entry) {
-                        Lanes e;
-                        loadLanes(e, formLanes.data() + kLanes * formOf[entry]);
+                        U e;
+                        loadLanes(e, formLanes.data() + Width * formOf[entry]);
                         part[q] += weightOf[entry] * e;
                     }
                 }
-                Lanes value = ((part[0] + part[1]) + part[2]) + part[3];
+                U value = ((part[0] + part[1]) + part[2]) + part[3];
                 if (termOf && termOf[d] >= 0) {
                     const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
-                    if (touches(term.any, i, i + kLanes, j, k))
-                        for (std::size_t lane = 0; lane < kLanes; ++lane)
+                    if (touches(term.any, i, i + Width, j, k))
+                        for (std::size_t lane = 0; lane < Width; ++lane)
                             value[lane] -= term.at(i + lane, j, k);
                 }
-                const Lanes ws = p.weights[d] * value;
+                const U ws = p.weights[d] * value;
                 if (item.kind == ColumnSum::Squares)
                     sum += ws * ws;
                 else
                     sum += ws < 0 ? -ws : ws;
             }
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            for (std::size_t lane = 0; lane < Width; ++lane) {
                 const std::size_t c = mesh.cellColumn(i + lane, j, k);
                 const double t = p.factor[c];
                 item.result[c] =
                     item.kind == ColumnSum::Squares ? t * t * sum[lane] : std::fabs(t) * sum[lane];
             }
-        }
+        };
+        std::size_t i = 0;
+        for (; i + W <= mesh.cx; i += W)
+            cellBlock.template operator()<W>(i);
+        if constexpr (W > kLanes)
+            for (; i + kLanes <= mesh.cx; i += kLanes)
+                cellBlock.template operator()<kLanes>(i);
         for (; i < mesh.cx; ++i) {
             cellSlotSums(p, i, j, k, nullptr, corners, readingCorners, s);
             item.result[mesh.cellColumn(i, j, k)] = cellColumnSum(p, item.kind, i, j, k, s);
@@ -1235,15 +1399,21 @@ template <bool Wide> [[gnu::always_inline]] inline bool columnLayerBody(ColumnIt
 }
 
 bool columnLayerPlain(ColumnItem &item, JobContext &job) {
-    return columnLayerBody<false>(item, job);
+    return columnLayerBody<kLanes>(item, job);
 }
 
 [[gnu::target("avx")]] bool columnLayerWide(ColumnItem &item, JobContext &job) {
-    return columnLayerBody<true>(item, job);
+    return columnLayerBody<kLanes>(item, job);
+}
+
+QUARVO_WIDEST bool columnLayerWidest(ColumnItem &item, JobContext &job) {
+    return columnLayerBody<8>(item, job);
 }
 
 bool columnLayer(ColumnItem &item, JobContext &job) {
-    return hasWideVectors() ? columnLayerWide(item, job) : columnLayerPlain(item, job);
+    return hasWidestVectors() ? columnLayerWidest(item, job)
+           : wideSteps()      ? columnLayerWide(item, job)
+                              : columnLayerPlain(item, job);
 }
 
 bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector &weights,
@@ -1325,6 +1495,10 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
 }
 
 } // namespace
+
+void setJacobianVectorSteps(JacobianVectorSteps steps) {
+    allowedSteps.store(static_cast<int>(steps), std::memory_order_relaxed);
+}
 
 bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &factor, const DoubleVector &input,
                          DoubleVector &output, const JacobianThreads &threads) {
@@ -1621,7 +1795,7 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
         logError(msg::kMemory);
         return false;
     }
-    const double lanes = std::ceil(withForms / kLanes) * kLanes;
+    const double width = hasWidestVectors() ? 8 : kLanes, lanes = std::ceil(withForms / width) * width;
     work.transposeTimesVector.flops = 2 * weighedForms * static_cast<double>(lattice.nx - 2) * tileRows +
                                       cells * (lanes * (88 + 16) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);

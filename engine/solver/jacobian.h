@@ -56,6 +56,11 @@ struct JacobianThreads {
     WorkerLimit *limit = nullptr;
 };
 
+// The vector steps the products take: the widest the processor has (the default), at most the 256-bit
+// unit, or none. Every choice gives the same bits; the choice holds for the whole process.
+enum class JacobianVectorSteps { Widest, Wide, Plain };
+void setJacobianVectorSteps(JacobianVectorSteps steps);
+
 // output = J v, one entry per quadrupole of the data set; v and t are cell vectors. The workspace's
 // systemMatrix is left assembled from the cell weights -t v (the next forward solve reassembles it).
 bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &factor, const DoubleVector &input,

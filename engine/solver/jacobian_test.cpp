@@ -222,6 +222,22 @@ TEST_F(JacobianTest, ResultsAreTheSameBitsForOneAndEightThreads) {
     EXPECT_TRUE(sameBits(absoluteSum(w, &one), absoluteSum(w, &eight)));
 }
 
+TEST_F(JacobianTest, EveryVectorUnitGivesTheSameBits) {
+    // The eight-lane, four-lane and one-lane steps, each where the processor has it.
+    const DoubleVector v = randomVector(s().cells(), 14), u = randomVector(s().data.count, 15),
+                       w = randomVector(s().data.count, 16);
+    setJacobianVectorSteps(JacobianVectorSteps::Plain);
+    const DoubleVector jv = timesVector(v), jtu = transposeTimes(u), diag = diagonal(w), abs = absoluteSum(w);
+    for (JacobianVectorSteps steps : {JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
+        setJacobianVectorSteps(steps);
+        EXPECT_TRUE(sameBits(timesVector(v), jv));
+        EXPECT_TRUE(sameBits(transposeTimes(u), jtu));
+        EXPECT_TRUE(sameBits(diagonal(w), diag));
+        EXPECT_TRUE(sameBits(absoluteSum(w), abs));
+    }
+    setJacobianVectorSteps(JacobianVectorSteps::Widest);
+}
+
 TEST_F(JacobianTest, TimesVectorLeavesTheBandAssembledFromItsCellWeights) {
     const DoubleVector v = randomVector(s().cells(), 41);
     DoubleVector weights;
