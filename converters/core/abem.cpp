@@ -52,6 +52,7 @@ bool dataTypeLayout(const std::string &type, int &minimum, int &windows) {
 StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
                    const std::string &fileName) {
     records.clear();
+    report.warnings.clear();
     try {
         header.fileBase = fileBaseOf(path, fileName);
         LineReader in(path);
@@ -100,16 +101,37 @@ StepStatus readAmp(const std::string &path, AbemAmpHeader &header, AbemRecords &
             nextLine();
         if (header.dataLines < 0)
             throw StepError("Invalid number of data lines: " + std::to_string(header.dataLines));
-        // The promised count is only an upper bound: records grow as lines are read.
+        // The promised count is only an upper bound: records grow as lines are read. A data line left out
+        // is named with its reason; a blank line is no line of data.
+        auto refuse = [&](const std::string &why) {
+            report.warnings.push_back("Line " + std::to_string(lineNumber) + " refused: " + why);
+        };
+        const int lastField = windows >= 1 ? 3 * windows + 20 : 18;
         for (std::int32_t l = 0; l < header.dataLines; ++l) {
             nextLine();
-            if (p.number() < minimum)
+            const int n = p.number();
+            if (n == 0)
                 continue;
+            if (n < minimum) {
+                refuse("it has " + std::to_string(n) + " fields, a record of data type \"" + header.dataType +
+                       "\" has at least " + std::to_string(minimum) + ".");
+                continue;
+            }
+            int bad = 0;
+            for (int position = 1; position <= std::min(n, lastField) && bad == 0; ++position)
+                if (!isWholeNumber(p.text(position)))
+                    bad = position;
+            if (bad != 0) {
+                refuse("field " + std::to_string(bad) + " " + quotedField(p.text(bad)) + " is not a number.");
+                continue;
+            }
             AbemAmpRecord r;
             r.line = lineNumber;
             r.number = fields.int32(1);
-            if (r.number == 0)
+            if (r.number == 0) {
+                refuse("its measurement number is 0.");
                 continue;
+            }
             r.time = fields.int32(2);
             for (int k = 0; k < 12; ++k)
                 r.value(k) = number(3 + k);
@@ -280,6 +302,7 @@ StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecor
 
 StepStatus readAbem(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
                     const std::string &fileName) {
+    report.warnings.clear();
     std::string ending = path.size() >= 3 ? path.substr(path.size() - 3) : path;
     std::transform(ending.begin(), ending.end(), ending.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

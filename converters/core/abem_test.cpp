@@ -79,6 +79,61 @@ TEST(ReadAmp, ReadsHeaderFieldsAndType2RecordsByPosition) {
     EXPECT_EQ(r[1].resistance, 0);
     EXPECT_EQ(r[2].number, 4);
     EXPECT_DOUBLE_EQ(r[2].resistance, -5);
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{
+                  "Line 12 refused: it has 17 fields, a record of data type \"2\" has at least 18.",
+                  "Line 13 refused: its measurement number is 0."}));
+}
+
+// A data line left out is named by its line with the reason; the good lines around it are read, a blank
+// line is no line of data.
+TEST(ReadAmp, EveryDataLineLeftOutIsNamedWithItsReason) {
+    const std::string good = type2Line("1", 0, 50, 1.25);
+    const struct {
+        const char *what, *type;
+        std::string line;
+        std::vector<std::string> warnings;
+        std::size_t records;
+    } cases[] = {
+        {"cut short",
+         "2",
+         good.substr(0, 30),
+         {"Line 12 refused: it has 7 fields, a record of data type \"2\" has at least 18."},
+         2},
+        {"a word for a number",
+         "2",
+         "x" + good.substr(1),
+         {"Line 12 refused: field 1 \"x\" is not a number."},
+         2},
+        {"garbled voltage",
+         "2",
+         "2 100 1 0 0 4 0 0 2 0 0 3 0 0 50 1.2#5 55.5 0.3",
+         {"Line 12 refused: field 16 \"1.2#5\" is not a number."},
+         2},
+        {"garbled IP window",
+         "3",
+         "2 100 1 0 0 4 0 0 2 0 0 3 0 0 50 1.25 55.5 0.3 0 0 1 0.0x1 0",
+         {"Line 12 refused: field 22 \"0.0x1\" is not a number."},
+         2},
+        {"measurement number 0",
+         "2",
+         "0" + good.substr(1),
+         {"Line 12 refused: its measurement number is 0."},
+         2},
+        {"blank", "2", "", {}, 2},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        auto lines = ampHead(c.type, 10, 3);
+        const std::string first = std::string(c.type) == "3" ? good + " 0 0 1 2 3" : good;
+        lines.insert(lines.end(), {first, c.line, first});
+        AbemAmpHeader h;
+        AbemRecords r;
+        Report report;
+        ASSERT_EQ(readAmp(dir.write("f.amp", join(lines)), h, r, report), StepStatus::Done) << c.what;
+        EXPECT_EQ(r.size(), c.records) << c.what;
+        EXPECT_EQ(report.warnings, c.warnings) << c.what;
+    }
 }
 
 TEST(ReadAmp, AnyLineEndGivesTheSameRecords) {

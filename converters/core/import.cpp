@@ -33,6 +33,7 @@ ImportResult importAbem(ConverterDataset &data, const std::string &instrumentFil
     Schedule schedule;
     if (readAbem(instrumentFile, header, records, report) != StepStatus::Done)
         return ImportResult::Failed;
+    showReaderWarnings(report, instrumentFile, sink);
     switch (options.option) {
     case AbemImport::CoordinatesFile:
         switch (linkCoordinatesFile(options.coordinatesFile, options.takeOut, data.cableCount(), schedule,

@@ -21,10 +21,6 @@ long long headerRecordCount(const std::string &line) {
     return std::stoll(line.substr(i, j - i));
 }
 
-std::string quoted(const std::string &text) {
-    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
-}
-
 } // namespace
 
 StepStatus readStg(const std::string &path, StgRecords &records, Report &report) {
@@ -68,7 +64,7 @@ StepStatus readStg(const std::string &path, StgRecords &records, Report &report)
                     break;
                 }
             if (bad != 0) {
-                refuse("field " + std::to_string(bad) + " " + quoted(p.text(bad)) + " is not a number.");
+                refuse("field " + std::to_string(bad) + " " + quotedField(p.text(bad)) + " is not a number.");
                 continue;
             }
             StgRecord r;

@@ -83,6 +83,15 @@ double readRadix(const std::string &s, std::size_t i, int radix) {
 
 } // namespace
 
+std::string quotedField(const std::string &text) {
+    std::string quoted = "\"";
+    quoted.append(text, 0, 40);
+    if (text.size() > 40)
+        quoted += "...";
+    quoted += '"';
+    return quoted;
+}
+
 bool isWholeNumber(std::string_view text) {
     std::size_t i = text.find_first_not_of(" \t");
     std::size_t end = text.find_last_not_of(" \t");

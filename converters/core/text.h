@@ -89,6 +89,9 @@ double readNumber(std::string_view text);
 // refused too: it is what a decimal comma leaves behind ("0,00000E+00" splits into "0" and "00000E+00").
 bool isWholeNumber(std::string_view text);
 
+// A field as a refusal quotes it: in double quotes, cut after 40 characters.
+std::string quotedField(const std::string &text);
+
 // Nearest integer, halves to the even neighbour; a value outside the field's width throws RangeError.
 std::int32_t roundToInt32(double value);
 std::int16_t roundToInt16(double value);
