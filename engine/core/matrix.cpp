@@ -156,3 +156,23 @@ bool StringTable::appendColumn(const WStringList &texts) {
     ++cols_;
     return true;
 }
+
+// ---- Numeric operations ----
+
+template <> void Matrix<double>::subtractInPlace(double x) {
+    for (std::size_t r = 0; r < rows_; ++r)
+        for (std::size_t c = 0; c < cols_; ++c)
+            (*this)(r, c) -= x;
+}
+
+template <> Matrix<double> Matrix<double>::minus(Matrix<double> m, double x) {
+    m.subtractInPlace(x);
+    return m;
+}
+
+template <> Matrix<double> Matrix<double>::scalarPlus(Matrix<double> m, double x) {
+    for (std::size_t r = 0; r < m.rows(); ++r)
+        for (std::size_t c = 0; c < m.columns(); ++c)
+            m(r, c) = x + m(r, c);
+    return m;
+}

@@ -292,7 +292,7 @@ public:
         return WString(std::move(text));
     }
 
-    // ---- Numeric operations (numeric.cpp) ----
+    // ---- Numeric operations (matrix.cpp) ----
     // In place, every element minus x.
     void subtractInPlace(double x) QUARVO_REQUIRES(vector_detail::Real<T>);
     // m - x and x + m, element by element, in the shape of m.

@@ -350,4 +350,20 @@ TEST(StringTableTest, AppendColumnGrowsLikeTheMatrices) {
     EXPECT_EQ(t.columns(), 0u);
 }
 
+// ---- Numeric operations ----
+
+TEST(MatrixArithmetic, ScalarOperationsKeepTheShape) {
+    DoubleMatrix m; // grown by columns, as the engine builds its tables
+    m.appendColumn(DoubleVector{1, 2});
+    m.appendColumn(DoubleVector{3, 4});
+    m.appendColumn(DoubleVector{5, 6});
+    DoubleMatrix shifted = DoubleMatrix::minus(m, 1);
+    EXPECT_EQ(shifted.flatten(), (DoubleVector{0, 2, 4, 1, 3, 5}));
+    DoubleMatrix raised = DoubleMatrix::scalarPlus(m, 10);
+    EXPECT_EQ(raised.columns(), 3u);
+    EXPECT_EQ(raised.row(1), (DoubleVector{12, 14, 16}));
+    m.subtractInPlace(0.5);
+    EXPECT_EQ(m.column(2), (DoubleVector{4.5, 5.5}));
+}
+
 } // namespace

@@ -1,8 +1,7 @@
-// Numeric operations on the engine's vectors and matrices: arithmetic with a scalar, masks,
-// conversions, ranges, the heap sorts, distinct values, nearest value, line fit, interpolation and
-// reading a list of numbers from a text. The operations that belong to one container type are
-// members of Vector and Matrix (declared in vector.h and matrix.h, defined in numeric.cpp); the rest
-// are declared here.
+// Numeric operations on the engine's vectors and matrices beyond their own members (arithmetic with a
+// scalar, masks, conversions, ranges, the heap sorts, distinct values, nearest value and line fit, which
+// vector.h and matrix.h declare): interpolation, reading a list of numbers from a text, rows of formatted
+// numbers, matrix columns, a sum rounded once and the element-wise operations of the inversion.
 #pragma once
 
 #include <cstddef>

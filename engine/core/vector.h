@@ -1,5 +1,6 @@
 // The engine's flat vectors: DoubleVector, IndexVector (64-bit integers, -1 for none) and ByteVector
-// (flags and masks). The numeric operations declared at the bottom of the class live in numeric.cpp.
+// (flags and masks). The numeric members at the bottom of the class exist for the element types named
+// after it.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 
 #include "engine/core/wstring.h"
 
-// Clang before 16 cannot match the explicit specializations in numeric.cpp to a constrained member,
-// so for it the members defined there lose their constraint (clang-tidy parses with it); GCC, which
+// Clang before 16 cannot match the explicit specializations in vector.cpp and matrix.cpp to a constrained
+// member, so for it the members defined there lose their constraint (clang-tidy parses with it); GCC, which
 // builds the programs, keeps the check.
 #if defined(__clang__) && __clang_major__ < 16
 #define QUARVO_REQUIRES(...)
@@ -215,7 +216,7 @@ public:
     }
     Vector select(const Vector<std::int64_t> &index) const { return gather(index); }
 
-    // ---- Numeric operations (numeric.cpp) ----
+    // ---- Numeric operations (vector.cpp) ----
 
     // The values formatted as by numberToText, separated by single tabs, no line end.
     WString toTextRow() const QUARVO_REQUIRES(vector_detail::Real<T>);
@@ -285,7 +286,7 @@ template <class T> T elementOr(const Vector<T> &values, std::size_t i, std::type
     return i < values.count() ? values[i] : absent;
 }
 
-// The numeric members exist for these element types only (defined in numeric.cpp).
+// The numeric members exist for these element types only (defined in vector.cpp).
 template <> WString Vector<double>::toTextRow() const;
 template <> Vector<double> Vector<double>::plus(double) const;
 template <> Vector<double> Vector<double>::minus(double) const;

@@ -455,6 +455,16 @@ WString numberToText(double value) {
     return formatDouble(value, WString(".15"), WString("g"));
 }
 
+WString formatDoubleRow(std::span<const double> values, const WString &flags, const WString &conversion) {
+    std::u16string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += u'\t';
+        text += formatDouble(values[i], flags, conversion).units();
+    }
+    return WString(std::move(text));
+}
+
 WString uniqueNumberedName(const WString &base, const WStringList &names) {
     std::unordered_set<std::u16string> taken;
     for (const WString &name : names)

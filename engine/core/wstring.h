@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,9 @@ WString formatUnsigned(std::uint64_t value);
 WString formatDouble(double value, const WString &flags, const WString &conversion);
 // "%.15lg": up to 15 significant digits.
 WString numberToText(double value);
+// The values formatted by formatDouble with the flags and the conversion, one tab between two values and
+// no line end.
+WString formatDoubleRow(std::span<const double> values, const WString &flags, const WString &conversion);
 
 // base followed by the first N = 1, 2, ... that gives a name not in names.
 WString uniqueNumberedName(const WString &base, const WStringList &names);
