@@ -32,11 +32,12 @@ build: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Every test, then the tests of the engine and of the plain libraries (main program logic, platform models,
-# viewer data file, converters' core, sequence designer's model) once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, no Qt needed.
+# Every test, the include circles, then the tests of the engine and of the plain libraries (main program
+# logic, platform models, viewer data file, converters' core, sequence designer's model) once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, no Qt needed.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory include-circles
 	$(MAKE) --no-print-directory test-asan
 
 test-asan: deps

@@ -4,6 +4,8 @@
 // code; an option whose step is not provided is refused with a message and no schedule.
 #pragma once
 
+#include "mainapp/fieldimport/renumber.h"
+#include "mainapp/fieldimport/sequencelink.h"
 #include "mainapp/fieldimport/syscalbin.h"
 #include "mainapp/fieldimport/tempschedule.h"
 #include "mainapp/project/errorlog.h"
@@ -25,23 +27,12 @@ enum class BinOption : int {
     Grid3D = 4,
 };
 
-// The electrode a renumbering starts from: the one with the smallest or largest x, or the smallest or largest
-// y; the numbers then run along that axis.
-enum class StartCorner { Xmin, Xmax, Ymin, Ymax };
-
-// How a renumbering lays the electrodes out: along one axis (a 2D profile) or row by row (a 3D grid).
-enum class ElectrodeLayout { Profile2D, Grid3D };
-
 struct BinImportRequest {
     BinOption option = BinOption::SequenceLink;
     std::string binFile, sequenceFile, conversionFile;
     bool snake = true;
     StartCorner start = StartCorner::Xmin;
 };
-
-// What a sequence link made of the schedule. Only Linked changes it; the two counts are the user's to mend
-// in the sequence file, a failure was logged by the link.
-enum class SequenceLinkResult { Linked, FewerElectrodes, OtherQuadrupoleCount, Failed };
 
 // The arrangement steps, each writing its failures to the chain's log; a step that is not set is not
 // provided. The conversion table and the renumbering answer true when the schedule was arranged.

@@ -5,7 +5,6 @@
 // depend on it.
 #pragma once
 
-#include "mainapp/fieldimport/arrangement.h"
 #include "mainapp/fieldimport/tempschedule.h"
 #include "mainapp/project/errorlog.h"
 
@@ -13,6 +12,13 @@
 #include <vector>
 
 namespace fieldimport {
+
+// The electrode a renumbering starts from: the one with the smallest or largest x, or the smallest or largest
+// y; the numbers then run along that axis.
+enum class StartCorner { Xmin, Xmax, Ymin, Ymax };
+
+// How a renumbering lays the electrodes out: along one axis (a 2D profile) or row by row (a 3D grid).
+enum class ElectrodeLayout { Profile2D, Grid3D };
 
 // Ascending heap sort of values[1..n] (element 0 unused). index[j] becomes the
 // starting position of the j-th smallest value and inverse[p] the new place of starting position p.

@@ -4,7 +4,6 @@
 // replace its electrodes and poles whole; the measured values of quadrupole i stay with quadrupole i.
 #pragma once
 
-#include "mainapp/fieldimport/arrangement.h"
 #include "mainapp/fieldimport/tempschedule.h"
 #include "mainapp/project/errorlog.h"
 #include "platform/prompt.h"
@@ -17,6 +16,10 @@ namespace fieldimport {
 inline constexpr const char *kSequenceLinkSource = "FunLinkToSequence";
 // The source of errors logged without a procedure's own name.
 inline constexpr const char *kProgramErrorSource = "VBTavelcore";
+
+// What a sequence link made of the schedule. Only Linked changes it; the two counts are the user's to mend
+// in the sequence file, a failure was logged by the link.
+enum class SequenceLinkResult { Linked, FewerElectrodes, OtherQuadrupoleCount, Failed };
 
 // Links the schedule to a sequence file: Linked; FewerElectrodes when the sequence lists fewer electrodes
 // than the schedule holds; OtherQuadrupoleCount when its quadrupole count differs from the schedule's; Failed

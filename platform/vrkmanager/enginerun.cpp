@@ -1,7 +1,5 @@
 #include "platform/vrkmanager/enginerun.h"
 
-#include "platform/vrkmanager/runcolumns.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -113,6 +111,19 @@ std::string stateText(RunState state) {
         break;
     }
     return "Aborted";
+}
+
+std::string withoutTimeStamp(const std::string &line) {
+    static const std::string kPattern = "[dddd/dd/dd dd:dd:dd] ";
+    if (line.size() < kPattern.size())
+        return line;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const bool fits = kPattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0
+                                             : line[i] == kPattern[i];
+        if (!fits)
+            return line;
+    }
+    return line.substr(kPattern.size());
 }
 
 bool isNoticeLine(const std::string &line) {

@@ -38,6 +38,10 @@ std::string stateText(RunState state);
 
 using Clock = std::chrono::system_clock;
 
+// A log line without the time stamp "[yyyy/mm/dd hh:mm:ss] " that the engine opens its messages with;
+// any other line as it is.
+std::string withoutTimeStamp(const std::string &line);
+
 // The warnings and errors in a run's log: the lines whose message (after the time stamp of a LOG line)
 // opens with "Warning" or "Error". A run that went through may still have written some (a solve that
 // ended on its iteration limit, an inversion that kept the model of an earlier iteration): the window

@@ -1,7 +1,6 @@
 #include "platform/vrkmanager/runcolumns.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -85,19 +84,6 @@ std::string resultNoticeText(const LogNotices &notices, const LogNotices::Messag
 
 std::string runName(const EngineRun &run) {
     return std::filesystem::path(run.paths().folder).filename().string();
-}
-
-std::string withoutTimeStamp(const std::string &line) {
-    static const std::string kPattern = "[dddd/dd/dd dd:dd:dd] ";
-    if (line.size() < kPattern.size())
-        return line;
-    for (std::size_t i = 0; i < kPattern.size(); ++i) {
-        const bool fits = kPattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0
-                                             : line[i] == kPattern[i];
-        if (!fits)
-            return line;
-    }
-    return line.substr(kPattern.size());
 }
 
 std::string noticeCountText(const LogNotices &notices) {

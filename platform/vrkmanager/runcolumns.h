@@ -13,10 +13,6 @@ namespace vrkmanager {
 // The run's own name: the last part of its folder ("line 3.ERTprj").
 std::string runName(const EngineRun &run);
 
-// A log line without the time stamp "[yyyy/mm/dd hh:mm:ss] " that the engine opens its messages with;
-// any other line as it is.
-std::string withoutTimeStamp(const std::string &line);
-
 // "85 warnings, 1 error", "1 warning", "2 errors"; empty when there are none.
 std::string noticeCountText(const LogNotices &notices);
 // Whether the run went through with warnings or errors in its log: its row is marked, so that it does not

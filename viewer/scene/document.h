@@ -13,6 +13,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include "viewer/scene/drawsettings.h"
 #include "viewer/scene/electrodes.h"
 #include "viewer/scene/items.h"
 #include "viewer/scene/resultgrid.h"
@@ -29,18 +30,8 @@ struct SavedView {
     Vec3 viewUp{};
 };
 
-// The colour scales, by their index.
-enum ColorScale {
-    ScaleLinear = 0,
-    ScaleLog10 = 1,
-    ScaleLinearRB = 2,
-    ScaleInvertedLinear = 3,
-    ScaleInvertedLinearRB = 4,
-    ScaleUltraJet = 5
-};
-
 // The document of one data file.
-class ViewerDocument {
+class ViewerDocument final : public DrawSettings {
 public:
     static constexpr int kMaxSavedViews = 20;
     static constexpr int kMaxAxisDecimals = 9;
@@ -66,11 +57,11 @@ public:
     int getCurrentArray() const { return currentArray_; }
 
     // Colour and range.
-    int getColorScale() const { return colorScale_; }
+    int getColorScale() const override { return colorScale_; }
     void setColorScale(int scale) { colorScale_ = scale; }
-    vtkLookupTable *getCurrentLookupTable() const;
+    vtkLookupTable *getCurrentLookupTable() const override;
     vtkLookupTable *getLookupTable(int index) const;
-    std::pair<float, float> getRange() const { return range_; }
+    std::pair<float, float> getRange() const override { return range_; }
     // The value range of cell array `index` over the mesh's foreground: the cells whose centres lie
     // inside the lattice once the padding is taken off each end of each axis, so that the pads'
     // far-reaching extreme values do not wash out the colours. Padding cells are told by their
@@ -101,7 +92,7 @@ public:
     void setAxesBounds(const std::array<float, 6> &bounds) { axesBounds_ = bounds; }
 
     // Electrodes.
-    int getElectrodeSize() const { return electrodeSize_; }
+    int getElectrodeSize() const override { return electrodeSize_; }
     void setElectrodeSize(int size) { electrodeSize_ = size; }
     void showElectrodes(vtkRenderer *renderer) { electrodes_->show(renderer); }
     void hideElectrodes(vtkRenderer *renderer) { electrodes_->hide(renderer); }

@@ -11,7 +11,7 @@
 #include <vtkSphereSource.h>
 
 #include "viewer/datafile/vwerreader.h"
-#include "viewer/scene/document.h"
+#include "viewer/scene/drawsettings.h"
 #include "viewer/scene/resultgrid.h"
 
 void colourComponents(std::uint32_t colour, double rgb[3]) {
@@ -28,8 +28,8 @@ double electrodeRadius(double baseRadius, int size) {
     return baseRadius;
 }
 
-ElectrodesItem::ElectrodesItem(ViewerDocument *document)
-    : document_(document), sphere_(vtkSmartPointer<vtkSphereSource>::New()) {
+ElectrodesItem::ElectrodesItem(const DrawSettings *settings)
+    : settings_(settings), sphere_(vtkSmartPointer<vtkSphereSource>::New()) {
     sphere_->SetCenter(0, 0, 0);
     sphere_->SetRadius(0.5);
     sphere_->SetThetaResolution(10);
@@ -106,7 +106,7 @@ vtkActor *ElectrodesItem::actorAt(std::size_t i) const {
 void ElectrodesItem::show(vtkRenderer *renderer) {
     if (!actors_)
         return;
-    sphere_->SetRadius(electrodeRadius(baseRadius_, document_ ? document_->getElectrodeSize() : 5));
+    sphere_->SetRadius(electrodeRadius(baseRadius_, settings_ ? settings_->getElectrodeSize() : 5));
     mapper_->SetInputConnection(sphere_->GetOutputPort());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         double rgb[3];

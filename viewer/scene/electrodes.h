@@ -9,7 +9,7 @@
 
 #include <vtkSmartPointer.h>
 
-class ViewerDocument;
+class DrawSettings;
 class vtkActor;
 class vtkActorCollection;
 class vtkPolyDataMapper;
@@ -29,7 +29,8 @@ double electrodeRadius(double baseRadius, int size);
 
 class ElectrodesItem {
 public:
-    explicit ElectrodesItem(ViewerDocument *document);
+    // The radius follows the size setting of `settings`, or the middle size without them.
+    explicit ElectrodesItem(const DrawSettings *settings);
 
     void clear();
     bool add(float x, float y, float z, std::int32_t cable, std::int32_t number, std::uint32_t colour);
@@ -54,7 +55,7 @@ public:
 private:
     vtkActor *actorAt(std::size_t i) const;
 
-    ViewerDocument *document_;
+    const DrawSettings *settings_;
     std::vector<ElectrodeEntry> entries_;
     vtkSmartPointer<vtkActorCollection> actors_;
     std::vector<vtkActor *> actorList_; // the collection's actors, for indexed access

@@ -25,7 +25,6 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkVectorText.h>
 
-#include "viewer/scene/document.h"
 #include "viewer/scene/electrodes.h"
 #include "viewer/scene/resultgrid.h"
 
@@ -53,9 +52,9 @@ std::string vectorTextOf(const std::string &text) {
 namespace {
 
 // The mapper takes the current colour scale and the displayed range.
-void colourMapper(vtkMapper *mapper, const ViewerDocument &document) {
-    mapper->SetLookupTable(document.getCurrentLookupTable());
-    const auto [low, high] = document.getRange();
+void colourMapper(vtkMapper *mapper, const DrawSettings &settings) {
+    mapper->SetLookupTable(settings.getCurrentLookupTable());
+    const auto [low, high] = settings.getRange();
     mapper->SetScalarRange(low, high);
 }
 
@@ -133,9 +132,9 @@ ItemResult SectionList::add(const SectionSpec &s) {
 }
 
 void SectionList::build(vtkRenderer *renderer) {
-    const auto [low, high] = document_.getRange();
+    const auto [low, high] = settings_.getRange();
     const std::vector<double> values = sectionContourValues(
-        userContourValues_, contourValueCount_, contourValues_.data(), document_.getColorScale(), low, high);
+        userContourValues_, contourValueCount_, contourValues_.data(), settings_.getColorScale(), low, high);
     buildEach(renderer, [&](Entry &e) {
         const SectionItem &s = e.item;
         e.plane->SetOrigin(s.origin[0], s.origin[1], s.origin[2]);
@@ -203,7 +202,7 @@ void SectionList::build(vtkRenderer *renderer) {
                 }
             }
         }
-        colourMapper(e.surfaceMapper, document_);
+        colourMapper(e.surfaceMapper, settings_);
         e.surfaceActor->SetMapper(e.surfaceMapper);
         e.edgesActor->SetMapper(e.edgesMapper);
         e.labelActor->SetMapper(e.labelMapper);
@@ -291,7 +290,7 @@ void IsosurfaceList::build(vtkRenderer *renderer) {
         } else {
             e.surfaceMapper->SetInputConnection(e.contour->GetOutputPort());
         }
-        colourMapper(e.surfaceMapper, document_);
+        colourMapper(e.surfaceMapper, settings_);
         e.surfaceActor->SetMapper(e.surfaceMapper);
         e.surfaceActor->GetProperty()->SetOpacity(e.item.opacity * 0.1);
         e.surfaceActor->GetProperty()->SetInterpolationToPhong();
@@ -324,7 +323,7 @@ void VolumeList::build(vtkRenderer *renderer) {
         e.upperClip->SetValue(e.item.maximum);
         e.upperClip->SetInputConnection(e.lowerClip->GetOutputPort());
         e.mapper->SetInputConnection(e.upperClip->GetOutputPort());
-        colourMapper(e.mapper, document_);
+        colourMapper(e.mapper, settings_);
         e.actor->SetMapper(e.mapper);
         e.actor->GetProperty()->SetOpacity(e.item.opacity * 0.1);
         renderer->AddViewProp(e.actor);

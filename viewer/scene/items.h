@@ -11,11 +11,11 @@
 
 #include <vtkSmartPointer.h>
 
+#include "viewer/scene/drawsettings.h"
 #include "viewer/scene/itemcodes.h"
 #include "viewer/scene/itemlist.h"
 
 class ResultGrid;
-class ViewerDocument;
 class vtkActor;
 class vtkActor2D;
 class vtkBandedPolyDataContourFilter;
@@ -104,7 +104,7 @@ public:
     using Entry = SectionEntry;
     static constexpr int kMaxContourValues = 256;
 
-    SectionList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
+    SectionList(ResultGrid &grid, const DrawSettings &settings) : grid_(grid), settings_(settings) {}
 
     // NoData without data, NameInUse for a name in use, else Done; nothing is built here.
     ItemResult add(const SectionSpec &section);
@@ -125,7 +125,7 @@ public:
 
 private:
     ResultGrid &grid_;
-    ViewerDocument &document_;
+    const DrawSettings &settings_;
     int selected_ = -1;
     bool userContourValues_ = false;
     int contourValueCount_ = 0;
@@ -161,7 +161,7 @@ public:
     using Entry = IsosurfaceEntry;
     static constexpr std::size_t kMaxItems = 10;
 
-    IsosurfaceList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
+    IsosurfaceList(ResultGrid &grid, const DrawSettings &settings) : grid_(grid), settings_(settings) {}
 
     // NoData without data, ListFull when full, NameInUse for a name in use, else Done.
     ItemResult add(const std::string &name, float value, int opacity);
@@ -171,7 +171,7 @@ public:
 
 private:
     ResultGrid &grid_;
-    ViewerDocument &document_;
+    const DrawSettings &settings_;
     bool smooth_ = false;
 };
 
@@ -205,7 +205,7 @@ public:
     using Entry = VolumeEntry;
     static constexpr std::size_t kMaxItems = 10;
 
-    VolumeList(ResultGrid &grid, ViewerDocument &document) : grid_(grid), document_(document) {}
+    VolumeList(ResultGrid &grid, const DrawSettings &settings) : grid_(grid), settings_(settings) {}
 
     // NoData without data, ListFull when full, NameInUse for a name in use, else Done.
     ItemResult add(const std::string &name, float minimum, float maximum, int opacity);
@@ -213,7 +213,7 @@ public:
 
 private:
     ResultGrid &grid_;
-    ViewerDocument &document_;
+    const DrawSettings &settings_;
 };
 
 // ---- Labels ----

@@ -62,7 +62,7 @@ void finish(QDialog &dialog, quarvo::Prompt &prompt, ItemResult result, const ch
 
 // ---- Section ----
 
-InsertSectionDialog::InsertSectionDialog(PostProcessPanel &panel) : QDialog(&panel), panel_(panel) {
+InsertSectionDialog::InsertSectionDialog(PanelHost &panel) : QDialog(&panel.widget()), panel_(panel) {
     setObjectName("insertSection");
     setWindowTitle("Insert section");
     auto &s = panel.services();
@@ -210,7 +210,7 @@ void InsertSectionDialog::okPressed() {
 
 // ---- Iso-surface ----
 
-InsertIsosurfaceDialog::InsertIsosurfaceDialog(PostProcessPanel &panel) : QDialog(&panel), panel_(panel) {
+InsertIsosurfaceDialog::InsertIsosurfaceDialog(PanelHost &panel) : QDialog(&panel.widget()), panel_(panel) {
     setObjectName("insertIsosurface");
     setWindowTitle("Insert iso-surface");
     auto &s = panel.services();
@@ -247,7 +247,7 @@ void InsertIsosurfaceDialog::okPressed() {
 
 // ---- Volume ----
 
-InsertVolumeDialog::InsertVolumeDialog(PostProcessPanel &panel) : QDialog(&panel), panel_(panel) {
+InsertVolumeDialog::InsertVolumeDialog(PanelHost &panel) : QDialog(&panel.widget()), panel_(panel) {
     setObjectName("insertVolume");
     setWindowTitle("Insert volume");
     auto &s = panel.services();

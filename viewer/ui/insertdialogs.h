@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "viewer/ui/panel.h"
+#include "viewer/ui/panelhost.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,13 +19,13 @@ class QSlider;
 class InsertSectionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InsertSectionDialog(PostProcessPanel &panel);
+    explicit InsertSectionDialog(PanelHost &panel);
     std::string name() const;
     void okPressed();
     void chooseDirection(panellogic::Direction d);
 
 private:
-    PostProcessPanel &panel_;
+    PanelHost &panel_;
     Vec3f centre_{};
     QLineEdit *name_, *position_, *vx_, *vy_, *angle_, *any_[6];
     QLabel *axis_;
@@ -38,24 +38,24 @@ private:
 class InsertIsosurfaceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InsertIsosurfaceDialog(PostProcessPanel &panel);
+    explicit InsertIsosurfaceDialog(PanelHost &panel);
     std::string name() const;
     void okPressed();
 
 private:
-    PostProcessPanel &panel_;
+    PanelHost &panel_;
     QLineEdit *name_, *value_;
 };
 
 class InsertVolumeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InsertVolumeDialog(PostProcessPanel &panel);
+    explicit InsertVolumeDialog(PanelHost &panel);
     std::string name() const;
     void okPressed();
 
 private:
-    PostProcessPanel &panel_;
+    PanelHost &panel_;
     QLineEdit *name_, *min_, *max_;
 };
 

@@ -13,6 +13,7 @@
 #include "viewer/panellogic/panellogic.h"
 #include "viewer/scene/services.h"
 #include "viewer/script/script.h"
+#include "viewer/ui/panelhost.h"
 
 class QLineEdit;
 class QTreeWidget;
@@ -31,24 +32,22 @@ class ScalarBarPane;
 class ElectrodesPane;
 class ContourValuesPane;
 
-using viewerscript::ItemKind;
-using viewerscript::Vec3f;
-
 // The post-process panel.
-class PostProcessPanel : public QDialog {
+class PostProcessPanel final : public QDialog, public PanelHost {
     Q_OBJECT
 public:
     PostProcessPanel(FrameServices &services, quarvo::Prompt &prompt, QWidget *parent = nullptr);
 
-    FrameServices &services() { return services_; }
-    quarvo::Prompt &prompt() { return prompt_; }
+    QWidget &widget() override { return *this; }
+    FrameServices &services() override { return services_; }
+    quarvo::Prompt &prompt() override { return prompt_; }
 
     // Frame and script side.
     void resetItems();
     void addItem(ItemKind kind, const std::string &name);
     void setDataRange(float minimum, float maximum);
     void showDisplayedRange(float minimum, float maximum);
-    std::pair<float, float> getDisplayedRange() const;
+    std::pair<float, float> getDisplayedRange() const override;
     void applyRangeBoxes();
     // A display flag set elsewhere (by a script): its category box follows when it is switched on.
     void flagChanged(DisplayFlag flag, bool on);
@@ -56,34 +55,34 @@ public:
     std::function<void()> onArrayRenamed;
 
     // Insertion.
-    ItemResult createSection(const SectionSpec &section);
-    ItemResult createIsosurface(const std::string &name, float value, int opacity);
-    ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity);
+    ItemResult createSection(const SectionSpec &section) override;
+    ItemResult createIsosurface(const std::string &name, float value, int opacity) override;
+    ItemResult createVolume(const std::string &name, float minimum, float maximum, int opacity) override;
     ItemResult createLabel(const std::string &text, const Vec3f &position, std::uint32_t colour, int size);
 
     // Sections.
-    void setSectionMode(const std::string &name, SectionMode mode);
-    void setSectionPosition(const std::string &name, const std::string &axis, float value);
-    bool getSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const;
-    void setSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin);
-    void setSectionOpacity(const std::string &name, int opacity);
-    void setSectionShowLines(const std::string &name, bool on);
-    void setSectionShowValues(const std::string &name, bool on);
-    std::string stepSection(const std::string &name, bool forward);
-    std::string turnSection(const std::string &name, bool forward);
-    void renameSelected(ItemKind kind, const std::string &name);
+    void setSectionMode(const std::string &name, SectionMode mode) override;
+    void setSectionPosition(const std::string &name, const std::string &axis, float value) override;
+    bool getSectionPlane(const std::string &name, Vec3f &normal, Vec3f &origin) const override;
+    void setSectionPlane(const std::string &name, const Vec3f &normal, const Vec3f &origin) override;
+    void setSectionOpacity(const std::string &name, int opacity) override;
+    void setSectionShowLines(const std::string &name, bool on) override;
+    void setSectionShowValues(const std::string &name, bool on) override;
+    std::string stepSection(const std::string &name, bool forward) override;
+    std::string turnSection(const std::string &name, bool forward) override;
+    void renameSelected(ItemKind kind, const std::string &name) override;
     // Iso-surfaces, volumes, labels.
-    void setIsosurfaceValue(const std::string &name, float value);
-    void setIsosurfaceOpacity(const std::string &name, int opacity);
-    void setSmoothIsosurfaces(bool on);
-    void setVolumeRange(const std::string &name, float minimum, float maximum);
-    void setVolumeOpacity(const std::string &name, int opacity);
-    void setLabelPosition(const std::string &text, const Vec3f &position);
-    void setLabelColor(const std::string &text, std::uint32_t colour);
-    void setLabelSize(const std::string &text, int size);
+    void setIsosurfaceValue(const std::string &name, float value) override;
+    void setIsosurfaceOpacity(const std::string &name, int opacity) override;
+    void setSmoothIsosurfaces(bool on) override;
+    void setVolumeRange(const std::string &name, float minimum, float maximum) override;
+    void setVolumeOpacity(const std::string &name, int opacity) override;
+    void setLabelPosition(const std::string &text, const Vec3f &position) override;
+    void setLabelColor(const std::string &text, std::uint32_t colour) override;
+    void setLabelSize(const std::string &text, int size) override;
     // Scalar bar.
-    void setColorScale(int scale);
-    void renameScalarArray(const std::string &name);
+    void setColorScale(int scale) override;
+    void renameScalarArray(const std::string &name) override;
 
     QTreeWidget *tree() const { return tree_; }
     QTreeWidgetItem *category(ItemKind kind) const;

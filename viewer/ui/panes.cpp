@@ -85,7 +85,8 @@ int modeRow(SectionMode mode) {
 
 } // namespace
 
-Pane::Pane(PostProcessPanel &panel, const char *name, const QString &title) : QWidget(&panel), panel_(panel) {
+Pane::Pane(PanelHost &panel, const char *name, const QString &title)
+    : QWidget(&panel.widget()), panel_(panel) {
     setObjectName(name);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +143,7 @@ QWidget *Pane::withSizeCaptions(QSlider *slider) {
 
 // ---- Section pane ----
 
-SectionPane::SectionPane(PostProcessPanel &panel) : Pane(panel, "sectionPane", "Section properties") {
+SectionPane::SectionPane(PanelHost &panel) : Pane(panel, "sectionPane", "Section properties") {
     name_ = edit("name");
     grid_->addWidget(new QLabel("Name"), 0, 0);
     grid_->addWidget(name_, 0, 1, 1, 3);
@@ -389,8 +390,7 @@ void SectionPane::applyAny() {
 
 // ---- Iso-surface, volume and label panes ----
 
-IsosurfacePane::IsosurfacePane(PostProcessPanel &panel)
-    : Pane(panel, "isosurfacePane", "Iso-surface properties") {
+IsosurfacePane::IsosurfacePane(PanelHost &panel) : Pane(panel, "isosurfacePane", "Iso-surface properties") {
     name_ = edit("name");
     value_ = edit("value");
     smooth_ = new QCheckBox("Smooth Render", this);
@@ -420,7 +420,7 @@ void IsosurfacePane::fill(const IsosurfaceItem &item) {
     opacity_->setValue(item.opacity);
 }
 
-VolumePane::VolumePane(PostProcessPanel &panel) : Pane(panel, "volumePane", "Volume properties") {
+VolumePane::VolumePane(PanelHost &panel) : Pane(panel, "volumePane", "Volume properties") {
     name_ = edit("name");
     min_ = edit("minimum");
     max_ = edit("maximum");
@@ -453,7 +453,7 @@ void VolumePane::fill(const VolumeItem &item) {
     opacity_->setValue(item.opacity);
 }
 
-LabelPane::LabelPane(PostProcessPanel &panel) : Pane(panel, "labelPane", "Label properties") {
+LabelPane::LabelPane(PanelHost &panel) : Pane(panel, "labelPane", "Label properties") {
     text_ = edit("text");
     grid_->addWidget(new QLabel("Label"), 0, 0);
     grid_->addWidget(text_, 0, 1, 1, 3);
@@ -499,7 +499,7 @@ void LabelPane::fill(const LabelItem &item) {
 
 // ---- Axes, scalar bar and electrodes panes ----
 
-AxesPane::AxesPane(PostProcessPanel &panel) : Pane(panel, "axesPane", "Axes properties") {
+AxesPane::AxesPane(PanelHost &panel) : Pane(panel, "axesPane", "Axes properties") {
     auto *sizeBox = new QGroupBox("Label size", this);
     auto *sl = new QVBoxLayout(sizeBox);
     const char *sizes[5] = {"Smallest", "Smaller", "Normal", "Larger", "Largest"};
@@ -634,8 +634,7 @@ void AxesPane::fill() {
     write();
 }
 
-ScalarBarPane::ScalarBarPane(PostProcessPanel &panel)
-    : Pane(panel, "scalarBarPane", "Scalar bar properties") {
+ScalarBarPane::ScalarBarPane(PanelHost &panel) : Pane(panel, "scalarBarPane", "Scalar bar properties") {
     label_ = edit("label");
     grid_->addWidget(new QLabel("Label"), 0, 0);
     grid_->addWidget(label_, 0, 1);
@@ -660,8 +659,7 @@ void ScalarBarPane::fill() {
     label_->setText(QString::fromStdString(panel_.services().getCurrentArrayName()));
 }
 
-ElectrodesPane::ElectrodesPane(PostProcessPanel &panel)
-    : Pane(panel, "electrodesPane", "Electrodes properties") {
+ElectrodesPane::ElectrodesPane(PanelHost &panel) : Pane(panel, "electrodesPane", "Electrodes properties") {
     size_ = slider("size", 5);
     grid_->addWidget(new QLabel("Size"), 0, 0);
     grid_->addWidget(withSizeCaptions(size_), 0, 1);
@@ -676,8 +674,7 @@ void ElectrodesPane::fill() {
 
 // ---- Contour values pane ----
 
-ContourValuesPane::ContourValuesPane(PostProcessPanel &panel)
-    : Pane(panel, "contourValuesPane", "Contour values") {
+ContourValuesPane::ContourValuesPane(PanelHost &panel) : Pane(panel, "contourValuesPane", "Contour values") {
     auto_ = radio(this, "auto", "Auto");
     user_ = radio(this, "userDefined", "User defined");
     count_ = edit("count");

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "viewer/ui/panel.h"
+#include "viewer/ui/panelhost.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -25,7 +25,7 @@ QString significant(double value, int decimals);
 class Pane : public QWidget {
     Q_OBJECT
 public:
-    Pane(PostProcessPanel &panel, const char *name, const QString &title);
+    Pane(PanelHost &panel, const char *name, const QString &title);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -33,14 +33,14 @@ protected:
     QSlider *slider(const char *name, int position);
     // A size slider with the captions "min", "default" and "max" under its ends and its middle.
     QWidget *withSizeCaptions(QSlider *slider);
-    PostProcessPanel &panel_;
+    PanelHost &panel_;
     class QGridLayout *grid_;
 };
 
 class SectionPane : public Pane {
     Q_OBJECT
 public:
-    explicit SectionPane(PostProcessPanel &panel);
+    explicit SectionPane(PanelHost &panel);
     void fill(const SectionItem &item);
     panellogic::Direction direction() const;
 
@@ -68,7 +68,7 @@ private:
 class IsosurfacePane : public Pane {
     Q_OBJECT
 public:
-    explicit IsosurfacePane(PostProcessPanel &panel);
+    explicit IsosurfacePane(PanelHost &panel);
     void fill(const IsosurfaceItem &item);
 
 private:
@@ -80,7 +80,7 @@ private:
 class VolumePane : public Pane {
     Q_OBJECT
 public:
-    explicit VolumePane(PostProcessPanel &panel);
+    explicit VolumePane(PanelHost &panel);
     void fill(const VolumeItem &item);
 
 private:
@@ -91,7 +91,7 @@ private:
 class LabelPane : public Pane {
     Q_OBJECT
 public:
-    explicit LabelPane(PostProcessPanel &panel);
+    explicit LabelPane(PanelHost &panel);
     void fill(const LabelItem &item);
 
 private:
@@ -103,7 +103,7 @@ private:
 class AxesPane : public Pane {
     Q_OBJECT
 public:
-    explicit AxesPane(PostProcessPanel &panel);
+    explicit AxesPane(PanelHost &panel);
     void fill();
 
 private:
@@ -118,7 +118,7 @@ private:
 class ScalarBarPane : public Pane {
     Q_OBJECT
 public:
-    explicit ScalarBarPane(PostProcessPanel &panel);
+    explicit ScalarBarPane(PanelHost &panel);
     void fill();
 
 private:
@@ -129,7 +129,7 @@ private:
 class ElectrodesPane : public Pane {
     Q_OBJECT
 public:
-    explicit ElectrodesPane(PostProcessPanel &panel);
+    explicit ElectrodesPane(PanelHost &panel);
     void fill();
 
 private:
@@ -139,7 +139,7 @@ private:
 class ContourValuesPane : public Pane {
     Q_OBJECT
 public:
-    explicit ContourValuesPane(PostProcessPanel &panel);
+    explicit ContourValuesPane(PanelHost &panel);
     void fill();
 
 private:

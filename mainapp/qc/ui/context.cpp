@@ -1,9 +1,5 @@
 #include "mainapp/qc/ui/context.h"
 
-#include "mainapp/qc/ui/histogramwindow.h"
-
-#include <optional>
-
 namespace qcui {
 
 namespace {
@@ -62,40 +58,6 @@ void QcContext::tableChanged() {
     const auto copy = listeners_;
     for (const auto &[id, listener] : copy)
         listener();
-}
-
-void QcContext::plotStatistics(int column, QWidget *parentHint) {
-    // A histogram opened anew (after Apply) stands where the user left the last one; the first opens at the
-    // top left of the workspace area, as the workspaces do, clear of the main window's menu and toolbar. The
-    // place is the window's inside: until a window is shown its frame is not known, so the frame that the
-    // window manager gives the main window is left room above it.
-    std::optional<QPoint> place;
-    if (histogram) {
-        place = histogram->geometry().topLeft();
-    } else if (QWidget *area = host ? host->workspaceArea() : nullptr) {
-        const QWidget *main = area->window();
-        place =
-            area->mapToGlobal(QPoint(0, 0)) + (main->geometry().topLeft() - main->frameGeometry().topLeft());
-    }
-    if (histogram) {
-        histogram->close();
-        histogram->deleteLater();
-    }
-    histogram = nullptr;
-    std::optional<qc::ColumnValues> values;
-    try {
-        values = form.columnValues(column);
-    } catch (const std::exception &) {
-        return;
-    }
-    if (!values)
-        return;
-    auto *window = new HistogramWindow(shared_from_this(), parentHint ? parentHint->window() : nullptr);
-    window->build(*values);
-    if (place)
-        window->setGeometry(QRect(*place, window->size()));
-    window->show();
-    histogram = window;
 }
 
 std::shared_ptr<QcContext> contextFor(shell::ProjectSession &session, qc::QcForm *importForm) {

@@ -17,8 +17,6 @@
 
 namespace qcui {
 
-class HistogramWindow;
-
 class QcContext : public std::enable_shared_from_this<QcContext> {
 public:
     // The import form's table state is the field-data window's when it has one, else the context's own.
@@ -35,7 +33,8 @@ private:
 public:
     qc::QcForm &form;
     qc::ReciprocalTable reciprocals;
-    QPointer<HistogramWindow> histogram;
+    // The open histogram window (mainapp/qc/ui/histogramwindow.h), closed with the project.
+    QPointer<QWidget> histogram;
     bool open = true; // false once the project is closing
     // The main window that shows the project's windows, once it took them (none while they stand alone).
     shell::WorkspaceHost *host = nullptr;
@@ -44,10 +43,6 @@ public:
     int onTableChanged(std::function<void()> listener);
     void removeListener(int id);
     void tableChanged();
-
-    // plotStatistics: closes an open histogram and opens the histogram of the column's
-    // data in use.
-    void plotStatistics(int column, QWidget *parentHint);
 
 private:
     int subscription_ = 0;

@@ -19,6 +19,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace qcui {
 
 namespace {
@@ -375,7 +377,7 @@ void HistogramWindow::apply() {
         context_->form.removeFromHistogram(histogram_.unitCaption, lo, hi, histogram_.outside);
     context_->tableChanged();
     if (column)
-        context_->plotStatistics(*column, parentWidget());
+        plotStatistics(*context_, *column, parentWidget());
 }
 
 bool HistogramWindow::eventFilter(QObject *watched, QEvent *event) {
@@ -397,6 +399,41 @@ void HistogramWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (histogram_.built)
         histogram_.placeFilters(plot_->frame());
+}
+
+void plotStatistics(QcContext &context, int column, QWidget *parentHint) {
+    // A histogram opened anew (after Apply) stands where the user left the last one; the first opens at the
+    // top left of the workspace area, as the workspaces do, clear of the main window's menu and toolbar. The
+    // place is the window's inside: until a window is shown its frame is not known, so the frame that the
+    // window manager gives the main window is left room above it.
+    std::optional<QPoint> place;
+    if (context.histogram) {
+        place = context.histogram->geometry().topLeft();
+    } else if (QWidget *area = context.host ? context.host->workspaceArea() : nullptr) {
+        const QWidget *main = area->window();
+        place =
+            area->mapToGlobal(QPoint(0, 0)) + (main->geometry().topLeft() - main->frameGeometry().topLeft());
+    }
+    if (context.histogram) {
+        context.histogram->close();
+        context.histogram->deleteLater();
+    }
+    context.histogram = nullptr;
+    std::optional<qc::ColumnValues> values;
+    try {
+        values = context.form.columnValues(column);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!values)
+        return;
+    auto *window =
+        new HistogramWindow(context.shared_from_this(), parentHint ? parentHint->window() : nullptr);
+    window->build(*values);
+    if (place)
+        window->setGeometry(QRect(*place, window->size()));
+    window->show();
+    context.histogram = window;
 }
 
 } // namespace qcui

@@ -76,4 +76,7 @@ private:
     bool filling_ = false;
 };
 
+// Closes the context's open histogram and opens the histogram of the column's data in use.
+void plotStatistics(QcContext &context, int column, QWidget *parentHint);
+
 } // namespace qcui

@@ -239,8 +239,8 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
                {1, 2, 1, 3, 1, 4, 1, 5, 4},
                {1, 2, 1, 3, 1, 4, 1, 6, 50}});
     ScheduleStandIn panel(s.context);
-    s.context->plotStatistics(9, &panel);
-    QPointer<qcui::HistogramWindow> first = s.context->histogram;
+    qcui::plotStatistics(*s.context, 9, &panel);
+    QPointer<QWidget> first = s.context->histogram;
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "V/I data histogram");
     EXPECT_TRUE(child<QWidget>(*first, "frmHisto")->isVisibleTo(first));
@@ -256,7 +256,9 @@ TEST(HistogramWindow, ApplyRemovesOutsideTheLimitsAndReopens) {
     child<QPushButton>(*second, "cmdApply")->click();
     EXPECT_EQ(s.flags(), (std::vector<int>{0, 0, 0, 0, 1}));
     ASSERT_TRUE(s.context->histogram);
-    EXPECT_EQ(s.context->histogram->histogram().valueCount, 4);
+    auto *third = qobject_cast<qcui::HistogramWindow *>(s.context->histogram.data());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->histogram().valueCount, 4);
     QApplication::processEvents();
 }
 
@@ -270,9 +272,9 @@ TEST(HistogramWindow, AtALargeFontEveryBoxShowsItsTextWhole) {
                {1, 2, 1, 3, 1, 4, 1, 5, 110.549},
                {1, 2, 1, 3, 1, 4, 1, 6, 486.899}});
     ScheduleStandIn panel(s.context);
-    s.context->plotStatistics(9, &panel);
+    qcui::plotStatistics(*s.context, 9, &panel);
     ASSERT_TRUE(s.context->histogram);
-    qcui::HistogramWindow &window = *s.context->histogram;
+    QWidget &window = *s.context->histogram;
     QApplication::processEvents();
     EXPECT_EQ(child<QLineEdit>(window, "txtMAX")->text(), "486.899");
     expectTextsWhole(*child<QWidget>(window, "frmHisto"));
@@ -304,7 +306,7 @@ TEST(HistogramWindow, OpensOverTheWorkspaceAreaAndReopensWhereItWasLeft) {
     MainWindowStandIn host;
     s.context->host = &host;
     ScheduleStandIn panel(s.context);
-    s.context->plotStatistics(9, &panel);
+    qcui::plotStatistics(*s.context, 9, &panel);
     ASSERT_TRUE(s.context->histogram);
     // It opened at (0, 0), over the main window's menu and toolbar.
     const QPoint areaTop = host.area->mapToGlobal(QPoint(0, 0));

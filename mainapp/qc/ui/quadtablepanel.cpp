@@ -2,6 +2,7 @@
 
 #include "mainapp/project/loading.h"
 #include "mainapp/qc/savedata.h"
+#include "mainapp/qc/ui/histogramwindow.h"
 #include "mainapp/qc/ui/windowsupport.h"
 #include "mainapp/shell/savefile.h"
 #include "platform/qt/busycursor.h"
@@ -294,7 +295,7 @@ void QuadTableController::sortMeasurements(int column, bool increase, bool absol
 
 void QuadTableController::plotStatistics(int column) {
     quarvo::BusyCursor busy;
-    context_->plotStatistics(column, table_);
+    qcui::plotStatistics(*context_, column, table_);
 }
 
 void QuadTableController::setToPositive() {
