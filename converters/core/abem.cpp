@@ -199,6 +199,7 @@ constexpr Column kRequiredColumns[] = {ColumnN, ColumnAx, ColumnBx, ColumnMx, Co
 StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
                        const std::string &fileName) {
     records.clear();
+    report.warnings.clear();
     try {
         header.fileBase = fileBaseOf(path, fileName);
         LineReader in(path);
@@ -302,7 +303,6 @@ StepStatus readAbemTxt(const std::string &path, AbemAmpHeader &header, AbemRecor
 
 StepStatus readAbem(const std::string &path, AbemAmpHeader &header, AbemRecords &records, Report &report,
                     const std::string &fileName) {
-    report.warnings.clear();
     std::string ending = path.size() >= 3 ? path.substr(path.size() - 3) : path;
     std::transform(ending.begin(), ending.end(), ending.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -160,9 +160,8 @@ SequenceLink linkToSequence(const std::string &path, Schedule &schedule, Report 
                 const std::int32_t number = fields.int32(1);
                 const Point xyz{fields.number(2), fields.number(3), fields.number(4)};
                 if (!withinBound(xyz))
-                    throw StepError("Line " + std::to_string(lineNumber) + " of the sequence file " + path +
-                                    ": electrode " + std::to_string(number) + " at " + pointText(xyz) +
-                                    " lies " + beyondBound());
+                    throw StepError(fields.place() + ": electrode " + std::to_string(number) + " at " +
+                                    pointText(xyz) + " lies " + beyondBound());
                 out.number.push_back(number);
                 out.xyz.push_back(xyz);
             }
@@ -223,9 +222,8 @@ StepStatus linkToConversionTable(const std::string &path, Schedule &schedule, Re
                 // The new position is what the data file gets; the old one only finds an electrode of the
                 // STG file, whose positions are bounded where they are read.
                 if (!withinBound(r.to))
-                    throw StepError("Line " + std::to_string(lineNumber) + " of the conversion file " + path +
-                                    ": the new position " + pointText(r.to) + " of electrode " +
-                                    std::to_string(r.id) + " lies " + beyondBound());
+                    throw StepError(fields.place() + ": the new position " + pointText(r.to) +
+                                    " of electrode " + std::to_string(r.id) + " lies " + beyondBound());
                 rows.push_back(r);
             }
         }

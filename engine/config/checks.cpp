@@ -251,10 +251,6 @@ bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVec
     return parseByRule(Rule::PositiveNumberList, key, value, out);
 }
 
-bool parseDepthList(const WString &key, const WString &value, DoubleVector &out) {
-    return parseByRule(Rule::DepthList, key, value, out);
-}
-
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out) {
     return parseByRule(Rule::NonEmptyPositiveNumberList, key, value, out);
 }

@@ -59,7 +59,6 @@ bool parseYesNoFlag(const WString &key, const WString &value, bool &out);
 bool parseUsedFlag(const WString &key, const WString &value, bool &out);
 bool parseNumberList(const WString &key, const WString &value, DoubleVector &out);
 bool parsePositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
-bool parseDepthList(const WString &key, const WString &value, DoubleVector &out);
 bool parseNonEmptyPositiveNumberList(const WString &key, const WString &value, DoubleVector &out);
 bool parseBoundsList(const WString &key, const WString &value, DoubleVector &out);
 bool parseBoundaryCodes(const WString &key, const WString &value, IndexVector &out);

@@ -613,7 +613,7 @@ constexpr std::size_t kRowTerms = 19;
 // coefficient[t][i] of term t for the real nodes i = 1 .. nx - 2 of the row at `base` (stored from 0),
 // and the node offset of each term's input.
 void rowCoefficients(const double *b, const std::ptrdiff_t *o, std::size_t base, std::size_t nx,
-                     const std::vector<std::uint8_t> &parity, std::size_t span, double *coefficient,
+                     const ByteVector &parity, std::size_t span, double *coefficient,
                      std::ptrdiff_t *offset) {
     offset[0] = 0;
     for (int col = 1; col < kBandColumns; ++col) {
@@ -788,7 +788,7 @@ struct TimesVectorPlane {
     std::size_t plane = 0;
     const Product *product = nullptr;
     const DoubleMatrix *band = nullptr; // B, assembled from -t v
-    const std::vector<std::uint8_t> *parity = nullptr;
+    const ByteVector *parity = nullptr;
     const std::size_t *members = nullptr; // the electrodes with forms
     const SecondElectrodes *forms = nullptr;
     double *partial = nullptr; // one per form
@@ -1517,7 +1517,6 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     DoubleVector weights, result;
     std::vector<double> pairValues, bySlot, partial;
     std::vector<std::size_t> members;
-    std::vector<std::uint8_t> parity;
     SecondElectrodes forms;
     std::vector<TimesVectorPlane> items;
     const std::size_t planes = p.lattice.nz - 2;
@@ -1530,13 +1529,10 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
                 members.push_back(a);
         if (!forms.build(p, members.data(), members.size()) || !zeros(partial, planes * forms.second.size()))
             throw std::bad_alloc();
-        parity.assign(mesh.nodeParity.count(), 0);
-        for (std::size_t n = 0; n < parity.size(); ++n)
-            parity[n] = mesh.nodeParity[n] == 1 ? 1 : 0;
         // Each node plane is one item: every sum over a plane's nodes runs in one order whichever worker
         // takes it, and the planes are added in plane order.
         for (std::size_t k = 1; k + 1 < p.lattice.nz && !forms.second.empty(); ++k)
-            items.push_back({k, &p, &workspace.systemMatrix, &parity, members.data(), &forms,
+            items.push_back({k, &p, &workspace.systemMatrix, &mesh.nodeParity, members.data(), &forms,
                              partial.data() + (k - 1) * forms.second.size()});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
@@ -1745,16 +1741,6 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
                       mesh.conductivity))
         return false;
     const NodeLattice &lattice = p.lattice;
-    double used = 0, forms = 0;
-    for (std::size_t a = 0; a < p.electrodes; ++a) {
-        const std::size_t start = p.start(a), end = start + p.length(a);
-        if (start == end)
-            continue;
-        ++used;
-        for (std::size_t pair = start; pair < end; ++pair)
-            if (pair == start || p.second(pair) != p.second(pair - 1))
-                ++forms;
-    }
     SecondElectrodes weighed;
     std::vector<std::size_t> members;
     if (!allocated([&] {
@@ -1766,6 +1752,7 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
         logError(msg::kMemory);
         return false;
     }
+    const auto used = static_cast<double>(members.size());
     const auto nodes = static_cast<double>(lattice.realNodes()), cells = static_cast<double>(p.cells),
                pairs = static_cast<double>(p.pairs), quads = static_cast<double>(p.quads),
                weighedForms = static_cast<double>(weighed.second.size());

@@ -81,7 +81,7 @@ bool sameBits(const DoubleVector &a, const DoubleVector &b) {
 }
 
 // J of a solved survey formed row by row: row d is J' e_d.
-std::vector<DoubleVector> explicitRows(JacobianSurvey &s) {
+std::vector<DoubleVector> explicitRows(TestSurvey &s) {
     std::vector<DoubleVector> rows;
     for (std::size_t d = 0; d < s.data.count; ++d) {
         DoubleVector unit, row;
@@ -532,15 +532,9 @@ TEST(Jacobian, OnAMeshOfManyTilesTheProductsAreAdjointAndTheSameBitsForAnyThread
     EXPECT_NEAR(left, right, 1e-10 * std::fabs(left));
     EXPECT_GT(std::fabs(left), 0);
     // The diagonal is the sum over the rows of J, each row J' e_d.
-    std::vector<DoubleVector> rows;
-    for (std::size_t d = 0; d < s.data.count; ++d) {
-        DoubleVector unit, row;
-        ASSERT_TRUE(unit.allocate(s.data.count));
-        unit.fill(0.0);
-        unit[d] = 1;
-        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), unit, s.mesh.conductivity, row));
-        rows.push_back(row);
-    }
+    const std::vector<DoubleVector> rows = explicitRows(s);
+    for (const DoubleVector &row : rows)
+        ASSERT_EQ(row.count(), cells);
     for (std::size_t c = 0; c < cells; ++c) {
         double squares = 0;
         for (std::size_t d = 0; d < s.data.count; ++d)

@@ -1,15 +1,14 @@
 #include "mainapp/shell/ui/workform.h"
 
 #include "mainapp/project/settings.h"
+#include "mainapp/shell/savefile.h"
 #include "mainapp/shell/shellstate.h"
 #include "platform/filedialog.h"
 #include "platform/prompt.h"
 #include "platform/qt/gridview.h"
-#include "platform/replacequestion.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,16 +129,11 @@ void WorkForm::logCheckChanged(bool ticked) {
         return;
     }
     // A cancel or a No leaves the box ticked and the saving as it was.
-    quarvo::FileDialog &dialog = session_.dialog();
-    dialog.fileName = proposedLogName(dialog.fileName);
-    dialog.title = "Save LOG file";
-    dialog.filter = "RTF (*.rtf)|*.rtf|DOC (*.doc)|*.doc|All Files (*.*)|*.*";
-    const auto chosen = dialog.showSave();
-    if (!chosen || chosen->empty())
+    const auto chosen = chooseSaveFile(session_.prompt(), session_.dialog(),
+                                       "RTF (*.rtf)|*.rtf|DOC (*.doc)|*.doc|All Files (*.*)|*.*",
+                                       "Save LOG file", proposedLogName(session_.dialog().fileName));
+    if (!chosen)
         return;
-    if (!quarvo::mayReplace(session_.prompt(), dialog, *chosen, quarvo::SavedFile::Named))
-        return;
-    dialog.noteFileUsed(*chosen);
     session_.log().setLogSaving(*chosen, true);
     if (!session_.log().saveTo(*chosen))
         session_.log().logError(kErrorNumber, "chkLOG_click",
