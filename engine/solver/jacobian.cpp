@@ -1299,10 +1299,26 @@ template <std::size_t W>
     const SecondElectrodes &forms = *item.forms;
     const QuadrupoleForms &byQuadrupole = *item.quadrupoleForms;
     const std::size_t memberCount = forms.start.size() - 1;
-    std::vector<double> s, corners, readingCorners, formLanes;
+    std::vector<double> s, corners, readingCorners, formStore;
+    std::vector<const double *> ahead; // the field rows each block reads
+    // The forms' lanes start on a cache line, so that each form's eight lanes are one line.
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formLanes, W * forms.second.size()))
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formStore, W * forms.second.size() + 8) ||
+        !allocated([&] { ahead.reserve(2 * p.electrodes); }))
         return failJob(job, msg::kMemory);
+    double *const formLanes =
+        formStore.data() + (8 - reinterpret_cast<std::uintptr_t>(formStore.data()) / sizeof(double) % 8) % 8;
+    {
+        std::vector<bool> read(p.electrodes, false);
+        for (std::size_t m = 0; m < memberCount; ++m)
+            if (forms.start[m] != forms.start[m + 1])
+                ahead.push_back(p.field(item.members[m]));
+        for (std::size_t x : forms.second)
+            if (!read[x]) {
+                read[x] = true;
+                ahead.push_back(p.readingField(x));
+            }
+    }
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const std::uint32_t *slotEnd = byQuadrupole.slotEnd.data(), *formOf = byQuadrupole.form.data();
@@ -1311,18 +1327,27 @@ template <std::size_t W>
         if (job.isCancelled())
             return false;
         // Cells side by side in blocks of Width lanes (W, then four where W is wider), their operations as
-        // one cell's.
+        // one cell's. A sum whose first term is its first operation (the sums below start from +0) differs
+        // from 0 + that term at most in the sign of a zero; a sum that starts from +0 never holds -0 (in
+        // rounding to nearest), so that adding a zero of either sign to it changes nothing, and the column
+        // sum, which adds squares or absolute values to such a sum, keeps no zero's sign. Every sum here
+        // therefore starts from its first term.
         const auto cellBlock = [&]<std::size_t Width>(std::size_t i) __attribute__((always_inline)) {
             typedef LanesOf<Width> U;
+            std::size_t node[8];
+            for (unsigned c = 0; c < 8; ++c)
+                node[c] = mesh.cornerNodeColumn(i, j, k, c);
+            // The lines of the rows two blocks on, while this block works on its own.
+            if (i + 3 * Width <= mesh.cx)
+                for (const double *row : ahead)
+                    for (unsigned c = 0; c < 8; c += 2)
+                        __builtin_prefetch(row + node[c] + 2 * Width);
             U kc[64];
             for (std::size_t lane = 0; lane < Width; ++lane) {
                 const CellElement cell(p, i + lane, j, k);
                 for (unsigned e = 0; e < 64; ++e)
                     kc[e][lane] = cell.k[e];
             }
-            std::size_t node[8];
-            for (unsigned c = 0; c < 8; ++c)
-                node[c] = mesh.cornerNodeColumn(i, j, k, c);
             for (std::size_t m = 0; m < memberCount; ++m) {
                 if (forms.start[m] == forms.start[m + 1])
                     continue;
@@ -1332,36 +1357,43 @@ template <std::size_t W>
                     loadLanes(fl[c], phiL + node[c]);
 #pragma GCC unroll 8
                 for (unsigned r = 0; r < 8; ++r) {
-                    U sum = {};
+                    U sum = kc[8 * r] * fl[0];
 #pragma GCC unroll 8
-                    for (unsigned c = 0; c < 8; ++c)
+                    for (unsigned c = 1; c < 8; ++c)
                         sum += kc[8 * r + c] * fl[c];
                     kl[r] = sum;
                 }
                 for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
                     const double *phiX = p.readingField(forms.second[f]);
-                    U e = {};
+                    U fx, e;
+                    loadLanes(fx, phiX + node[0]);
+                    e = fx * kl[0];
 #pragma GCC unroll 8
-                    for (unsigned c = 0; c < 8; ++c) {
-                        U fx;
+                    for (unsigned c = 1; c < 8; ++c) {
                         loadLanes(fx, phiX + node[c]);
                         e += fx * kl[c];
                     }
-                    storeLanes(formLanes.data() + Width * f, e);
+                    storeLanes(formLanes + Width * f, e);
                 }
             }
-            // The four sums side by side, each over the data in order; each datum's slots in their order
-            // in the quadrupole.
+            // The sums side by side, each over the data in order; each datum's slots in their order in the
+            // quadrupole.
             U sum = {};
             std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
                 U part[4];
+#pragma GCC unroll 4
                 for (std::size_t q = 0; q < 4; ++q) {
+                    const std::uint32_t end = slotEnd[4 * d + q];
                     part[q] = U{};
-                    for (const std::uint32_t end = slotEnd[4 * d + q]; entry < end; ++entry) {
+                    if (entry < end) {
                         U e;
-                        loadLanes(e, formLanes.data() + Width * formOf[entry]);
-                        part[q] += weightOf[entry] * e;
+                        loadLanes(e, formLanes + Width * formOf[entry]);
+                        part[q] = weightOf[entry] * e;
+                        for (++entry; entry < end; ++entry) {
+                            loadLanes(e, formLanes + Width * formOf[entry]);
+                            part[q] += weightOf[entry] * e;
+                        }
                     }
                 }
                 U value = ((part[0] + part[1]) + part[2]) + part[3];
@@ -1787,10 +1819,23 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
                                       cells * (lanes * (88 + 16) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
-    // dot, each weighed pair's term and each quadrupole's sum and square.
+    // dot, each weighed pair's term and each quadrupole's sum and square; every sum starts from its first
+    // term (the first pair of each slot that has pairs is a multiply alone).
     const double weighedPairs = static_cast<double>(
         std::count_if(p.pairWeight->data(), p.pairWeight->data() + p.pairs, [](double w) { return w != 0; }));
-    work.diagonal.flops = cells * (used * 128 + weighedForms * 16 + weighedPairs * 2 + quads * 6 + 3);
+    std::vector<bool> slotUsed;
+    if (!allocated([&] {
+            slotUsed.assign(4 * p.quads, false);
+            for (std::size_t pair = 0; pair < p.pairs; ++pair)
+                if (p.weight(pair) != 0)
+                    slotUsed[4 * p.datum(pair) + p.slot(pair)] = true;
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    const auto usedSlots = static_cast<double>(std::count(slotUsed.begin(), slotUsed.end(), true));
+    work.diagonal.flops =
+        cells * (used * 120 + weighedForms * 15 + weighedPairs * 2 - usedSlots + quads * 6 + 3);
     work.diagonal.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     return true;
 }
