@@ -1300,25 +1300,33 @@ template <std::size_t W>
     const QuadrupoleForms &byQuadrupole = *item.quadrupoleForms;
     const std::size_t memberCount = forms.start.size() - 1;
     std::vector<double> s, corners, readingCorners, formStore;
-    std::vector<const double *> ahead; // the field rows each block reads
+    std::vector<std::size_t> seconds;    // the distinct second electrodes of the forms
+    std::vector<std::uint32_t> packedAt; // per form, its second electrode's place in `seconds`
     // The forms' lanes start on a cache line, so that each form's eight lanes are one line.
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
         !zeros(readingCorners, 8 * p.electrodes) || !zeros(formStore, W * forms.second.size() + 8) ||
-        !allocated([&] { ahead.reserve(2 * p.electrodes); }))
+        !allocated([&] { packedAt.assign(forms.second.size(), 0); }))
         return failJob(job, msg::kMemory);
     double *const formLanes =
         formStore.data() + (8 - reinterpret_cast<std::uintptr_t>(formStore.data()) / sizeof(double) % 8) % 8;
-    {
-        std::vector<bool> read(p.electrodes, false);
-        for (std::size_t m = 0; m < memberCount; ++m)
-            if (forms.start[m] != forms.start[m + 1])
-                ahead.push_back(p.field(item.members[m]));
-        for (std::size_t x : forms.second)
-            if (!read[x]) {
-                read[x] = true;
-                ahead.push_back(p.readingField(x));
+    if (!allocated([&] {
+            std::vector<std::uint32_t> place(p.electrodes, UINT32_MAX);
+            for (std::size_t f = 0; f < forms.second.size(); ++f) {
+                const std::size_t x = forms.second[f];
+                if (place[x] == UINT32_MAX) {
+                    place[x] = static_cast<std::uint32_t>(seconds.size());
+                    seconds.push_back(x);
+                }
+                packedAt[f] = place[x];
             }
-    }
+        }))
+        return failJob(job, msg::kMemory);
+    // Each block copies the corners of the reading fields it reads, every form's reading field many times,
+    // into rows of Width + 1 nodes side by side: their four node rows of every second electrode in a few
+    // kilobytes that stay in the nearest cache.
+    std::vector<double> packed;
+    if (!zeros(packed, seconds.size() * 4 * (W + 1) + W))
+        return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const std::uint32_t *slotEnd = byQuadrupole.slotEnd.data(), *formOf = byQuadrupole.form.data();
@@ -1337,11 +1345,21 @@ template <std::size_t W>
             std::size_t node[8];
             for (unsigned c = 0; c < 8; ++c)
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
-            // The lines of the rows two blocks on, while this block works on its own.
-            if (i + 3 * Width <= mesh.cx)
-                for (const double *row : ahead)
-                    for (unsigned c = 0; c < 8; c += 2)
-                        __builtin_prefetch(row + node[c] + 2 * Width);
+            // Each field row's line that the next block adds, asked for while this block works on its own.
+            const bool fetchAhead = i + 3 * Width <= mesh.cx;
+            constexpr std::size_t kRow = Width + 1;
+            for (std::size_t x = 0; x < seconds.size(); ++x) {
+                const double *phiX = p.readingField(seconds[x]);
+                double *to = packed.data() + 4 * kRow * x;
+                for (unsigned r = 0; r < 4; ++r) {
+                    if (fetchAhead)
+                        __builtin_prefetch(phiX + node[2 * r] + 2 * Width);
+                    U row;
+                    loadLanes(row, phiX + node[2 * r]);
+                    storeLanes(to + kRow * r, row);
+                    to[kRow * r + Width] = phiX[node[2 * r] + Width];
+                }
+            }
             U kc[64];
             for (std::size_t lane = 0; lane < Width; ++lane) {
                 const CellElement cell(p, i + lane, j, k);
@@ -1355,6 +1373,9 @@ template <std::size_t W>
                 const double *phiL = p.field(item.members[m]);
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
+                if (fetchAhead)
+                    for (unsigned c = 0; c < 8; c += 2)
+                        __builtin_prefetch(phiL + node[c] + 2 * Width);
 #pragma GCC unroll 8
                 for (unsigned r = 0; r < 8; ++r) {
                     U sum = kc[8 * r] * fl[0];
@@ -1364,13 +1385,13 @@ template <std::size_t W>
                     kl[r] = sum;
                 }
                 for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
-                    const double *phiX = p.readingField(forms.second[f]);
+                    const double *phiX = packed.data() + 4 * kRow * packedAt[f];
                     U fx, e;
-                    loadLanes(fx, phiX + node[0]);
+                    loadLanes(fx, phiX);
                     e = fx * kl[0];
 #pragma GCC unroll 8
                     for (unsigned c = 1; c < 8; ++c) {
-                        loadLanes(fx, phiX + node[c]);
+                        loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
                         e += fx * kl[c];
                     }
                     storeLanes(formLanes + Width * f, e);
