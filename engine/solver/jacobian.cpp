@@ -1331,6 +1331,20 @@ template <std::size_t W>
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const std::uint32_t *slotEnd = byQuadrupole.slotEnd.data(), *formOf = byQuadrupole.form.data();
     const double *weightOf = byQuadrupole.weight.data();
+    const auto entryCount = static_cast<std::uint32_t>(byQuadrupole.form.size());
+    constexpr std::uint32_t kGatherAhead = 128;
+    // Which quadrupoles have two pairs in each slot.
+    std::vector<std::uint8_t> twoEach;
+    if (!allocated([&] {
+            twoEach.assign(p.quads, 0);
+            for (std::size_t d = 0; d < p.quads; ++d) {
+                bool two = true;
+                for (std::size_t q = 0; q < 4; ++q)
+                    two = two && slotEnd[4 * d + q] - (4 * d + q == 0 ? 0 : slotEnd[4 * d + q - 1]) == 2;
+                twoEach[d] = two;
+            }
+        }))
+        return failJob(job, msg::kMemory);
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -1403,20 +1417,36 @@ template <std::size_t W>
             std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
                 U part[4];
+                if (twoEach[d]) {
+                    // Two pairs in every slot, the common shape: straight on, the forms of the quadrupoles
+                    // a few further on asked for meanwhile.
+                    if (entry + kGatherAhead + 8 <= entryCount)
+#pragma GCC unroll 8
+                        for (unsigned n = 0; n < 8; ++n)
+                            __builtin_prefetch(formLanes + Width * formOf[entry + kGatherAhead + n]);
 #pragma GCC unroll 4
-                for (std::size_t q = 0; q < 4; ++q) {
-                    const std::uint32_t end = slotEnd[4 * d + q];
-                    part[q] = U{};
-                    if (entry < end) {
-                        U e;
-                        loadLanes(e, formLanes + Width * formOf[entry]);
-                        part[q] = weightOf[entry] * e;
-                        for (++entry; entry < end; ++entry) {
+                    for (unsigned q = 0; q < 4; ++q) {
+                        U a, b;
+                        loadLanes(a, formLanes + Width * formOf[entry + 2 * q]);
+                        loadLanes(b, formLanes + Width * formOf[entry + 2 * q + 1]);
+                        part[q] = weightOf[entry + 2 * q] * a;
+                        part[q] += weightOf[entry + 2 * q + 1] * b;
+                    }
+                    entry += 8;
+                } else
+                    for (std::size_t q = 0; q < 4; ++q) {
+                        const std::uint32_t end = slotEnd[4 * d + q];
+                        part[q] = U{};
+                        if (entry < end) {
+                            U e;
                             loadLanes(e, formLanes + Width * formOf[entry]);
-                            part[q] += weightOf[entry] * e;
+                            part[q] = weightOf[entry] * e;
+                            for (++entry; entry < end; ++entry) {
+                                loadLanes(e, formLanes + Width * formOf[entry]);
+                                part[q] += weightOf[entry] * e;
+                            }
                         }
                     }
-                }
                 U value = ((part[0] + part[1]) + part[2]) + part[3];
                 if (termOf && termOf[d] >= 0) {
                     const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
