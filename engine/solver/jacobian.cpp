@@ -1234,6 +1234,92 @@ struct QuadrupoleForms {
     }
 };
 
+// The order in which each block computes the forms: the members two by two, each pair chosen for the
+// second electrodes it shares, the two forms of a shared second electrode side by side so that one read of
+// that electrode's corners serves both, then the forms of each member alone. Any order gives each form the
+// same bits; this one halves the reads of the reading fields.
+struct FormOrder {
+    struct Group {
+        std::size_t member[2] = {kNoForm,
+                                 kNoForm}; // members (places in the member list); the second may be none
+        std::uint32_t both = 0, firstOnly = 0, secondOnly = 0, end = 0; // the group's runs of steps
+    };
+    std::vector<Group> groups;
+    std::vector<std::size_t> seconds;   // the distinct second electrodes of the forms
+    std::vector<std::uint32_t> second;  // per step, its second electrode's place in `seconds`
+    std::vector<std::uint32_t> form[2]; // per step, its form (two where both members have one)
+
+    // Throws std::bad_alloc.
+    void build(const Product &p, const SecondElectrodes &forms) {
+        const std::size_t memberCount = forms.start.size() - 1;
+        std::vector<std::uint32_t> place(p.electrodes, UINT32_MAX);
+        std::vector<std::vector<std::size_t>> membersOf(p.electrodes);
+        for (std::size_t m = 0; m < memberCount; ++m)
+            for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                const std::size_t x = forms.second[f];
+                if (place[x] == UINT32_MAX) {
+                    place[x] = static_cast<std::uint32_t>(seconds.size());
+                    seconds.push_back(x);
+                }
+                membersOf[x].push_back(m);
+            }
+        // Each member in turn, while unpaired, with the unpaired later member that shares most of its second
+        // electrodes (the first of those), if any.
+        std::vector<bool> paired(memberCount, false);
+        std::vector<std::uint32_t> shared(memberCount, 0), atFirst(p.electrodes, UINT32_MAX),
+            atSecond(p.electrodes, UINT32_MAX);
+        const auto step = [&](std::uint32_t x, std::uint32_t f0, std::uint32_t f1) {
+            second.push_back(x);
+            form[0].push_back(f0);
+            form[1].push_back(f1);
+        };
+        for (std::size_t a = 0; a < memberCount; ++a) {
+            if (paired[a] || forms.start[a] == forms.start[a + 1])
+                continue;
+            paired[a] = true;
+            std::fill(shared.begin(), shared.end(), 0);
+            for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
+                for (std::size_t b : membersOf[forms.second[f]])
+                    ++shared[b];
+            std::size_t best = kNoForm;
+            for (std::size_t b = a + 1; b < memberCount; ++b)
+                if (!paired[b] && shared[b] != 0 && (best == kNoForm || shared[b] > shared[best]))
+                    best = b;
+            Group g;
+            g.member[0] = a;
+            g.member[1] = best;
+            g.both = static_cast<std::uint32_t>(second.size());
+            if (best != kNoForm) {
+                paired[best] = true;
+                for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
+                    atFirst[forms.second[f]] = static_cast<std::uint32_t>(f);
+                for (std::size_t f = forms.start[best]; f < forms.start[best + 1]; ++f)
+                    atSecond[forms.second[f]] = static_cast<std::uint32_t>(f);
+                for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
+                    if (atSecond[forms.second[f]] != UINT32_MAX)
+                        step(place[forms.second[f]], static_cast<std::uint32_t>(f),
+                             atSecond[forms.second[f]]);
+            }
+            g.firstOnly = static_cast<std::uint32_t>(second.size());
+            for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
+                if (best == kNoForm || atSecond[forms.second[f]] == UINT32_MAX)
+                    step(place[forms.second[f]], static_cast<std::uint32_t>(f), 0);
+            g.secondOnly = static_cast<std::uint32_t>(second.size());
+            if (best != kNoForm) {
+                for (std::size_t f = forms.start[best]; f < forms.start[best + 1]; ++f)
+                    if (atFirst[forms.second[f]] == UINT32_MAX)
+                        step(place[forms.second[f]], static_cast<std::uint32_t>(f), 0);
+                for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
+                    atFirst[forms.second[f]] = UINT32_MAX;
+                for (std::size_t f = forms.start[best]; f < forms.start[best + 1]; ++f)
+                    atSecond[forms.second[f]] = UINT32_MAX;
+            }
+            g.end = static_cast<std::uint32_t>(second.size());
+            groups.push_back(g);
+        }
+    }
+};
+
 struct ColumnItem {
     std::size_t layer = 0;
     const Product *product = nullptr;
@@ -1242,6 +1328,7 @@ struct ColumnItem {
     const std::size_t *members = nullptr; // the electrodes with pairs
     const SecondElectrodes *forms = nullptr;
     const QuadrupoleForms *quadrupoleForms = nullptr;
+    const FormOrder *order = nullptr;
 };
 
 // One cell's s[4 d + slot] = sum over the pairs of d's slot of weight x phi_x' K_c phi_l, for cell (i, j, k),
@@ -1298,29 +1385,15 @@ template <std::size_t W>
     const Mesh &mesh = *p.mesh;
     const SecondElectrodes &forms = *item.forms;
     const QuadrupoleForms &byQuadrupole = *item.quadrupoleForms;
-    const std::size_t memberCount = forms.start.size() - 1;
+    const FormOrder &order = *item.order;
+    const std::vector<std::size_t> &seconds = order.seconds;
     std::vector<double> s, corners, readingCorners, formStore;
-    std::vector<std::size_t> seconds;    // the distinct second electrodes of the forms
-    std::vector<std::uint32_t> packedAt; // per form, its second electrode's place in `seconds`
     // The forms' lanes start on a cache line, so that each form's eight lanes are one line.
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
-        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formStore, W * forms.second.size() + 8) ||
-        !allocated([&] { packedAt.assign(forms.second.size(), 0); }))
+        !zeros(readingCorners, 8 * p.electrodes) || !zeros(formStore, W * forms.second.size() + 8))
         return failJob(job, msg::kMemory);
     double *const formLanes =
         formStore.data() + (8 - reinterpret_cast<std::uintptr_t>(formStore.data()) / sizeof(double) % 8) % 8;
-    if (!allocated([&] {
-            std::vector<std::uint32_t> place(p.electrodes, UINT32_MAX);
-            for (std::size_t f = 0; f < forms.second.size(); ++f) {
-                const std::size_t x = forms.second[f];
-                if (place[x] == UINT32_MAX) {
-                    place[x] = static_cast<std::uint32_t>(seconds.size());
-                    seconds.push_back(x);
-                }
-                packedAt[f] = place[x];
-            }
-        }))
-        return failJob(job, msg::kMemory);
     // Each block copies the corners of the reading fields it reads, every form's reading field many times,
     // into rows of Width + 1 nodes side by side: their four node rows of every second electrode in a few
     // kilobytes that stay in the nearest cache.
@@ -1380,10 +1453,9 @@ template <std::size_t W>
                 for (unsigned e = 0; e < 64; ++e)
                     kc[e][lane] = cell.k[e];
             }
-            for (std::size_t m = 0; m < memberCount; ++m) {
-                if (forms.start[m] == forms.start[m + 1])
-                    continue;
-                U fl[8], kl[8];
+            // K phi_l of member m.
+            const auto memberProduct = [&](std::size_t m, U kl[8]) __attribute__((always_inline)) {
+                U fl[8];
                 const double *phiL = p.field(item.members[m]);
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
@@ -1398,8 +1470,12 @@ template <std::size_t W>
                         sum += kc[8 * r + c] * fl[c];
                     kl[r] = sum;
                 }
-                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
-                    const double *phiX = packed.data() + 4 * kRow * packedAt[f];
+            };
+            // phi_x' K phi_l of the steps [from, to) that one member has alone.
+            const auto formsAlone = [&](const U kl[8], std::uint32_t from, std::uint32_t to)
+                __attribute__((always_inline)) {
+                for (std::uint32_t n = from; n < to; ++n) {
+                    const double *phiX = packed.data() + 4 * kRow * order.second[n];
                     U fx, e;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
@@ -1408,7 +1484,31 @@ template <std::size_t W>
                         loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
                         e += fx * kl[c];
                     }
-                    storeLanes(formLanes + Width * f, e);
+                    storeLanes(formLanes + Width * order.form[0][n], e);
+                }
+            };
+            for (const FormOrder::Group &g : order.groups) {
+                U kl[8], kl2[8];
+                memberProduct(g.member[0], kl);
+                formsAlone(kl, g.firstOnly, g.secondOnly);
+                if (g.member[1] == kNoForm)
+                    continue;
+                memberProduct(g.member[1], kl2);
+                formsAlone(kl2, g.secondOnly, g.end);
+                for (std::uint32_t n = g.both; n < g.firstOnly; ++n) {
+                    const double *phiX = packed.data() + 4 * kRow * order.second[n];
+                    U fx, e, e2;
+                    loadLanes(fx, phiX);
+                    e = fx * kl[0];
+                    e2 = fx * kl2[0];
+#pragma GCC unroll 8
+                    for (unsigned c = 1; c < 8; ++c) {
+                        loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
+                        e += fx * kl[c];
+                        e2 += fx * kl2[c];
+                    }
+                    storeLanes(formLanes + Width * order.form[0][n], e);
+                    storeLanes(formLanes + Width * order.form[1][n], e2);
                 }
             }
             // The sums side by side, each over the data in order; each datum's slots in their order in the
@@ -1518,6 +1618,7 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     std::vector<std::size_t> members;
     SecondElectrodes forms;
     QuadrupoleForms byQuadrupole;
+    FormOrder order;
     try {
         if (!result.allocate(p.cells))
             throw std::bad_alloc();
@@ -1528,8 +1629,9 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         if (!forms.build(p, members.data(), members.size()))
             throw std::bad_alloc();
         byQuadrupole.build(p, forms);
+        order.build(p, forms);
         for (std::size_t k = 0; k < mesh.cz; ++k)
-            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole});
+            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole, &order});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
