@@ -1234,6 +1234,80 @@ struct QuadrupoleForms {
     }
 };
 
+// The value of every slot at a cell, each distinct one computed once. A slot's value is the sum in pair order
+// of its pairs' weight x form; a slot of the same forms with the same weights has the same value, and one of
+// the opposite weights its negative, since rounding to nearest gives a negated product or sum the negated
+// result (a zero may change its sign, which no column sum keeps). Each distinct slot is a record, its weights
+// taken with the sign that makes the first positive, and each slot reads its record, negated where its first
+// weight is negative; every slot without pairs reads record 0, which is +0.
+struct SlotRecords {
+    std::vector<std::uint32_t> slotRecord; // per slot (4 d + slot): twice its record, plus 1 when negated
+    std::vector<std::uint32_t> end;        // per record, the end of its terms (record 0 has none)
+    std::vector<std::uint32_t> form;       // per term, its form
+    std::vector<double> weight;            // per term, its weight
+
+    // Throws std::bad_alloc.
+    void build(const QuadrupoleForms &byQuadrupole) {
+        const std::size_t slots = byQuadrupole.slotEnd.size();
+        const auto from = [&](std::size_t s) { return s == 0 ? 0 : byQuadrupole.slotEnd[s - 1]; };
+        const auto negated = [&](std::size_t s) { return std::signbit(byQuadrupole.weight[from(s)]); };
+        const auto bitsOf = [&](std::size_t s, std::uint32_t t) {
+            const double w = negated(s) ? -byQuadrupole.weight[t] : byQuadrupole.weight[t];
+            std::uint64_t bits;
+            __builtin_memcpy(&bits, &w, sizeof bits);
+            return bits;
+        };
+        // The slots with pairs sorted by their terms (then by place), so that equal slots are side by side.
+        const auto before = [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t na = byQuadrupole.slotEnd[a] - from(a),
+                                nb = byQuadrupole.slotEnd[b] - from(b);
+            if (na != nb)
+                return na < nb;
+            for (std::uint32_t t = 0; t < na; ++t) {
+                const std::uint32_t fa = byQuadrupole.form[from(a) + t], fb = byQuadrupole.form[from(b) + t];
+                if (fa != fb)
+                    return fa < fb;
+                const std::uint64_t wa = bitsOf(a, from(a) + t), wb = bitsOf(b, from(b) + t);
+                if (wa != wb)
+                    return wa < wb;
+            }
+            return false;
+        };
+        std::vector<std::uint32_t> sorted;
+        for (std::size_t s = 0; s < slots; ++s)
+            if (byQuadrupole.slotEnd[s] != from(s))
+                sorted.push_back(static_cast<std::uint32_t>(s));
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        // Each run of equal slots is one record, the records numbered in the order of their first slots.
+        std::vector<std::uint32_t> firstOf(slots, 0);
+        std::vector<std::uint32_t> firsts;
+        for (std::size_t n = 0; n < sorted.size();) {
+            std::size_t runEnd = n + 1;
+            while (runEnd < sorted.size() && !before(sorted[n], sorted[runEnd]))
+                ++runEnd;
+            for (std::size_t r = n; r < runEnd; ++r)
+                firstOf[sorted[r]] = sorted[n]; // the first in place: the sort is stable
+            firsts.push_back(sorted[n]);
+            n = runEnd;
+        }
+        std::sort(firsts.begin(), firsts.end());
+        std::vector<std::uint32_t> recordOf(slots, 0);
+        slotRecord.assign(slots, 0);
+        end.assign(1, 0);
+        for (std::uint32_t first : firsts) {
+            recordOf[first] = static_cast<std::uint32_t>(end.size());
+            for (std::uint32_t t = from(first); t < byQuadrupole.slotEnd[first]; ++t) {
+                form.push_back(byQuadrupole.form[t]);
+                weight.push_back(negated(first) ? -byQuadrupole.weight[t] : byQuadrupole.weight[t]);
+            }
+            end.push_back(static_cast<std::uint32_t>(form.size()));
+        }
+        for (std::uint32_t s : sorted)
+            slotRecord[s] = 2 * recordOf[firstOf[s]] + (negated(s) ? 1 : 0);
+    }
+    std::size_t count() const { return end.size(); }
+};
+
 // The order in which each block computes the forms: the members two by two, each pair chosen for the
 // second electrodes it shares, the two forms of a shared second electrode side by side so that one read of
 // that electrode's corners serves both, then the forms of each member alone. Any order gives each form the
@@ -1329,6 +1403,7 @@ struct ColumnItem {
     const SecondElectrodes *forms = nullptr;
     const QuadrupoleForms *quadrupoleForms = nullptr;
     const FormOrder *order = nullptr;
+    const SlotRecords *records = nullptr;
 };
 
 // One cell's s[4 d + slot] = sum over the pairs of d's slot of weight x phi_x' K_c phi_l, for cell (i, j, k),
@@ -1372,6 +1447,15 @@ double cellColumnSum(const Product &p, ColumnSum kind, std::size_t i, std::size_
     return kind == ColumnSum::Squares ? t * t * sum : std::fabs(t) * sum;
 }
 
+// The sign bits of Width lanes, to negate a record's value where a slot reads it negated.
+template <std::size_t W> struct SignBits;
+template <> struct SignBits<4> {
+    typedef std::int64_t Type __attribute__((vector_size(4 * sizeof(double))));
+};
+template <> struct SignBits<8> {
+    typedef std::int64_t Type __attribute__((vector_size(8 * sizeof(double))));
+};
+
 // For each cell of the layer (y outer, x inner): s[d] = sum over the slots of d, in their order in the
 // quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
@@ -1384,7 +1468,6 @@ template <std::size_t W>
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
     const SecondElectrodes &forms = *item.forms;
-    const QuadrupoleForms &byQuadrupole = *item.quadrupoleForms;
     const FormOrder &order = *item.order;
     const std::vector<std::size_t> &seconds = order.seconds;
     std::vector<double> s, corners, readingCorners, formStore;
@@ -1402,22 +1485,16 @@ template <std::size_t W>
         return failJob(job, msg::kMemory);
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
-    const std::uint32_t *slotEnd = byQuadrupole.slotEnd.data(), *formOf = byQuadrupole.form.data();
-    const double *weightOf = byQuadrupole.weight.data();
-    const auto entryCount = static_cast<std::uint32_t>(byQuadrupole.form.size());
-    constexpr std::uint32_t kGatherAhead = 128;
-    // Which quadrupoles have two pairs in each slot.
-    std::vector<std::uint8_t> twoEach;
-    if (!allocated([&] {
-            twoEach.assign(p.quads, 0);
-            for (std::size_t d = 0; d < p.quads; ++d) {
-                bool two = true;
-                for (std::size_t q = 0; q < 4; ++q)
-                    two = two && slotEnd[4 * d + q] - (4 * d + q == 0 ? 0 : slotEnd[4 * d + q - 1]) == 2;
-                twoEach[d] = two;
-            }
-        }))
+    const SlotRecords &records = *item.records;
+    const std::uint32_t *slotRecord = records.slotRecord.data();
+    constexpr std::size_t kRecordsAhead = 16;
+    // The records' lanes on cache lines too; record 0 stays +0.
+    std::vector<double> recordStore;
+    if (!zeros(recordStore, W * records.count() + 8))
         return failJob(job, msg::kMemory);
+    double *const recordLanes =
+        recordStore.data() +
+        (8 - reinterpret_cast<std::uintptr_t>(recordStore.data()) / sizeof(double) % 8) % 8;
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -1511,42 +1588,36 @@ template <std::size_t W>
                     storeLanes(formLanes + Width * order.form[1][n], e2);
                 }
             }
-            // The sums side by side, each over the data in order; each datum's slots in their order in the
-            // quadrupole.
+            // Every record's value, then the sums side by side, each over the data in order; each datum's
+            // slots in their order in the quadrupole.
+            for (std::size_t r = 1; r < records.count(); ++r) {
+                std::uint32_t t = records.end[r - 1];
+                U e, value;
+                loadLanes(e, formLanes + Width * records.form[t]);
+                value = records.weight[t] * e;
+                for (++t; t < records.end[r]; ++t) {
+                    loadLanes(e, formLanes + Width * records.form[t]);
+                    value += records.weight[t] * e;
+                }
+                storeLanes(recordLanes + Width * r, value);
+            }
+            typedef typename SignBits<Width>::Type Bits;
+            Bits sign[2] = {Bits{}, Bits{}};
+            for (std::size_t lane = 0; lane < Width; ++lane)
+                sign[1][lane] = INT64_MIN;
             U sum = {};
-            std::uint32_t entry = 0;
             for (std::size_t d = 0; d < p.quads; ++d) {
+                if (d + kRecordsAhead < p.quads)
+                    for (unsigned q = 0; q < 4; ++q)
+                        __builtin_prefetch(recordLanes +
+                                           Width * (slotRecord[4 * (d + kRecordsAhead) + q] >> 1));
                 U part[4];
-                if (twoEach[d]) {
-                    // Two pairs in every slot, the common shape: straight on, the forms of the quadrupoles
-                    // a few further on asked for meanwhile.
-                    if (entry + kGatherAhead + 8 <= entryCount)
-#pragma GCC unroll 8
-                        for (unsigned n = 0; n < 8; ++n)
-                            __builtin_prefetch(formLanes + Width * formOf[entry + kGatherAhead + n]);
 #pragma GCC unroll 4
-                    for (unsigned q = 0; q < 4; ++q) {
-                        U a, b;
-                        loadLanes(a, formLanes + Width * formOf[entry + 2 * q]);
-                        loadLanes(b, formLanes + Width * formOf[entry + 2 * q + 1]);
-                        part[q] = weightOf[entry + 2 * q] * a;
-                        part[q] += weightOf[entry + 2 * q + 1] * b;
-                    }
-                    entry += 8;
-                } else
-                    for (std::size_t q = 0; q < 4; ++q) {
-                        const std::uint32_t end = slotEnd[4 * d + q];
-                        part[q] = U{};
-                        if (entry < end) {
-                            U e;
-                            loadLanes(e, formLanes + Width * formOf[entry]);
-                            part[q] = weightOf[entry] * e;
-                            for (++entry; entry < end; ++entry) {
-                                loadLanes(e, formLanes + Width * formOf[entry]);
-                                part[q] += weightOf[entry] * e;
-                            }
-                        }
-                    }
+                for (unsigned q = 0; q < 4; ++q) {
+                    const std::uint32_t r = slotRecord[4 * d + q];
+                    loadLanes(part[q], recordLanes + Width * (r >> 1));
+                    part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^ sign[r & 1]);
+                }
                 U value = ((part[0] + part[1]) + part[2]) + part[3];
                 if (termOf && termOf[d] >= 0) {
                     const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
@@ -1619,6 +1690,7 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     SecondElectrodes forms;
     QuadrupoleForms byQuadrupole;
     FormOrder order;
+    SlotRecords records;
     try {
         if (!result.allocate(p.cells))
             throw std::bad_alloc();
@@ -1630,8 +1702,10 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
             throw std::bad_alloc();
         byQuadrupole.build(p, forms);
         order.build(p, forms);
+        records.build(byQuadrupole);
         for (std::size_t k = 0; k < mesh.cz; ++k)
-            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole, &order});
+            items.push_back(
+                {k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole, &order, &records});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
@@ -1972,23 +2046,21 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
                                       cells * (lanes * (88 + 16) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
-    // dot, each weighed pair's term and each quadrupole's sum and square; every sum starts from its first
-    // term (the first pair of each slot that has pairs is a multiply alone).
-    const double weighedPairs = static_cast<double>(
-        std::count_if(p.pairWeight->data(), p.pairWeight->data() + p.pairs, [](double w) { return w != 0; }));
-    std::vector<bool> slotUsed;
+    // dot, each distinct slot's sum of its weighed pairs, and each quadrupole's sum and square; every sum
+    // starts from its first term.
+    QuadrupoleForms byQuadrupole;
+    SlotRecords records;
     if (!allocated([&] {
-            slotUsed.assign(4 * p.quads, false);
-            for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                if (p.weight(pair) != 0)
-                    slotUsed[4 * p.datum(pair) + p.slot(pair)] = true;
+            byQuadrupole.build(p, weighed);
+            records.build(byQuadrupole);
         })) {
         logError(msg::kMemory);
         return false;
     }
-    const auto usedSlots = static_cast<double>(std::count(slotUsed.begin(), slotUsed.end(), true));
+    const auto recordTerms = static_cast<double>(records.form.size()),
+               recordCount = static_cast<double>(records.count() - 1);
     work.diagonal.flops =
-        cells * (used * 120 + weighedForms * 15 + weighedPairs * 2 - usedSlots + quads * 6 + 3);
+        cells * (used * 120 + weighedForms * 15 + 2 * recordTerms - recordCount + quads * 6 + 3);
     work.diagonal.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     return true;
 }
