@@ -1703,6 +1703,21 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         byQuadrupole.build(p, forms);
         order.build(p, forms);
         records.build(byQuadrupole);
+        // Each form's lanes where the records read them in turn, so that computing the records reads them
+        // in line order.
+        std::vector<std::uint32_t> place(forms.second.size(), UINT32_MAX);
+        std::uint32_t next = 0;
+        for (std::uint32_t &f : records.form) {
+            if (place[f] == UINT32_MAX)
+                place[f] = next++;
+            f = place[f];
+        }
+        for (std::uint32_t &at : place)
+            if (at == UINT32_MAX)
+                at = next++;
+        for (std::vector<std::uint32_t> &formOf : order.form)
+            for (std::uint32_t &f : formOf)
+                f = place[f];
         for (std::size_t k = 0; k < mesh.cz; ++k)
             items.push_back(
                 {k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole, &order, &records});
