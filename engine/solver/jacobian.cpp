@@ -1401,7 +1401,6 @@ struct ColumnItem {
     double *result = nullptr;             // the shared cell vector; the item writes its own layer only
     const std::size_t *members = nullptr; // the electrodes with pairs
     const SecondElectrodes *forms = nullptr;
-    const QuadrupoleForms *quadrupoleForms = nullptr;
     const FormOrder *order = nullptr;
     const SlotRecords *records = nullptr;
 };
@@ -1460,9 +1459,10 @@ template <> struct SignBits<8> {
 // quadrupole, of the sum over the slot's pairs (l, x, weight) of weight x phi_x' K_c phi_l, then result[c] =
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
 // the lanes of the vector steps (their corners are neighbouring nodes, so every field is read four cells at a
-// time; eight on the 512-bit unit): first every bilinear form phi_x' K_c phi_l, each once, then each
-// quadrupole from its slots' pairs; each lane does the operations of the one-cell arithmetic in its order.
-// The cells left over at the end of a row go one at a time.
+// time; eight on the 512-bit unit): first every bilinear form phi_x' K_c phi_l, each once (FormOrder), then
+// every distinct slot from its pairs (SlotRecords), then each quadrupole from its slots; each lane does the
+// operations of the one-cell arithmetic in its order. The cells left over at the end of a row go one at a
+// time.
 template <std::size_t W>
 [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
@@ -1719,8 +1719,7 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
             for (std::uint32_t &f : formOf)
                 f = place[f];
         for (std::size_t k = 0; k < mesh.cz; ++k)
-            items.push_back(
-                {k, &p, kind, result.data(), members.data(), &forms, &byQuadrupole, &order, &records});
+            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
