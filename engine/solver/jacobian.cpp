@@ -610,116 +610,136 @@ constexpr std::size_t kNodeLanes = 8;
 // an odd node's pattern. An even node's six and six are 0 here: adding them changes no value.
 constexpr std::size_t kRowTerms = 19;
 
-// coefficient[t][i] of term t for the real nodes i = 1 .. nx - 2 of the row at `base` (stored from 0),
-// and the node offset of each term's input.
+// Members of J v whose rows B phi_a are taken side by side, sharing each coefficient's load; the members
+// that go over a plane's rows together (their field rows and the plane's reading-field rows fit in a core's
+// cache); and the second electrodes whose dots with a block's members are taken side by side.
+constexpr std::size_t kBlock = 4, kGroupMembers = 32, kTileSeconds = 6;
+
+// The coefficients of term t for the real nodes i = 1 .. nx - 2 of the row at `base`, eight nodes at a time:
+// node i's at ((i - 1) / 8 x kRowTerms + t) x 8 + (i - 1) mod 8 (the lanes past the row's last real node
+// left as they are), and the node offset of each term's input.
 void rowCoefficients(const double *b, const std::ptrdiff_t *o, std::size_t base, std::size_t nx,
-                     const ByteVector &parity, std::size_t span, double *coefficient,
-                     std::ptrdiff_t *offset) {
+                     const ByteVector &parity, double *coefficient, std::ptrdiff_t *offset) {
     offset[0] = 0;
     for (int col = 1; col < kBandColumns; ++col) {
         offset[col] = o[col];
         offset[kBandColumns - 1 + col] = -o[col];
     }
-    // The terms are stored in their order of addition: diagonal, +1, +2, +3, +4 .. +9, -1, -2, -3, -4 .. -9.
-    for (std::size_t i = 1; i + 1 < nx; ++i) {
-        const auto n = static_cast<std::ptrdiff_t>(base + i);
-        const bool odd = parity[static_cast<std::size_t>(n)] == 1;
-        const std::size_t at = i - 1;
-        for (int col = 0; col < kBandColumns; ++col)
-            coefficient[span * static_cast<std::size_t>(col) + at] =
-                col < 4 || odd ? b[kBandColumns * n + col] : 0.0;
-        for (int col = 1; col < kBandColumns; ++col)
-            coefficient[span * static_cast<std::size_t>(kBandColumns - 1 + col) + at] =
-                col < 4 || odd ? b[kBandColumns * (n - o[col]) + col] : 0.0;
+    // The terms are stored in their order of addition: diagonal, +1, +2, +3, +4 .. +9, -1, -2, -3, -4 .. -9;
+    // term by term over the row's nodes, an even node's terms beyond the third neighbour 0.
+    const std::uint8_t *odd = parity.data() + base;
+    const auto first = static_cast<std::ptrdiff_t>(base);
+    for (int t = 0; t < static_cast<int>(kRowTerms); ++t) {
+        const int col = t < kBandColumns ? t : t - (kBandColumns - 1);
+        const double *from = b + kBandColumns * (t < kBandColumns ? first : first - o[col]) + col;
+        double *to = coefficient + kNodeLanes * static_cast<std::size_t>(t);
+        for (std::size_t i = 1; i + 1 < nx; ++i) {
+            const std::size_t at = i - 1, slot = at / kNodeLanes * kNodeLanes * kRowTerms + at % kNodeLanes;
+            to[slot] = col < 4 || odd[i] == 1 ? from[kBandColumns * i] : 0.0;
+        }
     }
 }
 
-// The band row products of the nodes of one row in the lanes of V (Lanes, or one double for the nodes left
-// over at the end of a row) for M fields side by side, from their coefficients and their inputs at phi[m]:
-// each term as bandRowProduct groups it, every field's sum in that order. The fields share each
-// coefficient's load.
-template <class V, std::size_t M, class Load>
-[[gnu::always_inline]] inline void rowProducts(const double *coefficient, std::size_t span,
-                                               const double *const *phi, std::size_t at,
-                                               const std::ptrdiff_t *offset, Load load, V (&s)[M]) {
-    V c, v, low[M];
-    load(c, coefficient);
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m) {
-        load(v, phi[m] + at + offset[0]);
-        s[m] = c * v;
-    }
-    load(c, coefficient + span);
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m) {
-        load(v, phi[m] + at + offset[1]);
-        s[m] = s[m] + c * v;
-    }
-#pragma GCC unroll 8
-    for (std::size_t t = 2; t < kBandColumns; ++t) {
-        load(c, coefficient + span * t);
-#pragma GCC unroll 4
-        for (std::size_t m = 0; m < M; ++m) {
-            load(v, phi[m] + at + offset[t]);
-            s[m] += c * v;
-        }
-    }
-    constexpr std::size_t kLower = kBandColumns;
-    load(c, coefficient + span * kLower);
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m) {
-        load(v, phi[m] + at + offset[kLower]);
-        low[m] = c * v;
-    }
+// The node offset of each term's input (rowCoefficients) as a row of the band's lattice and a step along
+// the row: the first real node's field row delta r and the step dx of term t, with the nine rows at
+// 0, +y, +z, +y+z, -y+z, -y, -z, -y-z and +y-z (the band's columns, band.h).
+constexpr unsigned kTermRow[kRowTerms] = {0, 0, 1, 2, 1, 2, 3, 4, 2, 1, 0, 5, 6, 5, 6, 7, 8, 6, 5};
+constexpr int kTermStep[kRowTerms] = {0, 1, 0, 0, 1, 1, 0, 0, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1, 1};
+constexpr std::size_t kTermRows = 9;
+
+// The rows of the terms from their offsets; false when an offset is not the row and step of its term.
+bool termRows(const std::ptrdiff_t *offset, std::ptrdiff_t *row) {
+    row[0] = 0;
+    row[1] = offset[2];
+    row[2] = offset[3];
+    row[3] = offset[6];
+    row[4] = offset[7];
+    for (std::size_t r = 5; r < kTermRows; ++r)
+        row[r] = -row[r - 4];
+    for (std::size_t t = 0; t < kRowTerms; ++t)
+        if (offset[t] != row[kTermRow[t]] + kTermStep[t])
+            return false;
+    return true;
+}
+
+// B phi of the nodes of one row, eight at a time in vectors of W lanes, for M fields side by side: each
+// term as bandRowProduct groups it, every field's sum in that order, the fields sharing each coefficient's
+// load. `rows[r]` is the first field's row r at the row's first real node, `apart[m]` where field m lies
+// from the first; node i's product of field m goes to q at ((i - 1) / 8 x kBlock + m) x 8 + (i - 1) mod 8.
+template <std::size_t W, std::size_t M>
+[[gnu::always_inline]] inline void rowBandProducts(const double *coefficient, const double *const *rows,
+                                                   const std::ptrdiff_t *apart, std::size_t chunks,
+                                                   double *q) {
+    typedef LanesOf<W> V;
+    constexpr std::size_t kParts = kNodeLanes / W;
+    const double *at[kTermRows];
+    for (std::size_t r = 0; r < kTermRows; ++r)
+        at[r] = rows[r];
+    for (std::size_t n = 0; n < chunks; ++n) {
+        const double *c = coefficient + kNodeLanes * kRowTerms * n;
+        double *out = q + kNodeLanes * kBlock * n;
 #pragma GCC unroll 2
-    for (std::size_t t = kLower + 1; t < kLower + 3; ++t) {
-        load(c, coefficient + span * t);
+        for (std::size_t h = 0; h < kParts; ++h) {
+            V cv, v, s[M], low[M];
+            const auto term = [&](std::size_t t, std::size_t m, V & into) __attribute__((always_inline)) {
+                loadLanes(into, at[kTermRow[t]] + apart[m] + kTermStep[t] + W * h);
+            };
+            loadLanes(cv, c + W * h);
 #pragma GCC unroll 4
-        for (std::size_t m = 0; m < M; ++m) {
-            load(v, phi[m] + at + offset[t]);
-            low[m] = low[m] + c * v;
-        }
-    }
+            for (std::size_t m = 0; m < M; ++m) {
+                term(0, m, v);
+                s[m] = cv * v;
+            }
+            loadLanes(cv, c + kNodeLanes + W * h);
 #pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m)
-        s[m] += low[m];
-#pragma GCC unroll 6
-    for (std::size_t t = kLower + 3; t < kRowTerms; ++t) {
-        load(c, coefficient + span * t);
+            for (std::size_t m = 0; m < M; ++m) {
+                term(1, m, v);
+                s[m] = s[m] + cv * v;
+            }
+#pragma GCC unroll 8
+            for (std::size_t t = 2; t < kBandColumns; ++t) {
+                loadLanes(cv, c + kNodeLanes * t + W * h);
 #pragma GCC unroll 4
-        for (std::size_t m = 0; m < M; ++m) {
-            load(v, phi[m] + at + offset[t]);
-            s[m] += c * v;
-        }
-    }
-}
-
-// B phi of the real nodes of one row for M fields (phi[m] at the row's first real node) into q[m], W nodes at
-// a time, then four, then one.
-template <std::size_t W, std::size_t M, class VectorLoad, class HalfLoad, class ScalarLoad>
-[[gnu::always_inline]] inline void rowBandProducts(const double *coefficient, std::size_t span,
-                                                   const double *const *phi, const std::ptrdiff_t *offset,
-                                                   std::size_t real, double *const *q, VectorLoad vectorLoad,
-                                                   HalfLoad halfLoad, ScalarLoad scalarLoad) {
-    std::size_t i = 0;
-    for (; i + W <= real; i += W) {
-        LanesOf<W> s[M];
-        rowProducts(coefficient + i, span, phi, i, offset, vectorLoad, s);
-        for (std::size_t m = 0; m < M; ++m)
-            storeLanes(q[m] + i, s[m]);
-    }
-    if constexpr (W > kLanes)
-        for (; i + kLanes <= real; i += kLanes) {
-            Lanes s[M];
-            rowProducts(coefficient + i, span, phi, i, offset, halfLoad, s);
+                for (std::size_t m = 0; m < M; ++m) {
+                    term(t, m, v);
+                    s[m] += cv * v;
+                }
+            }
+            constexpr std::size_t kLower = kBandColumns;
+            loadLanes(cv, c + kNodeLanes * kLower + W * h);
+#pragma GCC unroll 4
+            for (std::size_t m = 0; m < M; ++m) {
+                term(kLower, m, v);
+                low[m] = cv * v;
+            }
+#pragma GCC unroll 2
+            for (std::size_t t = kLower + 1; t < kLower + 3; ++t) {
+                loadLanes(cv, c + kNodeLanes * t + W * h);
+#pragma GCC unroll 4
+                for (std::size_t m = 0; m < M; ++m) {
+                    term(t, m, v);
+                    low[m] = low[m] + cv * v;
+                }
+            }
+#pragma GCC unroll 4
             for (std::size_t m = 0; m < M; ++m)
-                storeLanes(q[m] + i, s[m]);
+                s[m] += low[m];
+#pragma GCC unroll 6
+            for (std::size_t t = kLower + 3; t < kRowTerms; ++t) {
+                loadLanes(cv, c + kNodeLanes * t + W * h);
+#pragma GCC unroll 4
+                for (std::size_t m = 0; m < M; ++m) {
+                    term(t, m, v);
+                    s[m] += cv * v;
+                }
+            }
+#pragma GCC unroll 4
+            for (std::size_t m = 0; m < M; ++m)
+                storeLanes(out + kNodeLanes * m + W * h, s[m]);
         }
-    for (; i < real; ++i) {
-        double s[M];
-        rowProducts(coefficient + i, span, phi, i, offset, scalarLoad, s);
-        for (std::size_t m = 0; m < M; ++m)
-            q[m][i] = s[m];
+#pragma GCC unroll 9
+        for (std::size_t r = 0; r < kTermRows; ++r)
+            at[r] += kNodeLanes;
     }
 }
 
@@ -833,11 +853,6 @@ bool bandWorker(BandWorker &item, JobContext &) {
         bandPlane(planes, next);
     }
 }
-
-// Members of J v whose rows B phi_a are taken side by side, sharing each coefficient's load; the members
-// that go over a plane's rows together (their field rows and the plane's reading-field rows fit in a core's
-// cache); and the second electrodes whose dots with a block's members are taken side by side.
-constexpr std::size_t kBlock = 4, kGroupMembers = 32, kTileSeconds = 6;
 
 // The forms of J v in tiles: the members with forms in the order of their nodes, in groups of kGroupMembers
 // and each group in blocks of kBlock; the second electrodes of a block's forms (in the order of their nodes)
@@ -968,9 +983,10 @@ struct TimesVectorWorker {
 // The sums of eight lanes of one tile: pair (member m, second s) at kNodeLanes (kTileSeconds m + s).
 constexpr std::size_t kTileSums = kNodeLanes * kBlock * kTileSeconds;
 
-// MR members (their rows B phi_a at q[m]) with SR second electrodes (their field rows at x[s]) over the
-// row's lanes of eight nodes: each pair's eight lane sums go on by x q node by node, in vectors of W lanes,
-// all MR x SR x 8 / W of them in flight, each loaded vector serving MR or SR of them.
+// MR members (their rows B phi_a at q[m], eight nodes of each member after eight of the one before) with
+// SR second electrodes (their field rows at x[s]) over the row's lanes of eight nodes: each pair's eight lane
+// sums go on by x q node by node, in vectors of W lanes, all MR x SR x 8 / W of them in flight, each loaded
+// vector serving MR or SR of them.
 template <std::size_t W, std::size_t MR, std::size_t SR>
 [[gnu::always_inline]] inline void tileDots(const double *const *q, const double *const *x, double *sums,
                                             std::size_t chunks) {
@@ -990,7 +1006,7 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
             V qv[MR];
 #pragma GCC unroll 8
             for (std::size_t m = 0; m < MR; ++m)
-                loadLanes(qv[m], q[m] + n + W * h);
+                loadLanes(qv[m], q[m] + kBlock * n + W * h);
 #pragma GCC unroll 8
             for (std::size_t s = 0; s < SR; ++s) {
                 V xv;
@@ -1054,10 +1070,9 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
 [[gnu::always_inline]] inline bool timesVectorPlaneGroup(const TimesVectorPlanes &item, std::size_t k,
                                                          std::size_t group, double *sums, double *coefficient,
                                                          double *q, JobContext &job) {
-    typedef LanesOf<W> V;
     const Product &p = *item.product;
     const std::size_t nx = p.lattice.nx, ny = p.lattice.ny;
-    const std::size_t real = nx - 2, full = real / kNodeLanes, span = (full + 1) * kNodeLanes;
+    const std::size_t real = nx - 2, chunks = (real + kNodeLanes - 1) / kNodeLanes;
     const FormTiles &plan = *item.tiles;
     const std::size_t b0 = plan.groupStart[group], b1 = plan.groupStart[group + 1];
     const std::size_t t0 = plan.blocks[b0].firstTile, t1 = plan.blocks[b1 - 1].endTile;
@@ -1065,58 +1080,58 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
     std::fill(sums, sums + kTileSums * (t1 - t0), 0.0);
     const double *band = item.band->rowData(0);
     const BandOffsets offsets(nx, ny);
-    std::ptrdiff_t offset[kRowTerms];
-    const auto vectorLoad = [](V & v, const double *from) __attribute__((always_inline)) {
-        loadLanes(v, from);
-    };
-    const auto halfLoad = [](Lanes & v, const double *from) __attribute__((always_inline)) {
-        loadLanes(v, from);
-    };
-    const auto scalarLoad = [](double &v, const double *from) __attribute__((always_inline)) {
-        v = *from;
-    };
-    // q is 0 past the row's last real node, so the lanes there add nothing.
-    const std::size_t chunks = (real + kNodeLanes - 1) / kNodeLanes;
+    std::ptrdiff_t offset[kRowTerms], rowOf[kTermRows];
     for (std::size_t j = 1; j + 1 < ny; ++j) {
         if (job.isCancelled())
             return false;
         const std::size_t base = nx * (j + ny * k);
-        rowCoefficients(band, offsets.offset, base, nx, *item.parity, span, coefficient, offset);
+        rowCoefficients(band, offsets.offset, base, nx, *item.parity, coefficient, offset);
+        if (!termRows(offset, rowOf))
+            return failJob(job, msg::kSoftwareBug);
+        // The band rows that the next row's coefficients read first.
+        if (j + 2 < ny) {
+            prefetchRow(band + kBandColumns * (base + nx), kBandColumns * nx);
+            prefetchRow(band + kBandColumns * (nx * (j + 2 + ny * (k - 1))), kBandColumns * nx);
+        }
         for (std::size_t b = b0; b < b1; ++b) {
             const MemberBlock &block = plan.blocks[b];
             // The rows that the next row reads first: the block's field rows two rows on, and a share of
             // the group's reading-field rows one row on.
-            if (j + 2 < ny)
+            if (j + 2 < ny) {
                 for (std::size_t n = 0; n < block.count; ++n)
                     for (std::size_t kk = k - 1; kk <= k + 1; ++kk)
                         prefetchRow(p.field(block.member[n]) + nx * (j + 2 + ny * kk), nx);
-            if (j + 2 < ny) {
                 const std::size_t s0 = plan.groupSecondStart[group],
                                   length = plan.groupSecondStart[group + 1] - s0;
                 for (std::size_t s = s0 + length * (b - b0) / (b1 - b0);
                      s < s0 + length * (b + 1 - b0) / (b1 - b0); ++s)
                     prefetchRow(p.readingField(plan.groupSeconds[s]) + base + nx, nx);
             }
-            const double *phi[kBlock];
-            double *qOf[kBlock];
+            const double *first = p.field(block.member[0]) + base + 1, *rows[kTermRows], *qOf[kBlock];
+            std::ptrdiff_t apart[kBlock] = {};
+            for (std::size_t r = 0; r < kTermRows; ++r)
+                rows[r] = first + rowOf[r];
             for (std::size_t n = 0; n < block.count; ++n) {
-                phi[n] = p.field(block.member[n]) + base + 1;
-                qOf[n] = q + span * n;
+                apart[n] = p.field(block.member[n]) - p.field(block.member[0]);
+                qOf[n] = q + kNodeLanes * n;
             }
-            const double *c = coefficient;
             switch (block.count) {
             case 4:
-                rowBandProducts<W, 4>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                rowBandProducts<W, 4>(coefficient, rows, apart, chunks, q);
                 break;
             case 3:
-                rowBandProducts<W, 3>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                rowBandProducts<W, 3>(coefficient, rows, apart, chunks, q);
                 break;
             case 2:
-                rowBandProducts<W, 2>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                rowBandProducts<W, 2>(coefficient, rows, apart, chunks, q);
                 break;
             default:
-                rowBandProducts<W, 1>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
+                rowBandProducts<W, 1>(coefficient, rows, apart, chunks, q);
             }
+            // q is 0 past the row's last real node, so the lanes there add nothing.
+            for (std::size_t at = real; at < kNodeLanes * chunks; ++at)
+                for (std::size_t n = 0; n < block.count; ++n)
+                    q[(at / kNodeLanes * kBlock + n) * kNodeLanes + at % kNodeLanes] = 0.0;
             for (std::size_t t = block.firstTile; t < block.endTile; ++t) {
                 const FormTile &tile = plan.tiles[t];
                 const double *x[kTileSeconds];
@@ -1143,8 +1158,8 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
 [[gnu::always_inline]] inline bool timesVectorWorkerBody(TimesVectorWorker &item, JobContext &job) {
     TimesVectorPlanes &planes = *item.planes;
     const FormTiles &plan = *planes.tiles;
-    const std::size_t nx = planes.product->lattice.nx, span = ((nx - 2) / kNodeLanes + 1) * kNodeLanes,
-                      groups = plan.groups();
+    const std::size_t nx = planes.product->lattice.nx,
+                      span = (nx - 2 + kNodeLanes - 1) / kNodeLanes * kNodeLanes, groups = plan.groups();
     std::size_t tiles = 0;
     for (std::size_t g = 0; g < groups; ++g)
         tiles = std::max(tiles, plan.blocks[plan.groupStart[g + 1] - 1].endTile -
