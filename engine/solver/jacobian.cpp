@@ -610,116 +610,136 @@ constexpr std::size_t kNodeLanes = 8;
 // an odd node's pattern. An even node's six and six are 0 here: adding them changes no value.
 constexpr std::size_t kRowTerms = 19;
 
-// coefficient[t][i] of term t for the real nodes i = 1 .. nx - 2 of the row at `base` (stored from 0),
-// and the node offset of each term's input.
+// Members of J v whose rows B phi_a are taken side by side, sharing each coefficient's load; the members
+// that go over a plane's rows together (their field rows and the plane's reading-field rows fit in a core's
+// cache); and the second electrodes whose dots with a block's members are taken side by side.
+constexpr std::size_t kBlock = 4, kGroupMembers = 48, kTileSeconds = 6;
+
+// The coefficients of term t for the real nodes i = 1 .. nx - 2 of the row at `base`, eight nodes at a time:
+// node i's at ((i - 1) / 8 x kRowTerms + t) x 8 + (i - 1) mod 8 (the lanes past the row's last real node
+// left as they are), and the node offset of each term's input.
 void rowCoefficients(const double *b, const std::ptrdiff_t *o, std::size_t base, std::size_t nx,
-                     const ByteVector &parity, std::size_t span, double *coefficient,
-                     std::ptrdiff_t *offset) {
+                     const ByteVector &parity, double *coefficient, std::ptrdiff_t *offset) {
     offset[0] = 0;
     for (int col = 1; col < kBandColumns; ++col) {
         offset[col] = o[col];
         offset[kBandColumns - 1 + col] = -o[col];
     }
-    // The terms are stored in their order of addition: diagonal, +1, +2, +3, +4 .. +9, -1, -2, -3, -4 .. -9.
-    for (std::size_t i = 1; i + 1 < nx; ++i) {
-        const auto n = static_cast<std::ptrdiff_t>(base + i);
-        const bool odd = parity[static_cast<std::size_t>(n)] == 1;
-        const std::size_t at = i - 1;
-        for (int col = 0; col < kBandColumns; ++col)
-            coefficient[span * static_cast<std::size_t>(col) + at] =
-                col < 4 || odd ? b[kBandColumns * n + col] : 0.0;
-        for (int col = 1; col < kBandColumns; ++col)
-            coefficient[span * static_cast<std::size_t>(kBandColumns - 1 + col) + at] =
-                col < 4 || odd ? b[kBandColumns * (n - o[col]) + col] : 0.0;
+    // The terms are stored in their order of addition: diagonal, +1, +2, +3, +4 .. +9, -1, -2, -3, -4 .. -9;
+    // term by term over the row's nodes, an even node's terms beyond the third neighbour 0.
+    const std::uint8_t *odd = parity.data() + base;
+    const auto first = static_cast<std::ptrdiff_t>(base);
+    for (int t = 0; t < static_cast<int>(kRowTerms); ++t) {
+        const int col = t < kBandColumns ? t : t - (kBandColumns - 1);
+        const double *from = b + kBandColumns * (t < kBandColumns ? first : first - o[col]) + col;
+        double *to = coefficient + kNodeLanes * static_cast<std::size_t>(t);
+        for (std::size_t i = 1; i + 1 < nx; ++i) {
+            const std::size_t at = i - 1, slot = at / kNodeLanes * kNodeLanes * kRowTerms + at % kNodeLanes;
+            to[slot] = col < 4 || odd[i] == 1 ? from[kBandColumns * i] : 0.0;
+        }
     }
 }
 
-// The band row products of the nodes of one row in the lanes of V (Lanes, or one double for the nodes left
-// over at the end of a row) for M fields side by side, from their coefficients and their inputs at phi[m]:
-// each term as bandRowProduct groups it, every field's sum in that order. The fields share each
-// coefficient's load.
-template <class V, std::size_t M, class Load>
-[[gnu::always_inline]] inline void rowProducts(const double *coefficient, std::size_t span,
-                                               const double *const *phi, std::size_t at,
-                                               const std::ptrdiff_t *offset, Load load, V (&s)[M]) {
-    V c, v, low[M];
-    load(c, coefficient);
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m) {
-        load(v, phi[m] + at + offset[0]);
-        s[m] = c * v;
-    }
-    load(c, coefficient + span);
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m) {
-        load(v, phi[m] + at + offset[1]);
-        s[m] = s[m] + c * v;
-    }
-#pragma GCC unroll 8
-    for (std::size_t t = 2; t < kBandColumns; ++t) {
-        load(c, coefficient + span * t);
-#pragma GCC unroll 4
-        for (std::size_t m = 0; m < M; ++m) {
-            load(v, phi[m] + at + offset[t]);
-            s[m] += c * v;
-        }
-    }
-    constexpr std::size_t kLower = kBandColumns;
-    load(c, coefficient + span * kLower);
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m) {
-        load(v, phi[m] + at + offset[kLower]);
-        low[m] = c * v;
-    }
+// The node offset of each term's input (rowCoefficients) as a row of the band's lattice and a step along
+// the row: the first real node's field row delta r and the step dx of term t, with the nine rows at
+// 0, +y, +z, +y+z, -y+z, -y, -z, -y-z and +y-z (the band's columns, band.h).
+constexpr unsigned kTermRow[kRowTerms] = {0, 0, 1, 2, 1, 2, 3, 4, 2, 1, 0, 5, 6, 5, 6, 7, 8, 6, 5};
+constexpr int kTermStep[kRowTerms] = {0, 1, 0, 0, 1, 1, 0, 0, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1, 1};
+constexpr std::size_t kTermRows = 9;
+
+// The rows of the terms from their offsets; false when an offset is not the row and step of its term.
+bool termRows(const std::ptrdiff_t *offset, std::ptrdiff_t *row) {
+    row[0] = 0;
+    row[1] = offset[2];
+    row[2] = offset[3];
+    row[3] = offset[6];
+    row[4] = offset[7];
+    for (std::size_t r = 5; r < kTermRows; ++r)
+        row[r] = -row[r - 4];
+    for (std::size_t t = 0; t < kRowTerms; ++t)
+        if (offset[t] != row[kTermRow[t]] + kTermStep[t])
+            return false;
+    return true;
+}
+
+// B phi of the nodes of one row, eight at a time in vectors of W lanes, for M fields side by side: each
+// term as bandRowProduct groups it, every field's sum in that order, the fields sharing each coefficient's
+// load. `rows[r]` is the first field's row r at the row's first real node, `apart[m]` where field m lies
+// from the first; node i's product of field m goes to q at ((i - 1) / 8 x kBlock + m) x 8 + (i - 1) mod 8.
+template <std::size_t W, std::size_t M>
+[[gnu::always_inline]] inline void rowBandProducts(const double *coefficient, const double *const *rows,
+                                                   const std::ptrdiff_t *apart, std::size_t chunks,
+                                                   double *q) {
+    typedef LanesOf<W> V;
+    constexpr std::size_t kParts = kNodeLanes / W;
+    const double *at[kTermRows];
+    for (std::size_t r = 0; r < kTermRows; ++r)
+        at[r] = rows[r];
+    for (std::size_t n = 0; n < chunks; ++n) {
+        const double *c = coefficient + kNodeLanes * kRowTerms * n;
+        double *out = q + kNodeLanes * kBlock * n;
 #pragma GCC unroll 2
-    for (std::size_t t = kLower + 1; t < kLower + 3; ++t) {
-        load(c, coefficient + span * t);
+        for (std::size_t h = 0; h < kParts; ++h) {
+            V cv, v, s[M], low[M];
+            const auto term = [&](std::size_t t, std::size_t m, V & into) __attribute__((always_inline)) {
+                loadLanes(into, at[kTermRow[t]] + apart[m] + kTermStep[t] + W * h);
+            };
+            loadLanes(cv, c + W * h);
 #pragma GCC unroll 4
-        for (std::size_t m = 0; m < M; ++m) {
-            load(v, phi[m] + at + offset[t]);
-            low[m] = low[m] + c * v;
-        }
-    }
+            for (std::size_t m = 0; m < M; ++m) {
+                term(0, m, v);
+                s[m] = cv * v;
+            }
+            loadLanes(cv, c + kNodeLanes + W * h);
 #pragma GCC unroll 4
-    for (std::size_t m = 0; m < M; ++m)
-        s[m] += low[m];
-#pragma GCC unroll 6
-    for (std::size_t t = kLower + 3; t < kRowTerms; ++t) {
-        load(c, coefficient + span * t);
+            for (std::size_t m = 0; m < M; ++m) {
+                term(1, m, v);
+                s[m] = s[m] + cv * v;
+            }
+#pragma GCC unroll 8
+            for (std::size_t t = 2; t < kBandColumns; ++t) {
+                loadLanes(cv, c + kNodeLanes * t + W * h);
 #pragma GCC unroll 4
-        for (std::size_t m = 0; m < M; ++m) {
-            load(v, phi[m] + at + offset[t]);
-            s[m] += c * v;
-        }
-    }
-}
-
-// B phi of the real nodes of one row for M fields (phi[m] at the row's first real node) into q[m], W nodes at
-// a time, then four, then one.
-template <std::size_t W, std::size_t M, class VectorLoad, class HalfLoad, class ScalarLoad>
-[[gnu::always_inline]] inline void rowBandProducts(const double *coefficient, std::size_t span,
-                                                   const double *const *phi, const std::ptrdiff_t *offset,
-                                                   std::size_t real, double *const *q, VectorLoad vectorLoad,
-                                                   HalfLoad halfLoad, ScalarLoad scalarLoad) {
-    std::size_t i = 0;
-    for (; i + W <= real; i += W) {
-        LanesOf<W> s[M];
-        rowProducts(coefficient + i, span, phi, i, offset, vectorLoad, s);
-        for (std::size_t m = 0; m < M; ++m)
-            storeLanes(q[m] + i, s[m]);
-    }
-    if constexpr (W > kLanes)
-        for (; i + kLanes <= real; i += kLanes) {
-            Lanes s[M];
-            rowProducts(coefficient + i, span, phi, i, offset, halfLoad, s);
+                for (std::size_t m = 0; m < M; ++m) {
+                    term(t, m, v);
+                    s[m] += cv * v;
+                }
+            }
+            constexpr std::size_t kLower = kBandColumns;
+            loadLanes(cv, c + kNodeLanes * kLower + W * h);
+#pragma GCC unroll 4
+            for (std::size_t m = 0; m < M; ++m) {
+                term(kLower, m, v);
+                low[m] = cv * v;
+            }
+#pragma GCC unroll 2
+            for (std::size_t t = kLower + 1; t < kLower + 3; ++t) {
+                loadLanes(cv, c + kNodeLanes * t + W * h);
+#pragma GCC unroll 4
+                for (std::size_t m = 0; m < M; ++m) {
+                    term(t, m, v);
+                    low[m] = low[m] + cv * v;
+                }
+            }
+#pragma GCC unroll 4
             for (std::size_t m = 0; m < M; ++m)
-                storeLanes(q[m] + i, s[m]);
+                s[m] += low[m];
+#pragma GCC unroll 6
+            for (std::size_t t = kLower + 3; t < kRowTerms; ++t) {
+                loadLanes(cv, c + kNodeLanes * t + W * h);
+#pragma GCC unroll 4
+                for (std::size_t m = 0; m < M; ++m) {
+                    term(t, m, v);
+                    s[m] += cv * v;
+                }
+            }
+#pragma GCC unroll 4
+            for (std::size_t m = 0; m < M; ++m)
+                storeLanes(out + kNodeLanes * m + W * h, s[m]);
         }
-    for (; i < real; ++i) {
-        double s[M];
-        rowProducts(coefficient + i, span, phi, i, offset, scalarLoad, s);
-        for (std::size_t m = 0; m < M; ++m)
-            q[m][i] = s[m];
+#pragma GCC unroll 9
+        for (std::size_t r = 0; r < kTermRows; ++r)
+            at[r] += kNodeLanes;
     }
 }
 
@@ -741,205 +761,438 @@ struct BandTerms {
     }
 };
 
-struct BandPlane {
-    std::size_t plane = 0;
+// The node planes of the band, which the workers take in turn.
+struct BandPlanes {
     const Mesh *mesh = nullptr;
     const DoubleMatrix *elementMatrices = nullptr;
     const double *weights = nullptr;
     const BandTerms *terms = nullptr;
     double *band = nullptr;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
 };
 
-bool bandPlane(BandPlane &item, JobContext &) {
+// One worker of the band's planes.
+struct BandWorker {
+    BandPlanes *planes = nullptr;
+};
+
+// The N terms of corner v of every cell of one cell row whose split pattern is q, into the rows of the
+// nodes at that corner (row and weights at the row's first cell, cell0).
+template <unsigned N>
+[[gnu::always_inline]] inline void bandCorner(double *row, const double *weights,
+                                              const DoubleMatrix &elements, std::size_t cell0,
+                                              const std::uint8_t *parity, std::size_t cells, unsigned q,
+                                              const unsigned *column, const unsigned *position) {
+    unsigned col[N], pos[N];
+    for (unsigned t = 0; t < N; ++t) {
+        col[t] = column[t];
+        pos[t] = position[t];
+    }
+    for (std::size_t ci = 0; ci < cells; ++ci) {
+        if ((parity[ci] == 1 ? 1u : 0u) != q)
+            continue;
+        const double w = weights[ci], *cell = elements.rowData(cell0 + ci);
+        double *r = row + kBandColumns * ci;
+#pragma GCC unroll 8
+        for (unsigned t = 0; t < N; ++t)
+            r[col[t]] += w * cell[pos[t]];
+    }
+}
+
+// The rows of node plane nk. Row by row, the cells around the row's nodes as corner v = dx + 2 dy + 4 dz
+// in increasing cell order (dz, dy and dx from 1 down to 0), each of them for every node of the row that
+// has one: each node's terms are added in its cells' order.
+void bandPlane(const BandPlanes &item, std::size_t nk) {
     const Mesh &mesh = *item.mesh;
-    const std::size_t nx = mesh.nx, ny = mesh.ny, nk = item.plane;
+    const BandTerms &terms = *item.terms;
+    const std::size_t nx = mesh.nx, ny = mesh.ny, cx = mesh.cx, cy = mesh.cy, cz = mesh.cz;
     double *rows = item.band + kBandColumns * nx * ny * nk;
     std::fill(rows, rows + kBandColumns * nx * ny, 0.0);
     for (std::size_t nj = 0; nj < ny; ++nj)
-        for (std::size_t ni = 0; ni < nx; ++ni) {
-            double *row = item.band + kBandColumns * mesh.nodeColumn(ni, nj, nk);
-            // The cells with this node as corner v = dx + 2 dy + 4 dz, in increasing cell order.
-            for (unsigned dz = 2; dz-- > 0;)
-                for (unsigned dy = 2; dy-- > 0;)
-                    for (unsigned dx = 2; dx-- > 0;) {
-                        if (ni < 1 + dx || nj < 1 + dy || nk < 1 + dz)
-                            continue;
-                        const std::size_t ci = ni - 1 - dx, cj = nj - 1 - dy, ck = nk - 1 - dz;
-                        if (ci >= mesh.cx || cj >= mesh.cy || ck >= mesh.cz)
-                            continue;
-                        const std::size_t cell = mesh.cellColumn(ci, cj, ck);
-                        const double w = item.weights[cell], *c = item.elementMatrices->rowData(cell);
-                        const unsigned q = mesh.nodeParity[mesh.cornerNodeColumn(ci, cj, ck, 0)] == 1 ? 1 : 0,
-                                       v = dx + 2 * dy + 4 * dz;
-                        for (unsigned t = 0; t < item.terms->count[q][v]; ++t)
-                            row[item.terms->column[q][v][t]] += w * c[item.terms->position[q][v][t]];
-                    }
-        }
-    return true;
+        for (unsigned dz = 2; dz-- > 0;)
+            for (unsigned dy = 2; dy-- > 0;) {
+                if (nk < 1 + dz || nj < 1 + dy || nk - 1 - dz >= cz || nj - 1 - dy >= cy)
+                    continue;
+                const std::size_t ck = nk - 1 - dz, cj = nj - 1 - dy, cell0 = mesh.cellColumn(0, cj, ck);
+                const std::uint8_t *parity = mesh.nodeParity.data() + mesh.nodeColumn(1, cj + 1, ck + 1);
+                for (unsigned dx = 2; dx-- > 0;) {
+                    const unsigned v = dx + 2 * dy + 4 * dz;
+                    double *row = item.band + kBandColumns * mesh.nodeColumn(1 + dx, nj, nk);
+                    const double *weights = item.weights + cell0;
+                    // The cells of each split pattern in turn: a corner's terms go into distinct columns.
+                    for (unsigned q = 0; q < 2; ++q)
+                        switch (terms.count[q][v]) {
+#define QUARVO_BAND_CORNER(n)                                                                                \
+    case n:                                                                                                  \
+        bandCorner<n>(row, weights, *item.elementMatrices, cell0, parity, cx, q, terms.column[q][v],         \
+                      terms.position[q][v]);                                                                 \
+        break;
+                            QUARVO_BAND_CORNER(1)
+                            QUARVO_BAND_CORNER(2)
+                            QUARVO_BAND_CORNER(3)
+                            QUARVO_BAND_CORNER(4)
+                            QUARVO_BAND_CORNER(5)
+                            QUARVO_BAND_CORNER(6)
+                            QUARVO_BAND_CORNER(7)
+                            QUARVO_BAND_CORNER(8)
+#undef QUARVO_BAND_CORNER
+                        default:
+                            break;
+                        }
+                }
+            }
 }
 
-// Members of J v whose rows B phi_a are taken side by side, sharing each coefficient's load, and the members
-// that go over a plane's rows together (their field rows and the plane's reading-field rows fit in a core's
-// cache).
-constexpr std::size_t kBlock = 4, kGroupMembers = 16;
+bool bandWorker(BandWorker &item, JobContext &) {
+    BandPlanes &planes = *item.planes;
+    for (;;) {
+        const std::size_t next = planes.next.fetch_add(1, std::memory_order_relaxed);
+        if (next >= planes.count)
+            return true;
+        bandPlane(planes, next);
+    }
+}
 
-// One node plane of J v: for every form (a, x), the part of phi_x' B phi_a over the plane's real nodes.
-struct TimesVectorPlane {
-    std::size_t plane = 0;
+// The forms of J v in tiles: the members with forms in the order of their nodes, in groups of kGroupMembers
+// and each group in blocks of kBlock; the second electrodes of a block's forms (in the order of their nodes)
+// in tiles of up to kTileSeconds. A tile takes the dot of every member of its block with every second
+// electrode of the tile, so that each loaded vector of B phi_a or phi_x serves several sums; the pairs of
+// a tile that are no form are computed and left out.
+struct FormTile {
+    std::size_t seconds = 0;
+    std::size_t second[kTileSeconds] = {};
+    std::size_t form[kBlock][kTileSeconds] = {}; // kNoForm where a member has no form with that second
+};
+
+struct MemberBlock {
+    std::size_t count = 0;
+    std::size_t member[kBlock] = {}; // electrodes
+    std::size_t firstTile = 0, endTile = 0;
+};
+
+struct FormTiles {
+    std::vector<FormTile> tiles;
+    std::vector<MemberBlock> blocks;
+    std::vector<std::size_t> groupStart; // of each group in `blocks`, one more than the groups
+    std::vector<std::size_t> groupSeconds, groupSecondStart; // the seconds of each group's tiles, once each
+
+    std::size_t groups() const { return groupStart.size() - 1; }
+
+    // The pairs the tiles compute, forms or not.
+    std::size_t computedPairs() const {
+        std::size_t n = 0;
+        for (const MemberBlock &block : blocks)
+            for (std::size_t t = block.firstTile; t < block.endTile; ++t)
+                n += block.count * tiles[t].seconds;
+        return n;
+    }
+
+    // From the forms of `members`. Throws std::bad_alloc.
+    void build(const Product &p, const std::size_t *members, const SecondElectrodes &forms) {
+        tiles.clear();
+        blocks.clear();
+        groupStart.clear();
+        groupSeconds.clear();
+        groupSecondStart.clear();
+        const auto byNode = [&](std::size_t a, std::size_t b) {
+            return std::pair(p.node(a), a) < std::pair(p.node(b), b);
+        };
+        std::vector<std::size_t> withForms, seconds;
+        for (std::size_t m = 0; m + 1 < forms.start.size(); ++m)
+            if (forms.start[m] != forms.start[m + 1])
+                withForms.push_back(m);
+        std::sort(withForms.begin(), withForms.end(),
+                  [&](std::size_t l, std::size_t r) { return byNode(members[l], members[r]); });
+        for (std::size_t g0 = 0; g0 < withForms.size(); g0 += kGroupMembers) {
+            groupStart.push_back(blocks.size());
+            const std::size_t g1 = std::min(withForms.size(), g0 + kGroupMembers);
+            for (std::size_t b0 = g0; b0 < g1; b0 += kBlock) {
+                MemberBlock block;
+                block.count = std::min(kBlock, g1 - b0);
+                block.firstTile = tiles.size();
+                seconds.clear();
+                for (std::size_t n = 0; n < block.count; ++n) {
+                    const std::size_t m = withForms[b0 + n];
+                    block.member[n] = members[m];
+                    for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
+                        seconds.push_back(forms.second[f]);
+                }
+                std::sort(seconds.begin(), seconds.end(), byNode);
+                seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
+                for (std::size_t s0 = 0; s0 < seconds.size(); s0 += kTileSeconds) {
+                    FormTile tile;
+                    tile.seconds = std::min(kTileSeconds, seconds.size() - s0);
+                    for (std::size_t s = 0; s < tile.seconds; ++s)
+                        tile.second[s] = seconds[s0 + s];
+                    for (auto &row : tile.form)
+                        std::fill(std::begin(row), std::end(row), kNoForm);
+                    for (std::size_t n = 0; n < block.count; ++n) {
+                        const std::size_t m = withForms[b0 + n];
+                        for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f)
+                            for (std::size_t s = 0; s < tile.seconds; ++s)
+                                if (tile.second[s] == forms.second[f])
+                                    tile.form[n][s] = f;
+                    }
+                    tiles.push_back(tile);
+                }
+                block.endTile = tiles.size();
+                blocks.push_back(block);
+            }
+            groupSecondStart.push_back(groupSeconds.size());
+            seconds.clear();
+            for (std::size_t b = groupStart.back(); b < blocks.size(); ++b)
+                for (std::size_t t = blocks[b].firstTile; t < blocks[b].endTile; ++t)
+                    seconds.insert(seconds.end(), tiles[t].second, tiles[t].second + tiles[t].seconds);
+            std::sort(seconds.begin(), seconds.end());
+            seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
+            groupSeconds.insert(groupSeconds.end(), seconds.begin(), seconds.end());
+        }
+        groupStart.push_back(blocks.size());
+        groupSecondStart.push_back(groupSeconds.size());
+    }
+};
+
+// The node planes of J v, each one once for each group of members, which the workers take in turn (the
+// groups of a plane one after the other, the planes in order): each takes, for every form (a, x) of its
+// group, the part of phi_x' B phi_a over the plane's real nodes. Every sum over a plane's nodes runs in one
+// order whichever worker takes the plane.
+struct TimesVectorPlanes {
     const Product *product = nullptr;
     const DoubleMatrix *band = nullptr; // B, assembled from -t v
     const ByteVector *parity = nullptr;
-    const std::size_t *members = nullptr; // the electrodes with forms
-    const SecondElectrodes *forms = nullptr;
-    double *partial = nullptr; // one per form
+    const FormTiles *tiles = nullptr;
+    double *partial = nullptr; // one per form and plane, plane by plane
+    std::size_t formCount = 0, count = 0;
+    std::atomic<std::size_t> next{0}; // the next plane and group to take, plane x groups + group
 };
 
-// R forms of one member side by side over the row's lanes of eight nodes: each form's eight lane sums s go
-// on by x q node by node, in vectors of W lanes (8 / W vectors per form), so that R x 8 / W sums are in
-// flight at once.
-template <std::size_t W, std::size_t R>
-[[gnu::always_inline]] inline void formDots(const Product &p, const SecondElectrodes &forms, std::size_t f,
-                                            std::size_t base, const double *q, std::size_t chunks,
-                                            double *sums) {
-    typedef LanesOf<W> V;
-    constexpr std::size_t kParts = kNodeLanes / W;
-    const double *x[R];
-    for (std::size_t r = 0; r < R; ++r)
-        x[r] = p.readingField(forms.second[f + r]) + base + 1;
-    double *s = sums + kNodeLanes * f;
-    V acc[R][kParts];
-    for (std::size_t r = 0; r < R; ++r)
-        for (std::size_t h = 0; h < kParts; ++h)
-            loadLanes(acc[r][h], s + kNodeLanes * r + W * h);
-    for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes) {
-        V qv[kParts];
-        for (std::size_t h = 0; h < kParts; ++h)
-            loadLanes(qv[h], q + n + W * h);
-#pragma GCC unroll 8
-        for (std::size_t r = 0; r < R; ++r)
-            for (std::size_t h = 0; h < kParts; ++h) {
-                V xv;
-                loadLanes(xv, x[r] + n + W * h);
-                acc[r][h] += xv * qv[h];
-            }
-    }
-    for (std::size_t r = 0; r < R; ++r)
-        for (std::size_t h = 0; h < kParts; ++h)
-            storeLanes(s + kNodeLanes * r + W * h, acc[r][h]);
+// One worker of J v's planes.
+struct TimesVectorWorker {
+    TimesVectorPlanes *planes = nullptr;
+};
+
+// Asks the cache for the n doubles at `from`, into the core's second level, ahead of their use.
+[[gnu::always_inline]] inline void prefetchRow(const double *from, std::size_t n) {
+    const char *at = reinterpret_cast<const char *>(from), *end = reinterpret_cast<const char *>(from + n);
+    for (; at < end; at += 64)
+        __builtin_prefetch(at, 0, 2);
+    __builtin_prefetch(end - 1, 0, 2);
 }
 
-// Row by row: B phi_a of the row for each member a (kept for the row only), then each of a's forms adds
-// phi_x B phi_a node by node into eight lane sums, node i of the row into lane (i - 1) mod 8, which go on
-// from row to row; at the end of the plane each form's eight lanes are added in one fixed order. Every
-// field row the plane reads is read while the cache holds it, by every member and form that needs it. The
-// vector steps take W nodes (or the lanes of W nodes) at a time; each node's arithmetic is the same for
-// any W.
-template <std::size_t W>
-[[gnu::always_inline]] inline bool timesVectorPlaneBody(TimesVectorPlane &item, JobContext &job) {
+// The sums of eight lanes of one tile: pair (member m, second s) at kNodeLanes (kTileSeconds m + s).
+constexpr std::size_t kTileSums = kNodeLanes * kBlock * kTileSeconds;
+
+// MR members (their rows B phi_a at q[m], eight nodes of each member after eight of the one before) with
+// SR second electrodes (their field rows at x[s]) over the row's lanes of eight nodes: each pair's eight lane
+// sums go on by x q node by node, in vectors of W lanes, all MR x SR x 8 / W of them in flight, each loaded
+// vector serving MR or SR of them.
+template <std::size_t W, std::size_t MR, std::size_t SR>
+[[gnu::always_inline]] inline void tileDots(const double *const *q, const double *const *x, double *sums,
+                                            std::size_t chunks) {
     typedef LanesOf<W> V;
-    const Product &p = *item.product;
-    const std::size_t nx = p.lattice.nx, ny = p.lattice.ny, k = item.plane;
-    const std::size_t real = nx - 2, full = real / kNodeLanes, span = (full + 1) * kNodeLanes;
-    const SecondElectrodes &forms = *item.forms;
-    const std::size_t memberCount = forms.start.size() - 1, formCount = forms.second.size();
-    std::vector<double> sums, coefficient, q;
-    if (!zeros(sums, kNodeLanes * formCount) || !zeros(coefficient, kRowTerms * span) ||
-        !zeros(q, kBlock * span))
-        return failJob(job, msg::kMemory);
-    const double *band = item.band->rowData(0);
-    const BandOffsets offsets(nx, ny);
-    std::ptrdiff_t offset[kRowTerms];
-    const auto vectorLoad = [](V & v, const double *from) __attribute__((always_inline)) {
-        loadLanes(v, from);
-    };
-    const auto halfLoad = [](Lanes & v, const double *from) __attribute__((always_inline)) {
-        loadLanes(v, from);
-    };
-    const auto scalarLoad = [](double &v, const double *from) __attribute__((always_inline)) {
-        v = *from;
-    };
-    // W forms at a time keep eight vectors of sums in flight; fewer for the rest.
-    constexpr std::size_t kGroup = W;
-    // The members with forms in groups of kGroupMembers, each group over all the rows of the plane: the nine
-    // node rows of phi_a that a row's band products read stay in the cache from one row to the next. Each
-    // form's sums go on over the rows in row order whatever the group.
-    std::vector<std::size_t> withForms;
-    if (!allocated([&] {
-            for (std::size_t m = 0; m < memberCount; ++m)
-                if (forms.start[m] != forms.start[m + 1])
-                    withForms.push_back(m);
-        }))
-        return failJob(job, msg::kMemory);
-    for (std::size_t g0 = 0; g0 < withForms.size(); g0 += kGroupMembers)
-        for (std::size_t j = 1; j + 1 < ny; ++j) {
-            if (job.isCancelled())
-                return false;
-            const std::size_t base = nx * (j + ny * k), g1 = std::min(withForms.size(), g0 + kGroupMembers);
-            rowCoefficients(band, offsets.offset, base, nx, *item.parity, span, coefficient.data(), offset);
-            // The members with forms, up to kBlock at a time: B phi_a of each, then each one's forms.
-            for (std::size_t m = g0; m < g1;) {
-                std::size_t block[kBlock], count = 0;
-                for (; m < g1 && count < kBlock; ++m)
-                    block[count++] = withForms[m];
-                const double *phi[kBlock];
-                double *qOf[kBlock];
-                for (std::size_t n = 0; n < count; ++n) {
-                    phi[n] = p.field(item.members[block[n]]) + base + 1;
-                    qOf[n] = q.data() + span * n;
-                }
-                const double *c = coefficient.data();
-                switch (count) {
-                case 4:
-                    rowBandProducts<W, 4>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
-                    break;
-                case 3:
-                    rowBandProducts<W, 3>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
-                    break;
-                case 2:
-                    rowBandProducts<W, 2>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
-                    break;
-                default:
-                    rowBandProducts<W, 1>(c, span, phi, offset, real, qOf, vectorLoad, halfLoad, scalarLoad);
-                }
-                for (std::size_t n = 0; n < count; ++n) {
-                    const std::size_t first = forms.start[block[n]], end = forms.start[block[n] + 1];
-                    const double *qb = qOf[n];
-                    // q is 0 past the row's last real node, so the lanes there add nothing.
-                    const std::size_t chunks = (real + kNodeLanes - 1) / kNodeLanes;
-                    std::size_t f = first;
-                    for (; f + kGroup <= end; f += kGroup)
-                        formDots<W, kGroup>(p, forms, f, base, qb, chunks, sums.data());
-                    if constexpr (kGroup > 4)
-                        for (; f + 4 <= end; f += 4)
-                            formDots<W, 4>(p, forms, f, base, qb, chunks, sums.data());
-                    for (; f + 2 <= end; f += 2)
-                        formDots<W, 2>(p, forms, f, base, qb, chunks, sums.data());
-                    for (; f < end; ++f)
-                        formDots<W, 1>(p, forms, f, base, qb, chunks, sums.data());
-                }
+    constexpr std::size_t kParts = kNodeLanes / W;
+    V acc[MR][SR][kParts];
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < MR; ++m)
+#pragma GCC unroll 8
+        for (std::size_t s = 0; s < SR; ++s)
+#pragma GCC unroll 2
+            for (std::size_t h = 0; h < kParts; ++h)
+                loadLanes(acc[m][s][h], sums + kNodeLanes * (kTileSeconds * m + s) + W * h);
+    for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes)
+#pragma GCC unroll 2
+        for (std::size_t h = 0; h < kParts; ++h) {
+            V qv[MR];
+#pragma GCC unroll 8
+            for (std::size_t m = 0; m < MR; ++m)
+                loadLanes(qv[m], q[m] + kBlock * n + W * h);
+#pragma GCC unroll 8
+            for (std::size_t s = 0; s < SR; ++s) {
+                V xv;
+                loadLanes(xv, x[s] + n + W * h);
+#pragma GCC unroll 8
+                for (std::size_t m = 0; m < MR; ++m)
+                    acc[m][s][h] += xv * qv[m];
             }
         }
-    for (std::size_t f = 0; f < formCount; ++f)
-        item.partial[f] = laneSum(sums.data() + kNodeLanes * f);
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < MR; ++m)
+#pragma GCC unroll 8
+        for (std::size_t s = 0; s < SR; ++s)
+#pragma GCC unroll 2
+            for (std::size_t h = 0; h < kParts; ++h)
+                storeLanes(sums + kNodeLanes * (kTileSeconds * m + s) + W * h, acc[m][s][h]);
+}
+
+// The last `rest` (< SR + 1) seconds of a tile for MR members.
+template <std::size_t W, std::size_t MR, std::size_t SR>
+[[gnu::always_inline]] inline void restDots(std::size_t rest, const double *const *q, const double *const *x,
+                                            double *sums, std::size_t chunks) {
+    if constexpr (SR > 0) {
+        if (rest == SR)
+            tileDots<W, MR, SR>(q, x, sums, chunks);
+        else
+            restDots<W, MR, SR - 1>(rest, q, x, sums, chunks);
+    }
+}
+
+// MR members with every second of a tile, SR seconds at a time.
+template <std::size_t W, std::size_t MR, std::size_t SR>
+[[gnu::always_inline]] inline void memberDots(const double *const *q, const double *const *x,
+                                              std::size_t seconds, double *sums, std::size_t chunks) {
+    std::size_t s = 0;
+    for (; s + SR <= seconds; s += SR)
+        tileDots<W, MR, SR>(q, x + s, sums + kNodeLanes * s, chunks);
+    restDots<W, MR, SR - 1>(seconds - s, q, x + s, sums + kNodeLanes * s, chunks);
+}
+
+// The members of a block with the seconds of a tile, MR x SR pairs at a time.
+template <std::size_t W, std::size_t MR, std::size_t SR>
+[[gnu::always_inline]] inline void blockDots(const double *const *q, std::size_t members,
+                                             const double *const *x, std::size_t seconds, double *sums,
+                                             std::size_t chunks) {
+    std::size_t m = 0;
+    for (; m + MR <= members; m += MR)
+        memberDots<W, MR, SR>(q + m, x, seconds, sums + kNodeLanes * kTileSeconds * m, chunks);
+    for (; m < members; ++m)
+        memberDots<W, 1, SR>(q + m, x, seconds, sums + kNodeLanes * kTileSeconds * m, chunks);
+}
+
+// Row by row: B phi_a of the row for each block of members a (kept for the row only), then each of the
+// block's tiles adds phi_x B phi_a node by node into eight lane sums per pair, node i of the row into lane
+// (i - 1) mod 8, which go on from row to row; at the end of the plane each form's eight lanes are added in
+// one fixed order. The group's field rows stay in the cache from one row to the next, and every
+// reading-field row of a row is read while the cache holds it, by every block that needs it. The vector
+// steps take W nodes (or the lanes of W nodes) at a time and MR x SR pairs side by side; each node's
+// arithmetic is the same for any W, MR and SR.
+template <std::size_t W, std::size_t MR, std::size_t SR>
+[[gnu::always_inline]] inline bool timesVectorPlaneGroup(const TimesVectorPlanes &item, std::size_t k,
+                                                         std::size_t group, double *sums, double *coefficient,
+                                                         double *q, JobContext &job) {
+    const Product &p = *item.product;
+    const std::size_t nx = p.lattice.nx, ny = p.lattice.ny;
+    const std::size_t real = nx - 2, chunks = (real + kNodeLanes - 1) / kNodeLanes;
+    const FormTiles &plan = *item.tiles;
+    const std::size_t b0 = plan.groupStart[group], b1 = plan.groupStart[group + 1];
+    const std::size_t t0 = plan.blocks[b0].firstTile, t1 = plan.blocks[b1 - 1].endTile;
+    double *partial = item.partial + (k - 1) * item.formCount;
+    std::fill(sums, sums + kTileSums * (t1 - t0), 0.0);
+    const double *band = item.band->rowData(0);
+    const BandOffsets offsets(nx, ny);
+    std::ptrdiff_t offset[kRowTerms], rowOf[kTermRows];
+    for (std::size_t j = 1; j + 1 < ny; ++j) {
+        if (job.isCancelled())
+            return false;
+        const std::size_t base = nx * (j + ny * k);
+        rowCoefficients(band, offsets.offset, base, nx, *item.parity, coefficient, offset);
+        if (!termRows(offset, rowOf))
+            return failJob(job, msg::kSoftwareBug);
+        // The band rows that the next row's coefficients read first.
+        if (j + 2 < ny) {
+            prefetchRow(band + kBandColumns * (base + nx), kBandColumns * nx);
+            prefetchRow(band + kBandColumns * (nx * (j + 2 + ny * (k - 1))), kBandColumns * nx);
+        }
+        for (std::size_t b = b0; b < b1; ++b) {
+            const MemberBlock &block = plan.blocks[b];
+            // The rows that the next row reads first: the block's field rows two rows on, and a share of
+            // the group's reading-field rows one row on.
+            if (j + 2 < ny) {
+                for (std::size_t n = 0; n < block.count; ++n)
+                    for (std::size_t kk = k - 1; kk <= k + 1; ++kk)
+                        prefetchRow(p.field(block.member[n]) + nx * (j + 2 + ny * kk), nx);
+                const std::size_t s0 = plan.groupSecondStart[group],
+                                  length = plan.groupSecondStart[group + 1] - s0;
+                for (std::size_t s = s0 + length * (b - b0) / (b1 - b0);
+                     s < s0 + length * (b + 1 - b0) / (b1 - b0); ++s)
+                    prefetchRow(p.readingField(plan.groupSeconds[s]) + base + nx, nx);
+            }
+            const double *first = p.field(block.member[0]) + base + 1, *rows[kTermRows], *qOf[kBlock];
+            std::ptrdiff_t apart[kBlock] = {};
+            for (std::size_t r = 0; r < kTermRows; ++r)
+                rows[r] = first + rowOf[r];
+            for (std::size_t n = 0; n < block.count; ++n) {
+                apart[n] = p.field(block.member[n]) - p.field(block.member[0]);
+                qOf[n] = q + kNodeLanes * n;
+            }
+            switch (block.count) {
+            case 4:
+                rowBandProducts<W, 4>(coefficient, rows, apart, chunks, q);
+                break;
+            case 3:
+                rowBandProducts<W, 3>(coefficient, rows, apart, chunks, q);
+                break;
+            case 2:
+                rowBandProducts<W, 2>(coefficient, rows, apart, chunks, q);
+                break;
+            default:
+                rowBandProducts<W, 1>(coefficient, rows, apart, chunks, q);
+            }
+            // q is 0 past the row's last real node, so the lanes there add nothing.
+            for (std::size_t at = real; at < kNodeLanes * chunks; ++at)
+                for (std::size_t n = 0; n < block.count; ++n)
+                    q[(at / kNodeLanes * kBlock + n) * kNodeLanes + at % kNodeLanes] = 0.0;
+            for (std::size_t t = block.firstTile; t < block.endTile; ++t) {
+                const FormTile &tile = plan.tiles[t];
+                const double *x[kTileSeconds];
+                for (std::size_t s = 0; s < tile.seconds; ++s)
+                    x[s] = p.readingField(tile.second[s]) + base + 1;
+                blockDots<W, MR, SR>(qOf, block.count, x, tile.seconds, sums + kTileSums * (t - t0), chunks);
+            }
+        }
+    }
+    for (std::size_t b = b0; b < b1; ++b) {
+        const MemberBlock &block = plan.blocks[b];
+        for (std::size_t t = block.firstTile; t < block.endTile; ++t)
+            for (std::size_t n = 0; n < block.count; ++n)
+                for (std::size_t s = 0; s < plan.tiles[t].seconds; ++s)
+                    if (plan.tiles[t].form[n][s] != kNoForm)
+                        partial[plan.tiles[t].form[n][s]] =
+                            laneSum(sums + kTileSums * (t - t0) + kNodeLanes * (kTileSeconds * n + s));
+    }
     return true;
 }
 
-bool timesVectorPlanePlain(TimesVectorPlane &item, JobContext &job) {
-    return timesVectorPlaneBody<kLanes>(item, job);
+// A worker takes planes and groups until none is left, with one scratch for all of them.
+template <std::size_t W, std::size_t MR, std::size_t SR>
+[[gnu::always_inline]] inline bool timesVectorWorkerBody(TimesVectorWorker &item, JobContext &job) {
+    TimesVectorPlanes &planes = *item.planes;
+    const FormTiles &plan = *planes.tiles;
+    const std::size_t nx = planes.product->lattice.nx,
+                      span = (nx - 2 + kNodeLanes - 1) / kNodeLanes * kNodeLanes, groups = plan.groups();
+    std::size_t tiles = 0;
+    for (std::size_t g = 0; g < groups; ++g)
+        tiles = std::max(tiles, plan.blocks[plan.groupStart[g + 1] - 1].endTile -
+                                    plan.blocks[plan.groupStart[g]].firstTile);
+    std::vector<double> sums, coefficient, q;
+    if (!zeros(sums, kTileSums * tiles) || !zeros(coefficient, kRowTerms * span) || !zeros(q, kBlock * span))
+        return failJob(job, msg::kMemory);
+    for (;;) {
+        const std::size_t next = planes.next.fetch_add(1, std::memory_order_relaxed);
+        if (next >= planes.count)
+            return true;
+        if (!timesVectorPlaneGroup<W, MR, SR>(planes, 1 + next / groups, next % groups, sums.data(),
+                                              coefficient.data(), q.data(), job))
+            return false;
+    }
 }
 
-[[gnu::target("avx")]] bool timesVectorPlaneWide(TimesVectorPlane &item, JobContext &job) {
-    return timesVectorPlaneBody<kLanes>(item, job);
+bool timesVectorWorkerPlain(TimesVectorWorker &item, JobContext &job) {
+    return timesVectorWorkerBody<kLanes, 1, 2>(item, job);
 }
 
-QUARVO_WIDEST bool timesVectorPlaneWidest(TimesVectorPlane &item, JobContext &job) {
-    return timesVectorPlaneBody<8>(item, job);
+[[gnu::target("avx")]] bool timesVectorWorkerWide(TimesVectorWorker &item, JobContext &job) {
+    return timesVectorWorkerBody<kLanes, 2, 2>(item, job);
 }
 
-bool timesVectorPlane(TimesVectorPlane &item, JobContext &job) {
-    return hasWidestVectors() ? timesVectorPlaneWidest(item, job)
-           : wideSteps()      ? timesVectorPlaneWide(item, job)
-                              : timesVectorPlanePlain(item, job);
+QUARVO_WIDEST bool timesVectorWorkerWidest(TimesVectorWorker &item, JobContext &job) {
+    return timesVectorWorkerBody<8, 4, 6>(item, job);
+}
+
+bool timesVectorWorker(TimesVectorWorker &item, JobContext &job) {
+    return hasWidestVectors() ? timesVectorWorkerWidest(item, job)
+           : wideSteps()      ? timesVectorWorkerWide(item, job)
+                              : timesVectorWorkerPlain(item, job);
 }
 
 // ---- J' u ----
@@ -1791,7 +2044,9 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     std::vector<double> pairValues, bySlot, partial;
     std::vector<std::size_t> members;
     SecondElectrodes forms;
-    std::vector<TimesVectorPlane> items;
+    FormTiles tiles;
+    TimesVectorPlanes planesOfGroups;
+    std::vector<TimesVectorWorker> items;
     const std::size_t planes = p.lattice.nz - 2;
     try {
         if (!weights.allocate(p.cells) || !result.allocate(p.quads) || !zeros(pairValues, p.pairs) ||
@@ -1802,11 +2057,18 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
                 members.push_back(a);
         if (!forms.build(p, members.data(), members.size()) || !zeros(partial, planes * forms.second.size()))
             throw std::bad_alloc();
-        // Each node plane is one item: every sum over a plane's nodes runs in one order whichever worker
-        // takes it, and the planes are added in plane order.
-        for (std::size_t k = 1; k + 1 < p.lattice.nz && !forms.second.empty(); ++k)
-            items.push_back({k, &p, &workspace.systemMatrix, &mesh.nodeParity, members.data(), &forms,
-                             partial.data() + (k - 1) * forms.second.size()});
+        tiles.build(p, members.data(), forms);
+        // The workers take the node planes of the groups of members in turn; the planes are added in plane
+        // order.
+        planesOfGroups.product = &p;
+        planesOfGroups.band = &workspace.systemMatrix;
+        planesOfGroups.parity = &mesh.nodeParity;
+        planesOfGroups.tiles = &tiles;
+        planesOfGroups.partial = partial.data();
+        planesOfGroups.formCount = forms.second.size();
+        planesOfGroups.count = forms.second.empty() ? 0 : planes * tiles.groups();
+        const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+        items.assign(std::min(workers, planesOfGroups.count), {&planesOfGroups});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
@@ -1815,18 +2077,24 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         weights[c] = -(factor[c] * input[c]);
     // The band assembled from -t v, plane by plane on the worker pool.
     static const BandTerms kBandTerms;
-    std::vector<BandPlane> bandPlanes;
+    BandPlanes bandPlanes;
+    std::vector<BandWorker> bandWorkers;
     if (!workspace.systemMatrix.allocate(kBandColumns, mesh.nx * mesh.ny * mesh.nz) || !allocated([&] {
-            for (std::size_t k = 0; k < mesh.nz; ++k)
-                bandPlanes.push_back({k, &mesh, &workspace.elementMatrices, weights.data(), &kBandTerms,
-                                      workspace.systemMatrix.data()});
+            bandPlanes.mesh = &mesh;
+            bandPlanes.elementMatrices = &workspace.elementMatrices;
+            bandPlanes.weights = weights.data();
+            bandPlanes.terms = &kBandTerms;
+            bandPlanes.band = workspace.systemMatrix.data();
+            bandPlanes.count = mesh.nz;
+            const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
+            bandWorkers.assign(std::min(workers, bandPlanes.count), {&bandPlanes});
         })) {
         logError(msg::kMemory);
         return false;
     }
-    if (!runProductBatch(bandPlanes, &runItem<BandPlane, bandPlane>, limit))
+    if (!runProductBatch(bandWorkers, &runItem<BandWorker, bandWorker>, limit))
         return false;
-    if (!runProductBatch(items, &runItem<TimesVectorPlane, timesVectorPlane>, limit))
+    if (!runProductBatch(items, &runItem<TimesVectorWorker, timesVectorWorker>, limit))
         return false;
     // Each form's planes in plane order; a pair without a form reads 0.
     const std::size_t formCount = forms.second.size();
@@ -2032,12 +2300,18 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
     const double fields = 2 * used * nodes * sizeof(double), elements = 26 * cells * sizeof(double),
                  band = kBandColumns * nodes * sizeof(double), cellVector = cells * sizeof(double);
     // J v: the band assembled from -t v; B phi_a of every used electrode at every real node (19 products
-    // and 18 sums, an even node's 12 extra terms 0); each weighed form's dot over the rows in lanes of
-    // eight nodes.
+    // and 18 sums, an even node's 12 extra terms 0); the dot of every pair of its tiles (each weighed form
+    // and the pairs beside them that are no form) over the rows in lanes of eight nodes.
     const double laneNodes =
         static_cast<double>((lattice.nx - 2 + kNodeLanes - 1) / kNodeLanes * kNodeLanes) *
         static_cast<double>((lattice.ny - 2) * (lattice.nz - 2));
-    work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * weighedForms * laneNodes + 2 * pairs;
+    FormTiles tiles;
+    if (!allocated([&] { tiles.build(p, members.data(), weighed); })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    const auto tilePairs = static_cast<double>(tiles.computedPairs());
+    work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * tilePairs * laneNodes + 2 * pairs;
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
     // J' u: on every node row of a tile's planes, g_a of each member with forms (one multiply-add per
     // weighed form and real node of the row; a row that two tiles share is summed by both), then in every

@@ -26,7 +26,7 @@
 // steps (four electrodes, four cells or four nodes side by side) do each lane's operations in that order too,
 // on every vector unit. J v sums each pair's bilinear form node plane by node plane, each plane's nodes in
 // eight lanes (node i of a row in lane (i - 1) mod 8), and adds the planes in plane order. Pairs of weight 0
-// add nothing, and a bilinear form whose pairs all weigh 0 is not computed. J' u gives each cell the terms of
+// add nothing, and a bilinear form whose pairs all weigh 0 is left out. J' u gives each cell the terms of
 // every electrode in one order, by the electrodes' nodes. Besides the potentials and the reading fields, a
 // product holds no more than one cell vector (its result), for each running tile of J' u four node planes'
 // worth of the tile's rows per electrode (its field and its sum of fields on the two planes of a cell
