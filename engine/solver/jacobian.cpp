@@ -1071,6 +1071,38 @@ template <> struct LaneFlags<8> {
     typedef std::int64_t Type __attribute__((vector_size(8 * sizeof(std::int64_t))));
 };
 
+// The W x W block of lanes turned over: lane c of vector l becomes lane l of vector c. Only moves values.
+[[gnu::always_inline]] inline void turnOver(LanesOf<4> (&v)[4]) {
+    typedef LaneFlags<4>::Type M;
+    const LanesOf<4> t0 = __builtin_shuffle(v[0], v[1], M{0, 4, 2, 6}),
+                     t1 = __builtin_shuffle(v[0], v[1], M{1, 5, 3, 7}),
+                     t2 = __builtin_shuffle(v[2], v[3], M{0, 4, 2, 6}),
+                     t3 = __builtin_shuffle(v[2], v[3], M{1, 5, 3, 7});
+    v[0] = __builtin_shuffle(t0, t2, M{0, 1, 4, 5});
+    v[1] = __builtin_shuffle(t1, t3, M{0, 1, 4, 5});
+    v[2] = __builtin_shuffle(t0, t2, M{2, 3, 6, 7});
+    v[3] = __builtin_shuffle(t1, t3, M{2, 3, 6, 7});
+}
+
+[[gnu::always_inline]] inline void turnOver(LanesOf<8> (&v)[8]) {
+    typedef LaneFlags<8>::Type M;
+    LanesOf<8> t[8], u[8];
+    for (unsigned c = 0; c < 8; c += 2) {
+        t[c] = __builtin_shuffle(v[c], v[c + 1], M{0, 8, 2, 10, 4, 12, 6, 14});
+        t[c + 1] = __builtin_shuffle(v[c], v[c + 1], M{1, 9, 3, 11, 5, 13, 7, 15});
+    }
+    for (unsigned h = 0; h < 8; h += 4) {
+        u[h] = __builtin_shuffle(t[h], t[h + 2], M{0, 1, 8, 9, 4, 5, 12, 13});
+        u[h + 2] = __builtin_shuffle(t[h], t[h + 2], M{2, 3, 10, 11, 6, 7, 14, 15});
+        u[h + 1] = __builtin_shuffle(t[h + 1], t[h + 3], M{0, 1, 8, 9, 4, 5, 12, 13});
+        u[h + 3] = __builtin_shuffle(t[h + 1], t[h + 3], M{2, 3, 10, 11, 6, 7, 14, 15});
+    }
+    for (unsigned l = 0; l < 4; ++l) {
+        v[l] = __builtin_shuffle(u[l], u[l + 4], M{0, 1, 2, 3, 8, 9, 10, 11});
+        v[l + 4] = __builtin_shuffle(u[l], u[l + 4], M{4, 5, 6, 7, 12, 13, 14, 15});
+    }
+}
+
 // g of one block of members at N neighbouring nodes of a row (`offset` the first node's place in the
 // fields), the block's steps in order: each lane that takes a step adds h[x] phi_x at every node, as one
 // member alone adds its forms. The nodes' lanes go to `out`, node after node `stride` doubles apart.
@@ -1125,8 +1157,8 @@ template <std::size_t W>
     const std::size_t count = steps.count, width = steps.width, blocks = width / W;
     const std::size_t columns = item.i1 - item.i0 + 1, rows = item.j1 - item.j0 + 1, plane = columns * rows;
     std::unique_ptr<double[]> gPlanes(new (std::nothrow) double[2 * plane * width]),
-        aPlanes(new (std::nothrow) double[2 * plane * width]), dots(new (std::nothrow) double[width]);
-    if (!gPlanes || !aPlanes || !dots)
+        aPlanes(new (std::nothrow) double[2 * plane * width]);
+    if (!gPlanes || !aPlanes)
         return failJob(job, msg::kMemory);
     // g_a and phi_a of every member on row r of the tile's nodes of node plane kk, in the slots of the
     // plane's parity: the sums of each block over the row, kTransposeNodes nodes at a time (then fewer),
@@ -1181,35 +1213,71 @@ template <std::size_t W>
                      *aLower = aPlanes.get() + ((k + 2) & 1u) * plane * width;
         for (std::size_t j = item.j0; j < item.j1; ++j) {
             fillRow(k + 2, j - item.j0 + 1);
-            for (std::size_t i = item.i0; i < item.i1; ++i) {
-                const std::size_t c = mesh.cellColumn(i, j, k), at = (i - item.i0) + columns * (j - item.j0);
-                const double *coefficient = p.elementMatrices->rowData(c);
-                const bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
-                const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + columns),
-                                               width * (at + columns + 1)};
-                for (std::size_t l = 0; l < width; l += W) {
-                    V fg[8], fa[8];
-                    for (unsigned q = 0; q < 4; ++q) {
-                        loadLanes(fg[q], gUpper + corner[q] + l);
-                        loadLanes(fg[q + 4], gLower + corner[q] + l);
-                        loadLanes(fa[q], aUpper + corner[q] + l);
-                        loadLanes(fa[q + 4], aLower + corner[q] + l);
-                    }
-                    V kg[8], dot = {};
-                    if (patternA)
-                        applyElement<true>(coefficient, fg, kg);
-                    else
-                        applyElement<false>(coefficient, fg, kg);
-#pragma GCC unroll 8
-                    for (unsigned r = 0; r < 8; ++r)
-                        dot += fa[r] * kg[r];
-                    storeLanes(dots.get() + l, dot);
+            // W cells of the row side by side for their sums over the members: each cell's dots with the
+            // members of a block, turned over so that one vector holds one member's dots of the W cells,
+            // subtracted from the cells' values in member order. Lanes past the row's end repeat its last
+            // cell and are not kept.
+            const std::size_t rowCells = item.i1 - item.i0;
+            for (std::size_t i0 = 0; i0 < rowCells; i0 += W) {
+                std::size_t cell[W], corner[W][4];
+                const double *coefficient[W];
+                bool patternA[W];
+                V t, value = {};
+                for (std::size_t lane = 0; lane < W; ++lane) {
+                    const std::size_t i = item.i0 + std::min(i0 + lane, rowCells - 1),
+                                      at = (i - item.i0) + columns * (j - item.j0);
+                    cell[lane] = mesh.cellColumn(i, j, k);
+                    coefficient[lane] = p.elementMatrices->rowData(cell[lane]);
+                    patternA[lane] = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
+                    t[lane] = p.factor[cell[lane]];
+                    corner[lane][0] = width * at;
+                    corner[lane][1] = width * (at + 1);
+                    corner[lane][2] = width * (at + columns);
+                    corner[lane][3] = width * (at + columns + 1);
                 }
-                const double t = p.factor[c];
-                double value = 0;
-                for (std::size_t m = 0; m < count; ++m)
-                    value -= t * dots[m];
-                item.result[c] = value;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    const std::size_t l = W * b;
+                    V dot[W];
+                    // The dot of one cell with the block's members, the cell's split pattern known.
+                    auto cellDot = [&]<bool PatternA>(std::size_t lane) __attribute__((always_inline)) {
+                        V fg[8], fa[8];
+#pragma GCC unroll 4
+                        for (unsigned q = 0; q < 4; ++q) {
+                            loadLanes(fg[q], gUpper + corner[lane][q] + l);
+                            loadLanes(fg[q + 4], gLower + corner[lane][q] + l);
+                            loadLanes(fa[q], aUpper + corner[lane][q] + l);
+                            loadLanes(fa[q + 4], aLower + corner[lane][q] + l);
+                        }
+                        V kg[8], sum = {};
+                        applyElement<PatternA>(coefficient[lane], fg, kg);
+#pragma GCC unroll 8
+                        for (unsigned r = 0; r < 8; ++r)
+                            sum += fa[r] * kg[r];
+                        dot[lane] = sum;
+                    };
+                    // Neighbouring cells of a row mostly have the two patterns in turn: a pair of them
+                    // takes one branch.
+                    for (std::size_t lane = 0; lane < W; lane += 2) {
+                        if (patternA[lane] && !patternA[lane + 1]) {
+                            cellDot.template operator()<true>(lane);
+                            cellDot.template operator()<false>(lane + 1);
+                        } else if (!patternA[lane] && patternA[lane + 1]) {
+                            cellDot.template operator()<false>(lane);
+                            cellDot.template operator()<true>(lane + 1);
+                        } else {
+                            for (std::size_t one = lane; one < lane + 2; ++one)
+                                if (patternA[one])
+                                    cellDot.template operator()<true>(one);
+                                else
+                                    cellDot.template operator()<false>(one);
+                        }
+                    }
+                    turnOver(dot);
+                    for (std::size_t m = 0; m < W && l + m < count; ++m)
+                        value -= t * dot[m];
+                }
+                for (std::size_t lane = 0; lane < W && i0 + lane < rowCells; ++lane)
+                    item.result[cell[lane]] = value[lane];
             }
         }
     }
