@@ -1073,33 +1073,31 @@ template <> struct LaneFlags<8> {
 
 // The W x W block of lanes turned over: lane c of vector l becomes lane l of vector c. Only moves values.
 [[gnu::always_inline]] inline void turnOver(LanesOf<4> (&v)[4]) {
-    typedef LaneFlags<4>::Type M;
-    const LanesOf<4> t0 = __builtin_shuffle(v[0], v[1], M{0, 4, 2, 6}),
-                     t1 = __builtin_shuffle(v[0], v[1], M{1, 5, 3, 7}),
-                     t2 = __builtin_shuffle(v[2], v[3], M{0, 4, 2, 6}),
-                     t3 = __builtin_shuffle(v[2], v[3], M{1, 5, 3, 7});
-    v[0] = __builtin_shuffle(t0, t2, M{0, 1, 4, 5});
-    v[1] = __builtin_shuffle(t1, t3, M{0, 1, 4, 5});
-    v[2] = __builtin_shuffle(t0, t2, M{2, 3, 6, 7});
-    v[3] = __builtin_shuffle(t1, t3, M{2, 3, 6, 7});
+    const LanesOf<4> t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
+                     t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7),
+                     t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
+                     t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 [[gnu::always_inline]] inline void turnOver(LanesOf<8> (&v)[8]) {
-    typedef LaneFlags<8>::Type M;
     LanesOf<8> t[8], u[8];
     for (unsigned c = 0; c < 8; c += 2) {
-        t[c] = __builtin_shuffle(v[c], v[c + 1], M{0, 8, 2, 10, 4, 12, 6, 14});
-        t[c + 1] = __builtin_shuffle(v[c], v[c + 1], M{1, 9, 3, 11, 5, 13, 7, 15});
+        t[c] = __builtin_shufflevector(v[c], v[c + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        t[c + 1] = __builtin_shufflevector(v[c], v[c + 1], 1, 9, 3, 11, 5, 13, 7, 15);
     }
     for (unsigned h = 0; h < 8; h += 4) {
-        u[h] = __builtin_shuffle(t[h], t[h + 2], M{0, 1, 8, 9, 4, 5, 12, 13});
-        u[h + 2] = __builtin_shuffle(t[h], t[h + 2], M{2, 3, 10, 11, 6, 7, 14, 15});
-        u[h + 1] = __builtin_shuffle(t[h + 1], t[h + 3], M{0, 1, 8, 9, 4, 5, 12, 13});
-        u[h + 3] = __builtin_shuffle(t[h + 1], t[h + 3], M{2, 3, 10, 11, 6, 7, 14, 15});
+        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 2] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[h + 1] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
     for (unsigned l = 0; l < 4; ++l) {
-        v[l] = __builtin_shuffle(u[l], u[l + 4], M{0, 1, 2, 3, 8, 9, 10, 11});
-        v[l + 4] = __builtin_shuffle(u[l], u[l + 4], M{4, 5, 6, 7, 12, 13, 14, 15});
+        v[l] = __builtin_shufflevector(u[l], u[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        v[l + 4] = __builtin_shufflevector(u[l], u[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
