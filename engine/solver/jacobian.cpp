@@ -1197,14 +1197,89 @@ bool timesVectorWorker(TimesVectorWorker &item, JobContext &job) {
 
 // ---- J' u ----
 
-// One tile of J' u: cell rows [j0, j1) of layers [k0, k1), every electrode with forms as a member.
+// The sums g_a of J' u, W members side by side in the lanes of the vector steps (a block of members), each
+// block with its steps: one second electrode x each, with the weight h[x] of every lane whose member has
+// the form (a, x) and a flag that the lane takes the step's term. A step takes the lanes whose next form it
+// is, and the steps take the forms by the position of their second electrodes, which is the order of every
+// member's forms (the pair lists order each electrode's second electrodes by their nodes): so each lane adds
+// its own forms, in form order, from 0, and a lane that takes no term keeps its sum as it is.
+struct TransposeSteps {
+    std::size_t lanes = 0, count = 0, width = 0; // lanes of a block, members, lanes of all the blocks
+    std::vector<std::size_t> start;              // per block, its first step; one more than the blocks
+    std::vector<const double *> field;           // per step, the reading field of its second electrode
+    std::vector<double> weight;                  // per step and lane, h[x] (0 where the lane takes no term)
+    std::vector<std::int64_t> take;     // per step and lane, -1 where the lane takes the term, else 0
+    std::vector<const double *> member; // per lane, its member's field; nullptr past the members
+    std::vector<const double *> read;   // every field the sums read, each once
+
+    // Throws std::bad_alloc.
+    void build(const Product &p, const std::size_t *electrodes, const SecondElectrodes &forms,
+               const double *formWeight, std::size_t blockLanes) {
+        lanes = blockLanes;
+        count = forms.start.size() - 1;
+        width = (count + lanes - 1) / lanes * lanes;
+        // The position of every electrode among the second electrodes: by node, then by number.
+        std::vector<std::size_t> byNode(p.electrodes), rank(p.electrodes);
+        for (std::size_t e = 0; e < p.electrodes; ++e)
+            byNode[e] = e;
+        std::stable_sort(byNode.begin(), byNode.end(),
+                         [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
+        for (std::size_t n = 0; n < byNode.size(); ++n)
+            rank[byNode[n]] = n;
+        start.assign(1, 0);
+        field.clear();
+        weight.clear();
+        take.clear();
+        member.assign(width, nullptr);
+        std::vector<std::size_t> next(lanes), end(lanes);
+        for (std::size_t m0 = 0; m0 < width; m0 += lanes) {
+            for (std::size_t l = 0; l < lanes; ++l) {
+                const bool used = m0 + l < count;
+                next[l] = used ? forms.start[m0 + l] : 0;
+                end[l] = used ? forms.start[m0 + l + 1] : 0;
+                if (used)
+                    member[m0 + l] = p.field(electrodes[m0 + l]);
+            }
+            for (;;) {
+                std::size_t x = 0;
+                bool any = false;
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (next[l] < end[l]) {
+                        const std::size_t e = forms.second[next[l]];
+                        if (!any || rank[e] < rank[x])
+                            x = e;
+                        any = true;
+                    }
+                if (!any)
+                    break;
+                field.push_back(p.readingField(x));
+                for (std::size_t l = 0; l < lanes; ++l) {
+                    const bool takes = next[l] < end[l] && forms.second[next[l]] == x;
+                    weight.push_back(takes ? formWeight[next[l]] : 0.0);
+                    take.push_back(takes ? -1 : 0);
+                    if (takes)
+                        ++next[l];
+                }
+            }
+            start.push_back(field.size());
+        }
+        read.clear();
+        for (const double *f : member)
+            if (f)
+                read.push_back(f);
+        for (std::size_t e = 0; e < p.electrodes; ++e)
+            if (std::find(field.begin(), field.end(), p.readingField(e)) != field.end() &&
+                std::find(read.begin(), read.end(), p.readingField(e)) == read.end())
+                read.push_back(p.readingField(e));
+    }
+};
+
+// One tile of J' u: cells [i0, i1) x [j0, j1) x [k0, k1), every member with forms in the blocks of `steps`.
 struct TransposeItem {
-    std::size_t j0 = 0, j1 = 0, k0 = 0, k1 = 0;
-    const std::size_t *electrodes = nullptr; // the members, by their nodes
+    std::size_t i0 = 0, i1 = 0, j0 = 0, j1 = 0, k0 = 0, k1 = 0;
     const Product *product = nullptr;
-    const SecondElectrodes *forms = nullptr; // the members' forms, in member order
-    const double *formWeight = nullptr;      // h[x] of each form
-    double *result = nullptr;                // the cell vector; the item writes its own cells only
+    const TransposeSteps *steps = nullptr;
+    double *result = nullptr; // the cell vector; the item writes its own cells only
 };
 
 // Position (0 to 25) of the coefficient of corners r and q in a split pattern; -1 where K is 0.
@@ -1240,176 +1315,248 @@ template <bool PatternA, class V>
     (std::make_integer_sequence<unsigned, 8>{});
 }
 
+// Lane flags of the vector steps: -1 where a lane takes a term.
+template <std::size_t W> struct LaneFlags;
+template <> struct LaneFlags<4> {
+    typedef std::int64_t Type __attribute__((vector_size(4 * sizeof(std::int64_t))));
+};
+template <> struct LaneFlags<8> {
+    typedef std::int64_t Type __attribute__((vector_size(8 * sizeof(std::int64_t))));
+};
+
+// The W x W block of lanes turned over: lane c of vector l becomes lane l of vector c. Only moves values.
+[[gnu::always_inline]] inline void turnOver(LanesOf<4> (&v)[4]) {
+    const LanesOf<4> t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
+                     t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7),
+                     t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
+                     t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+[[gnu::always_inline]] inline void turnOver(LanesOf<8> (&v)[8]) {
+    LanesOf<8> t[8], u[8];
+    for (unsigned c = 0; c < 8; c += 2) {
+        t[c] = __builtin_shufflevector(v[c], v[c + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        t[c + 1] = __builtin_shufflevector(v[c], v[c + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+    }
+    for (unsigned h = 0; h < 8; h += 4) {
+        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 2] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[h + 1] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (unsigned l = 0; l < 4; ++l) {
+        v[l] = __builtin_shufflevector(u[l], u[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        v[l + 4] = __builtin_shufflevector(u[l], u[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// g of one block of members at N neighbouring nodes of a row (`offset` the first node's place in the
+// fields), the block's steps in order: each lane that takes a step adds h[x] phi_x at every node, as one
+// member alone adds its forms. The nodes' lanes go to `out`, node after node `stride` doubles apart.
+template <std::size_t W, std::size_t N>
+[[gnu::always_inline]] inline void blockSums(const TransposeSteps &steps, std::size_t block,
+                                             std::size_t offset, double *out, std::size_t stride) {
+    typedef LanesOf<W> V;
+    typedef typename LaneFlags<W>::Type Flags;
+    V sum[N];
+#pragma GCC unroll 16
+    for (std::size_t n = 0; n < N; ++n)
+        sum[n] = V{};
+    const double *const *field = steps.field.data();
+    const double *weight = steps.weight.data();
+    const std::int64_t *take = steps.take.data();
+    for (std::size_t s = steps.start[block], end = steps.start[block + 1]; s < end; ++s) {
+        const double *phi = field[s] + offset;
+        // The row's nodes at fixed distances from one address, not each at its own.
+        asm("" : "+r"(phi));
+        V w;
+        Flags takes;
+        loadLanes(w, weight + W * s);
+        __builtin_memcpy(&takes, take + W * s, sizeof takes);
+#pragma GCC unroll 16
+        for (std::size_t n = 0; n < N; ++n)
+            sum[n] = takes ? sum[n] + w * phi[n] : sum[n];
+    }
+#pragma GCC unroll 16
+    for (std::size_t n = 0; n < N; ++n)
+        storeLanes(out + stride * n, sum[n]);
+}
+
+// Node columns of a tile's rows whose sums g go side by side, and the cells of a row of a tile: with the two
+// node planes of a layer held for its rows, the tile's working set stays near a core's cache.
+constexpr std::size_t kTransposeNodes = 16;
+constexpr std::size_t kTileColumns = kTransposeNodes - 1;
+
 // For each member a: g_a = sum over the distinct second electrodes x of a's pairs of h[x] phi_x, h[x] the
 // signed sum of u over the pairs (a, x); then result[c] = -sum over the members of t[c] phi_a' K_c g_a for
-// every cell of the tile. The cells are taken one layer at a time, and g_a and phi_a are only ever held on
-// the tile's rows of the two node planes of the layer's corners, the members side by side (interleaved by
-// member, the lanes of the vector steps), so the fields are read plane by plane while the cache still holds
-// them and each cell's K_c serves four members per step. Every lane does the operations of the
-// one-electrode arithmetic in its order, and each cell subtracts its members' terms in member order. A node
-// row that two tiles share is summed by both, to the same bits. W members (or nodes) go side by side in
-// the vector steps; Wide: the sums of g run in vectors too.
-template <bool Wide, std::size_t W>
+// every cell of the tile. The cells are taken one layer at a time and row by row, and g_a and phi_a are
+// only ever held on the tile's nodes of the two node planes of the layer's corners, the members side by
+// side (interleaved by member, the lanes of the vector steps), each row of the lower plane summed just
+// before the cells above it need it, so that each cell's K_c serves W members per step. Every lane does the
+// operations of the one-electrode arithmetic in its order, and each cell subtracts its members' terms in
+// member order. A node that two tiles share is summed by both, to the same bits.
+template <std::size_t W>
 [[gnu::always_inline]] inline bool transposeTileBody(TransposeItem &item, JobContext &job) {
     typedef LanesOf<W> V;
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
-    const SecondElectrodes &forms = *item.forms;
-    const std::size_t count = forms.start.size() - 1;
-    const std::size_t nx = mesh.nx, rows = item.j1 - item.j0 + 1, plane = nx * rows;
-    const std::size_t width = (count + W - 1) / W * W; // lanes, a multiple of W
-    std::vector<double> g, gPlanes, aPlanes, dots;
-    if (!zeros(g, W * nx) || !zeros(gPlanes, 2 * plane * width) || !zeros(aPlanes, 2 * plane * width) ||
-        !zeros(dots, width))
+    const TransposeSteps &steps = *item.steps;
+    const std::size_t count = steps.count, width = steps.width, blocks = width / W;
+    const std::size_t columns = item.i1 - item.i0 + 1, rows = item.j1 - item.j0 + 1, plane = columns * rows;
+    std::unique_ptr<double[]> gPlanes(new (std::nothrow) double[2 * plane * width]),
+        aPlanes(new (std::nothrow) double[2 * plane * width]);
+    if (!gPlanes || !aPlanes)
         return failJob(job, msg::kMemory);
-    const double *weight = item.formWeight;
-    // g_a and phi_a of every member on the tile's rows of node plane kk, in the slots of the plane's
-    // parity, one row of nodes at a time (the rows of every field the tile reads stay in the cache while
-    // each member sums its forms over them): g summed over the forms along the row (the sum of every node in
-    // form order), then set into its lane.
-    auto fillPlane = [&](std::size_t kk) __attribute__((always_inline)) {
-        double *gl = gPlanes.data() + (kk & 1u) * plane * width,
-               *al = aPlanes.data() + (kk & 1u) * plane * width;
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t row = kk * mesh.nx * mesh.ny + nx * (item.j0 + 1 + r);
-            for (std::size_t m = 0; m < count; ++m) {
-                double *gj = g.data() + nx * (m % W);
-                std::fill(gj, gj + nx, 0.0);
-                // Four forms at a time, each node's terms added in form order as one form at a time adds
-                // them.
-                std::size_t f = forms.start[m];
-                const std::size_t end = forms.start[m + 1];
-                for (; f + 4 <= end; f += 4) {
-                    const double w0 = weight[f], w1 = weight[f + 1], w2 = weight[f + 2], w3 = weight[f + 3];
-                    const double *p0 = p.readingField(forms.second[f]) + row,
-                                 *p1 = p.readingField(forms.second[f + 1]) + row,
-                                 *p2 = p.readingField(forms.second[f + 2]) + row,
-                                 *p3 = p.readingField(forms.second[f + 3]) + row;
-                    std::size_t i = 1;
-                    if constexpr (Wide)
-                        for (; i + W < nx; i += W) {
-                            V v, x0, x1, x2, x3;
-                            loadLanes(v, gj + i);
-                            loadLanes(x0, p0 + i);
-                            loadLanes(x1, p1 + i);
-                            loadLanes(x2, p2 + i);
-                            loadLanes(x3, p3 + i);
-                            v += w0 * x0;
-                            v += w1 * x1;
-                            v += w2 * x2;
-                            v += w3 * x3;
-                            storeLanes(gj + i, v);
-                        }
-                    for (; i + 1 < nx; ++i) {
-                        double v = gj[i];
-                        v += w0 * p0[i];
-                        v += w1 * p1[i];
-                        v += w2 * p2[i];
-                        v += w3 * p3[i];
-                        gj[i] = v;
-                    }
+    // g_a and phi_a of every member on row r of the tile's nodes of node plane kk, in the slots of the
+    // plane's parity: the sums of each block over the row, kTransposeNodes nodes at a time (then fewer),
+    // and each member's field set into its lane (a lane past the members holds 0).
+    auto rowOffset = [&](std::size_t kk, std::size_t r) {
+        return kk * mesh.nx * mesh.ny + mesh.nx * (item.j0 + 1 + r) + item.i0 + 1;
+    };
+    auto fillRow = [&](std::size_t kk, std::size_t r) __attribute__((always_inline)) {
+        double *gRow = gPlanes.get() + (kk & 1u) * plane * width + width * columns * r,
+               *aRow = aPlanes.get() + (kk & 1u) * plane * width + width * columns * r;
+        const std::size_t offset = rowOffset(kk, r);
+        // The fields of the row filled next are asked of memory while this row is summed, a share of them
+        // with each block: the tile reads only short pieces of each field's rows.
+        const std::size_t ahead = r + 1 < rows ? rowOffset(kk, r + 1) : rowOffset(kk + 1, 0),
+                          share = (steps.read.size() + blocks - 1) / blocks;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            if (kk + 1 < mesh.nz)
+                for (std::size_t f = b * share; f < std::min(steps.read.size(), (b + 1) * share); ++f) {
+                    const double *first = steps.read[f] + ahead;
+                    for (std::size_t n = 0; n < columns + 8; n += 8)
+                        __builtin_prefetch(first + n, 0, 2);
                 }
-                for (; f < end; ++f) {
-                    const double w = weight[f], *pj = p.readingField(forms.second[f]) + row;
-                    std::size_t i = 1;
-                    if constexpr (Wide)
-                        for (; i + W < nx; i += W) {
-                            V v, phiV;
-                            loadLanes(v, gj + i);
-                            loadLanes(phiV, pj + i);
-                            v += w * phiV;
-                            storeLanes(gj + i, v);
-                        }
-                    for (; i + 1 < nx; ++i)
-                        gj[i] += w * pj[i];
-                }
-                // Four members' rows at a time go into their lanes, a vector per node.
-                if (m % W != W - 1 && m + 1 != count)
-                    continue;
-                const std::size_t m0 = m / W * W;
-                const double *phiA[W];
-                for (std::size_t l = 0; l < W; ++l)
-                    phiA[l] = m0 + l <= m ? p.field(item.electrodes[m0 + l]) + row : nullptr;
-                // Lane by lane, straight into place (a lane past the members holds 0).
-                double *gRow = gl + width * nx * r + m0, *aRow = al + width * nx * r + m0;
-                for (std::size_t l = 0; l < W; ++l) {
-                    const double *gj = g.data() + nx * l, *phi = phiA[l];
-                    double *gOut = gRow + l, *aOut = aRow + l;
-                    if (phi)
-                        for (std::size_t i = 0; i < nx; ++i) {
-                            gOut[width * i] = gj[i];
-                            aOut[width * i] = phi[i];
-                        }
-                    else
-                        for (std::size_t i = 0; i < nx; ++i) {
-                            gOut[width * i] = 0;
-                            aOut[width * i] = 0;
-                        }
-                }
-            }
+            std::size_t n = 0;
+            for (; n + kTransposeNodes <= columns; n += kTransposeNodes)
+                blockSums<W, kTransposeNodes>(steps, b, offset + n, gRow + width * n + W * b, width);
+            for (; n + 4 <= columns; n += 4)
+                blockSums<W, 4>(steps, b, offset + n, gRow + width * n + W * b, width);
+            for (; n < columns; ++n)
+                blockSums<W, 1>(steps, b, offset + n, gRow + width * n + W * b, width);
+        }
+        for (std::size_t l = 0; l < width; ++l) {
+            const double *phi = steps.member[l];
+            double *aOut = aRow + l;
+            if (phi)
+                for (std::size_t n = 0; n < columns; ++n)
+                    aOut[width * n] = phi[offset + n];
+            else
+                for (std::size_t n = 0; n < columns; ++n)
+                    aOut[width * n] = 0;
         }
     };
     for (std::size_t k = item.k0; k < item.k1; ++k) {
         if (job.isCancelled())
             return false;
         if (k == item.k0)
-            fillPlane(k + 1);
-        fillPlane(k + 2);
-        const double *gUpper = gPlanes.data() + ((k + 1) & 1u) * plane * width,
-                     *gLower = gPlanes.data() + ((k + 2) & 1u) * plane * width,
-                     *aUpper = aPlanes.data() + ((k + 1) & 1u) * plane * width,
-                     *aLower = aPlanes.data() + ((k + 2) & 1u) * plane * width;
-        for (std::size_t j = item.j0; j < item.j1; ++j)
-            for (std::size_t i = 0; i < mesh.cx; ++i) {
-                const std::size_t c = mesh.cellColumn(i, j, k), at = (i + 1) + nx * (j - item.j0);
-                const double *coefficient = p.elementMatrices->rowData(c);
-                const bool patternA = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
-                const std::size_t corner[4] = {width * at, width * (at + 1), width * (at + nx),
-                                               width * (at + nx + 1)};
-                for (std::size_t l = 0; l < width; l += W) {
-                    V fg[8], fa[8];
-                    for (unsigned q = 0; q < 4; ++q) {
-                        loadLanes(fg[q], gUpper + corner[q] + l);
-                        loadLanes(fg[q + 4], gLower + corner[q] + l);
-                        loadLanes(fa[q], aUpper + corner[q] + l);
-                        loadLanes(fa[q + 4], aLower + corner[q] + l);
-                    }
-                    V kg[8], dot = {};
-                    if (patternA)
-                        applyElement<true>(coefficient, fg, kg);
-                    else
-                        applyElement<false>(coefficient, fg, kg);
-#pragma GCC unroll 8
-                    for (unsigned r = 0; r < 8; ++r)
-                        dot += fa[r] * kg[r];
-                    storeLanes(dots.data() + l, dot);
+            for (std::size_t r = 0; r < rows; ++r)
+                fillRow(k + 1, r);
+        fillRow(k + 2, 0);
+        const double *gUpper = gPlanes.get() + ((k + 1) & 1u) * plane * width,
+                     *gLower = gPlanes.get() + ((k + 2) & 1u) * plane * width,
+                     *aUpper = aPlanes.get() + ((k + 1) & 1u) * plane * width,
+                     *aLower = aPlanes.get() + ((k + 2) & 1u) * plane * width;
+        for (std::size_t j = item.j0; j < item.j1; ++j) {
+            fillRow(k + 2, j - item.j0 + 1);
+            // W cells of the row side by side for their sums over the members: each cell's dots with the
+            // members of a block, turned over so that one vector holds one member's dots of the W cells,
+            // subtracted from the cells' values in member order. Lanes past the row's end repeat its last
+            // cell and are not kept.
+            const std::size_t rowCells = item.i1 - item.i0;
+            for (std::size_t i0 = 0; i0 < rowCells; i0 += W) {
+                std::size_t cell[W], corner[W][4];
+                const double *coefficient[W];
+                bool patternA[W];
+                V t, value = {};
+                for (std::size_t lane = 0; lane < W; ++lane) {
+                    const std::size_t i = item.i0 + std::min(i0 + lane, rowCells - 1),
+                                      at = (i - item.i0) + columns * (j - item.j0);
+                    cell[lane] = mesh.cellColumn(i, j, k);
+                    coefficient[lane] = p.elementMatrices->rowData(cell[lane]);
+                    patternA[lane] = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
+                    t[lane] = p.factor[cell[lane]];
+                    corner[lane][0] = width * at;
+                    corner[lane][1] = width * (at + 1);
+                    corner[lane][2] = width * (at + columns);
+                    corner[lane][3] = width * (at + columns + 1);
                 }
-                const double t = p.factor[c];
-                double value = 0;
-                for (std::size_t m = 0; m < count; ++m)
-                    value -= t * dots[m];
-                item.result[c] = value;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    const std::size_t l = W * b;
+                    V dot[W];
+                    // The dot of one cell with the block's members, the cell's split pattern known.
+                    auto cellDot = [&]<bool PatternA>(std::size_t lane) __attribute__((always_inline)) {
+                        V fg[8], fa[8];
+#pragma GCC unroll 4
+                        for (unsigned q = 0; q < 4; ++q) {
+                            loadLanes(fg[q], gUpper + corner[lane][q] + l);
+                            loadLanes(fg[q + 4], gLower + corner[lane][q] + l);
+                            loadLanes(fa[q], aUpper + corner[lane][q] + l);
+                            loadLanes(fa[q + 4], aLower + corner[lane][q] + l);
+                        }
+                        V kg[8], sum = {};
+                        applyElement<PatternA>(coefficient[lane], fg, kg);
+#pragma GCC unroll 8
+                        for (unsigned r = 0; r < 8; ++r)
+                            sum += fa[r] * kg[r];
+                        dot[lane] = sum;
+                    };
+                    // Neighbouring cells of a row mostly have the two patterns in turn: a pair of them
+                    // takes one branch.
+                    for (std::size_t lane = 0; lane < W; lane += 2) {
+                        if (patternA[lane] && !patternA[lane + 1]) {
+                            cellDot.template operator()<true>(lane);
+                            cellDot.template operator()<false>(lane + 1);
+                        } else if (!patternA[lane] && patternA[lane + 1]) {
+                            cellDot.template operator()<false>(lane);
+                            cellDot.template operator()<true>(lane + 1);
+                        } else {
+                            for (std::size_t one = lane; one < lane + 2; ++one)
+                                if (patternA[one])
+                                    cellDot.template operator()<true>(one);
+                                else
+                                    cellDot.template operator()<false>(one);
+                        }
+                    }
+                    turnOver(dot);
+                    for (std::size_t m = 0; m < W && l + m < count; ++m)
+                        value -= t * dot[m];
+                }
+                for (std::size_t lane = 0; lane < W && i0 + lane < rowCells; ++lane)
+                    item.result[cell[lane]] = value[lane];
             }
+        }
     }
     return true;
 }
 
 bool transposeTilePlain(TransposeItem &item, JobContext &job) {
-    return transposeTileBody<false, kLanes>(item, job);
+    return transposeTileBody<kLanes>(item, job);
 }
 
 [[gnu::target("avx")]] bool transposeTileWide(TransposeItem &item, JobContext &job) {
-    return transposeTileBody<true, kLanes>(item, job);
+    return transposeTileBody<kLanes>(item, job);
 }
 
 QUARVO_WIDEST bool transposeTileWidest(TransposeItem &item, JobContext &job) {
-    return transposeTileBody<true, 8>(item, job);
+    return transposeTileBody<8>(item, job);
 }
 
+// The tile body of the steps' lanes: eight on the 512-bit unit, else four.
 bool transposeTile(TransposeItem &item, JobContext &job) {
-    return hasWidestVectors() ? transposeTileWidest(item, job)
-           : wideSteps()      ? transposeTileWide(item, job)
-                              : transposeTilePlain(item, job);
+    return item.steps->lanes == 8 ? transposeTileWidest(item, job)
+           : wideSteps()          ? transposeTileWide(item, job)
+                                  : transposeTilePlain(item, job);
+}
+
+// The lanes of a block of members: what the steps the caller allows run in.
+std::size_t transposeLanes() {
+    return hasWidestVectors() ? 8 : kLanes;
 }
 
 // The members of the transposed product: the electrodes with pairs, by their nodes, which their positions
@@ -1425,23 +1572,27 @@ std::vector<std::size_t> transposeMembers(const Product &p) {
     return byNode;
 }
 
-// Cell rows of a tile of J' u: with the two node planes of a layer held for them, each member takes some
-// 2 x 9 node rows of the mesh's width.
-constexpr std::size_t kTileRows = 8;
-
-// The tiles of J' u, {j0, j1, k0, k1} each: kTileRows cell rows, the layers split so that there are about
-// three tiles per worker. Each cell is summed by one tile in one order, so the tiles change no bit.
-// Throws std::bad_alloc.
-std::vector<std::array<std::size_t, 4>> transposeTiles(const Mesh &mesh, std::size_t workers) {
-    std::vector<std::array<std::size_t, 4>> tiles;
-    const std::size_t rowTiles = (mesh.cy + kTileRows - 1) / kTileRows;
-    if (rowTiles == 0 || mesh.cz == 0)
+// The tiles of J' u, {i0, i1, j0, j1, k0, k1} each: kTileColumns cells of a row (the last tile of a row
+// the rest), as many rows as keep a tile's two planes of g and phi (16 bytes a lane and node) near 1 MB,
+// and the layers split so that there are about four tiles per worker. Each cell is summed by one tile in
+// one order, so the tiles change no bit. Throws std::bad_alloc.
+std::vector<std::array<std::size_t, 6>> transposeTiles(const Mesh &mesh, std::size_t workers,
+                                                       std::size_t width) {
+    std::vector<std::array<std::size_t, 6>> tiles;
+    if (mesh.cx == 0 || mesh.cy == 0 || mesh.cz == 0)
         return tiles;
-    const std::size_t slabs = std::clamp<std::size_t>((3 * workers + rowTiles - 1) / rowTiles, 1, mesh.cz);
+    const std::size_t columnTiles = (mesh.cx + kTileColumns - 1) / kTileColumns;
+    const std::size_t fitRows = std::max<std::size_t>(
+        (std::size_t{1} << 20) / (16 * std::max<std::size_t>(width, 1) * (kTileColumns + 1)), 2);
+    const std::size_t rowTiles = (mesh.cy + fitRows - 2) / (fitRows - 1);
+    const std::size_t slabs = std::clamp<std::size_t>(
+        (4 * workers + columnTiles * rowTiles - 1) / (columnTiles * rowTiles), 1, mesh.cz);
     for (std::size_t s = 0; s < slabs; ++s)
         for (std::size_t r = 0; r < rowTiles; ++r)
-            tiles.push_back({kTileRows * r, std::min(mesh.cy, kTileRows * (r + 1)), mesh.cz * s / slabs,
-                             mesh.cz * (s + 1) / slabs});
+            for (std::size_t t = 0; t < columnTiles; ++t)
+                tiles.push_back({kTileColumns * t, std::min(mesh.cx, kTileColumns * (t + 1)),
+                                 mesh.cy * r / rowTiles, mesh.cy * (r + 1) / rowTiles, mesh.cz * s / slabs,
+                                 mesh.cz * (s + 1) / slabs});
     return tiles;
 }
 
@@ -2185,6 +2336,7 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
     std::vector<std::size_t> members;
     SecondElectrodes forms;
     std::vector<double> h, formWeight;
+    TransposeSteps steps;
     std::vector<TransposeItem> items;
     WorkerLimit &limit = workerLimit(threads);
     if (!allocated([&] {
@@ -2213,10 +2365,11 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
             }
             if (members.empty())
                 return;
+            steps.build(p, members.data(), forms, formWeight.data(), transposeLanes());
             const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
-            for (const auto &tile : transposeTiles(mesh, workers))
-                items.push_back({tile[0], tile[1], tile[2], tile[3], members.data(), &p, &forms,
-                                 formWeight.data(), result.data()});
+            for (const auto &tile : transposeTiles(mesh, workers, steps.width))
+                items.push_back(
+                    {tile[0], tile[1], tile[2], tile[3], tile[4], tile[5], &p, &steps, result.data()});
         })) {
         logError(msg::kMemory);
         return false;
@@ -2313,25 +2466,27 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
     const auto tilePairs = static_cast<double>(tiles.computedPairs());
     work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * tilePairs * laneNodes + 2 * pairs;
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
-    // J' u: on every node row of a tile's planes, g_a of each member with forms (one multiply-add per
-    // weighed form and real node of the row; a row that two tiles share is summed by both), then in every
+    // J' u: at every node of a tile's planes, g_a of each member with forms (one multiply-add per weighed
+    // form and node; a node that two tiles share is summed by both), then in every
     // cell K g_a (44 terms) and its dot with phi_a in each lane, and each member's term.
     const auto workers =
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(workerLimit(threads).capacity(), 1));
-    double tileRows = 0, withForms = 0;
+    double tileNodes = 0, withForms = 0;
     for (std::size_t m = 0; m < members.size(); ++m)
         if (weighed.start[m] != weighed.start[m + 1])
             ++withForms;
+    const double blockLanes = static_cast<double>(transposeLanes()),
+                 lanes = std::ceil(withForms / blockLanes) * blockLanes;
     if (!allocated([&] {
-            for (const auto &tile : transposeTiles(mesh, workers))
-                tileRows += static_cast<double>((tile[1] - tile[0] + 1) * (tile[3] - tile[2] + 1));
+            for (const auto &tile : transposeTiles(mesh, workers, static_cast<std::size_t>(lanes)))
+                tileNodes += static_cast<double>((tile[1] - tile[0] + 1) * (tile[3] - tile[2] + 1) *
+                                                 (tile[5] - tile[4] + 1));
         })) {
         logError(msg::kMemory);
         return false;
     }
-    const double width = hasWidestVectors() ? 8 : kLanes, lanes = std::ceil(withForms / width) * width;
-    work.transposeTimesVector.flops = 2 * weighedForms * static_cast<double>(lattice.nx - 2) * tileRows +
-                                      cells * (lanes * (88 + 16) + 2 * withForms);
+    work.transposeTimesVector.flops =
+        2 * weighedForms * tileNodes + cells * (lanes * (88 + 16) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
     // dot, each distinct slot's sum of its weighed pairs, and each quadrupole's sum and square; every sum

@@ -29,7 +29,7 @@
 // add nothing, and a bilinear form whose pairs all weigh 0 is left out. J' u gives each cell the terms of
 // every electrode in one order, by the electrodes' nodes. Besides the potentials and the reading fields, a
 // product holds no more than one cell vector (its result), for each running tile of J' u four node planes'
-// worth of the tile's rows per electrode (its field and its sum of fields on the two planes of a cell
+// worth of the tile's nodes per electrode (its field and its sum of fields on the two planes of a cell
 // layer), one value per bilinear form and node plane (J v), and a few vectors of data (eight lanes of each
 // form and slot per diagonal item), pair or electrode length: never one cell vector per electrode. The image
 // weights' readings of every pair at each interface (pairs x interfaces) follow the fields' model alone: the
