@@ -335,28 +335,37 @@ double streamRate(int threads, const std::vector<const DoubleMatrix *> &fields) 
     return bytes / best;
 }
 
-// Twelve independent multiply-add chains of eight lanes, `rounds` times: with the processor's fused
-// multiply-add when it has one (the compiler contracts a * b + c here), two operations per lane each.
-template <int Unused> [[gnu::always_inline]] inline double multiplyAddChains(std::size_t rounds) {
-    Wide8 acc[12];
+typedef double Wide4 __attribute__((vector_size(32)));
+typedef double Wide2 __attribute__((vector_size(16)));
+
+// Twelve independent multiply-add chains of vectors V (as wide as the unit that runs them, so that the twelve
+// chains and the two constants stay in registers: sixteen on the 128- and 256-bit units), `rounds` times:
+// with the processor's fused multiply-add when it has one (the compiler contracts a * b + c here), two
+// operations per lane each.
+template <class V> [[gnu::always_inline]] inline double multiplyAddChains(std::size_t rounds) {
+    constexpr int kLanesOfV = static_cast<int>(sizeof(V) / sizeof(double));
+    V acc[12];
     for (int c = 0; c < 12; ++c)
-        acc[c] = Wide8{} + 1.0 + 0.01 * c;
-    const Wide8 m = Wide8{} + 0.9999999, a = Wide8{} + 1e-7;
+        acc[c] = V{} + 1.0 + 0.01 * c;
+    const V m = V{} + 0.9999999, a = V{} + 1e-7;
     for (std::size_t r = 0; r < rounds; ++r)
 #pragma GCC unroll 12
         for (int c = 0; c < 12; ++c)
             acc[c] = acc[c] * m + a;
     double sum = 0;
     for (int c = 0; c < 12; ++c)
-        for (int l = 0; l < 8; ++l)
+        for (int l = 0; l < kLanesOfV; ++l)
             sum += acc[c][l];
     return sum;
 }
 [[gnu::target("avx512f,fma")]] double multiplyAdd512(std::size_t rounds) {
-    return multiplyAddChains<0>(rounds);
+    return multiplyAddChains<Wide8>(rounds);
 }
 [[gnu::target("avx2,fma")]] double multiplyAdd256(std::size_t rounds) {
-    return multiplyAddChains<1>(rounds);
+    return multiplyAddChains<Wide4>(rounds);
+}
+double multiplyAdd128(std::size_t rounds) {
+    return multiplyAddChains<Wide2>(rounds);
 }
 
 // Floating-point operations per second of the widest multiply-add units on the threads: the best of five.
@@ -370,9 +379,10 @@ double multiplyAddPeak(int threads) {
         best = std::min(best, onThreads(threads, [&](int t) {
                             sink[static_cast<std::size_t>(t)] = avx512 ? multiplyAdd512(kRounds)
                                                                 : avx2 ? multiplyAdd256(kRounds)
-                                                                       : multiplyAddChains<2>(kRounds);
+                                                                       : multiplyAdd128(kRounds);
                         }));
-    const double flops = 2.0 * 12 * 8 * static_cast<double>(kRounds) * threads;
+    const double lanes = avx512 ? 8 : avx2 ? 4 : 2;
+    const double flops = 2.0 * 12 * lanes * static_cast<double>(kRounds) * threads;
     std::printf("BENCH peak %s %.0f flops %.4f s (checksum %g)\n",
                 avx512 ? "avx512-fma"
                 : avx2 ? "avx2-fma"
