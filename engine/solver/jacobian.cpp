@@ -772,9 +772,12 @@ struct BandPlanes {
     std::atomic<std::size_t> next{0};
 };
 
-// One worker of the band's planes.
+// One worker of the band's planes. One of them first finds the interfaces of the fields' model (fieldLayers),
+// which follow the mesh and the fields' model alone, while the others assemble the band.
 struct BandWorker {
     BandPlanes *planes = nullptr;
+    LayerImages *images = nullptr;
+    const SolverWorkspace *workspace = nullptr;
 };
 
 // The N terms of corner v of every cell of one cell row whose split pattern is q, into the rows of the
@@ -844,8 +847,11 @@ void bandPlane(const BandPlanes &item, std::size_t nk) {
             }
 }
 
-bool bandWorker(BandWorker &item, JobContext &) {
+bool bandWorker(BandWorker &item, JobContext &job) {
     BandPlanes &planes = *item.planes;
+    if (item.images != nullptr &&
+        !allocated([&] { *item.images = fieldLayers(*planes.mesh, *item.workspace); }))
+        return failJob(job, msg::kMemory);
     for (;;) {
         const std::size_t next = planes.next.fetch_add(1, std::memory_order_relaxed);
         if (next >= planes.count)
@@ -2226,8 +2232,11 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     }
     for (std::size_t c = 0; c < p.cells; ++c)
         weights[c] = -(factor[c] * input[c]);
-    // The band assembled from -t v, plane by plane on the worker pool.
+    // The band assembled from -t v, plane by plane on the worker pool, and the interfaces of the fields'
+    // model found beside it.
     static const BandTerms kBandTerms;
+    KeptLayers kept;
+    kept.workspace = &workspace;
     BandPlanes bandPlanes;
     std::vector<BandWorker> bandWorkers;
     if (!workspace.systemMatrix.allocate(kBandColumns, mesh.nx * mesh.ny * mesh.nz) || !allocated([&] {
@@ -2239,6 +2248,8 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
             bandPlanes.count = mesh.nz;
             const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
             bandWorkers.assign(std::min(workers, bandPlanes.count), {&bandPlanes});
+            bandWorkers.back().images = &kept.images;
+            bandWorkers.back().workspace = &workspace;
         })) {
         logError(msg::kMemory);
         return false;
@@ -2260,14 +2271,14 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
             pairValues[pair] = partial[forms.formOf[pair]];
     // What the image weights add to each quadrupole: for each interface, its reading times the change of
     // its reflection along t v, column by column (the quadrupoles shared out among the workers).
+    // The readings of the interfaces, computed unless the workspace holds them.
     std::vector<double> imageChange;
-    KeptLayers kept;
-    if (!zeros(imageChange, p.quads)) {
+    if (!zeros(imageChange, p.quads) ||
+        (kept.images.any() && !kept.columns.build(mesh, kept.images, p.pairs, p.quads)) ||
+        (kept.images.any() && !keepLayerReadings(p, kept.images, kept.columns, workspace, limit))) {
         logError(msg::kMemory);
         return false;
     }
-    if (!keptLayers(p, workspace, limit, kept))
-        return false;
     if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
             std::vector<double> along;
             for (std::size_t n = 0; n < kept.count(); ++n) {
