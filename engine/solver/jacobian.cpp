@@ -1201,8 +1201,10 @@ bool timesVectorWorkerPlain(TimesVectorWorker &item, JobContext &job) {
     return timesVectorWorkerBody<kLanes, 1, 2>(item, job);
 }
 
+// Two members by three seconds on the 256-bit unit: twelve lane sums in flight beside two member vectors and
+// one second vector, fifteen of its sixteen registers, and five loads for every six products.
 [[gnu::target("avx")]] bool timesVectorWorkerWide(TimesVectorWorker &item, JobContext &job) {
-    return timesVectorWorkerBody<kLanes, 2, 2, true>(item, job);
+    return timesVectorWorkerBody<kLanes, 2, 3, true>(item, job);
 }
 
 QUARVO_WIDEST bool timesVectorWorkerWidest(TimesVectorWorker &item, JobContext &job) {
