@@ -678,7 +678,9 @@ template <std::size_t W, std::size_t M>
     for (std::size_t n = 0; n < chunks; ++n) {
         const double *c = coefficient + kNodeLanes * kRowTerms * n;
         double *out = q + kNodeLanes * kBlock * n;
-#pragma GCC unroll 2
+        // W of the eight nodes at a time: two vectors of four side by side want more registers than the
+        // 256-bit unit has, and their spills cost more than the loop does.
+#pragma GCC unroll 1
         for (std::size_t h = 0; h < kParts; ++h) {
             V cv, v, s[M], low[M];
             const auto term = [&](std::size_t t, std::size_t m, V & into) __attribute__((always_inline)) {
