@@ -678,7 +678,9 @@ template <std::size_t W, std::size_t M>
     for (std::size_t n = 0; n < chunks; ++n) {
         const double *c = coefficient + kNodeLanes * kRowTerms * n;
         double *out = q + kNodeLanes * kBlock * n;
-#pragma GCC unroll 2
+        // W of the eight nodes at a time: two vectors of four side by side want more registers than the
+        // 256-bit unit has, and their spills cost more than the loop does.
+#pragma GCC unroll 1
         for (std::size_t h = 0; h < kParts; ++h) {
             V cv, v, s[M], low[M];
             const auto term = [&](std::size_t t, std::size_t m, V & into) __attribute__((always_inline)) {
@@ -772,9 +774,12 @@ struct BandPlanes {
     std::atomic<std::size_t> next{0};
 };
 
-// One worker of the band's planes.
+// One worker of the band's planes. One of them first finds the interfaces of the fields' model (fieldLayers),
+// which follow the mesh and the fields' model alone, while the others assemble the band.
 struct BandWorker {
     BandPlanes *planes = nullptr;
+    LayerImages *images = nullptr;
+    const SolverWorkspace *workspace = nullptr;
 };
 
 // The N terms of corner v of every cell of one cell row whose split pattern is q, into the rows of the
@@ -844,8 +849,11 @@ void bandPlane(const BandPlanes &item, std::size_t nk) {
             }
 }
 
-bool bandWorker(BandWorker &item, JobContext &) {
+bool bandWorker(BandWorker &item, JobContext &job) {
     BandPlanes &planes = *item.planes;
+    if (item.images != nullptr &&
+        !allocated([&] { *item.images = fieldLayers(*planes.mesh, *item.workspace); }))
+        return failJob(job, msg::kMemory);
     for (;;) {
         const std::size_t next = planes.next.fetch_add(1, std::memory_order_relaxed);
         if (next >= planes.count)
@@ -980,6 +988,14 @@ struct TimesVectorWorker {
     __builtin_prefetch(end - 1, 0, 2);
 }
 
+// Where Held (the four-lane steps on the 256-bit unit, one vector to a register), keeps a loaded vector in
+// its register for all of its uses: left alone, the compiler folds each use into a load of its own, and the
+// dots then wait on twice the loads they need. Only where the value is kept changes, never the arithmetic.
+template <bool Held, class V> [[gnu::always_inline]] inline void loadedOnce(V &v) {
+    if constexpr (Held)
+        asm("" : "+x"(v));
+}
+
 // The sums of eight lanes of one tile: pair (member m, second s) at kNodeLanes (kTileSeconds m + s).
 constexpr std::size_t kTileSums = kNodeLanes * kBlock * kTileSeconds;
 
@@ -987,7 +1003,7 @@ constexpr std::size_t kTileSums = kNodeLanes * kBlock * kTileSeconds;
 // SR second electrodes (their field rows at x[s]) over the row's lanes of eight nodes: each pair's eight lane
 // sums go on by x q node by node, in vectors of W lanes, all MR x SR x 8 / W of them in flight, each loaded
 // vector serving MR or SR of them.
-template <std::size_t W, std::size_t MR, std::size_t SR>
+template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
 [[gnu::always_inline]] inline void tileDots(const double *const *q, const double *const *x, double *sums,
                                             std::size_t chunks) {
     typedef LanesOf<W> V;
@@ -1005,12 +1021,17 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
         for (std::size_t h = 0; h < kParts; ++h) {
             V qv[MR];
 #pragma GCC unroll 8
-            for (std::size_t m = 0; m < MR; ++m)
-                loadLanes(qv[m], q[m] + kBlock * n + W * h);
+            for (std::size_t m = 0; m < MR; ++m) {
+                V loaded;
+                loadLanes(loaded, q[m] + kBlock * n + W * h);
+                loadedOnce<Held>(loaded);
+                qv[m] = loaded;
+            }
 #pragma GCC unroll 8
             for (std::size_t s = 0; s < SR; ++s) {
                 V xv;
                 loadLanes(xv, x[s] + n + W * h);
+                loadedOnce<Held>(xv);
 #pragma GCC unroll 8
                 for (std::size_t m = 0; m < MR; ++m)
                     acc[m][s][h] += xv * qv[m];
@@ -1026,37 +1047,37 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
 }
 
 // The last `rest` (< SR + 1) seconds of a tile for MR members.
-template <std::size_t W, std::size_t MR, std::size_t SR>
+template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
 [[gnu::always_inline]] inline void restDots(std::size_t rest, const double *const *q, const double *const *x,
                                             double *sums, std::size_t chunks) {
     if constexpr (SR > 0) {
         if (rest == SR)
-            tileDots<W, MR, SR>(q, x, sums, chunks);
+            tileDots<W, MR, SR, Held>(q, x, sums, chunks);
         else
-            restDots<W, MR, SR - 1>(rest, q, x, sums, chunks);
+            restDots<W, MR, SR - 1, Held>(rest, q, x, sums, chunks);
     }
 }
 
 // MR members with every second of a tile, SR seconds at a time.
-template <std::size_t W, std::size_t MR, std::size_t SR>
+template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
 [[gnu::always_inline]] inline void memberDots(const double *const *q, const double *const *x,
                                               std::size_t seconds, double *sums, std::size_t chunks) {
     std::size_t s = 0;
     for (; s + SR <= seconds; s += SR)
-        tileDots<W, MR, SR>(q, x + s, sums + kNodeLanes * s, chunks);
-    restDots<W, MR, SR - 1>(seconds - s, q, x + s, sums + kNodeLanes * s, chunks);
+        tileDots<W, MR, SR, Held>(q, x + s, sums + kNodeLanes * s, chunks);
+    restDots<W, MR, SR - 1, Held>(seconds - s, q, x + s, sums + kNodeLanes * s, chunks);
 }
 
 // The members of a block with the seconds of a tile, MR x SR pairs at a time.
-template <std::size_t W, std::size_t MR, std::size_t SR>
+template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
 [[gnu::always_inline]] inline void blockDots(const double *const *q, std::size_t members,
                                              const double *const *x, std::size_t seconds, double *sums,
                                              std::size_t chunks) {
     std::size_t m = 0;
     for (; m + MR <= members; m += MR)
-        memberDots<W, MR, SR>(q + m, x, seconds, sums + kNodeLanes * kTileSeconds * m, chunks);
+        memberDots<W, MR, SR, Held>(q + m, x, seconds, sums + kNodeLanes * kTileSeconds * m, chunks);
     for (; m < members; ++m)
-        memberDots<W, 1, SR>(q + m, x, seconds, sums + kNodeLanes * kTileSeconds * m, chunks);
+        memberDots<W, 1, SR, Held>(q + m, x, seconds, sums + kNodeLanes * kTileSeconds * m, chunks);
 }
 
 // Row by row: B phi_a of the row for each block of members a (kept for the row only), then each of the
@@ -1066,7 +1087,7 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
 // reading-field row of a row is read while the cache holds it, by every block that needs it. The vector
 // steps take W nodes (or the lanes of W nodes) at a time and MR x SR pairs side by side; each node's
 // arithmetic is the same for any W, MR and SR.
-template <std::size_t W, std::size_t MR, std::size_t SR>
+template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
 [[gnu::always_inline]] inline bool timesVectorPlaneGroup(const TimesVectorPlanes &item, std::size_t k,
                                                          std::size_t group, double *sums, double *coefficient,
                                                          double *q, JobContext &job) {
@@ -1137,7 +1158,8 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
                 const double *x[kTileSeconds];
                 for (std::size_t s = 0; s < tile.seconds; ++s)
                     x[s] = p.readingField(tile.second[s]) + base + 1;
-                blockDots<W, MR, SR>(qOf, block.count, x, tile.seconds, sums + kTileSums * (t - t0), chunks);
+                blockDots<W, MR, SR, Held>(qOf, block.count, x, tile.seconds, sums + kTileSums * (t - t0),
+                                           chunks);
             }
         }
     }
@@ -1154,7 +1176,7 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
 }
 
 // A worker takes planes and groups until none is left, with one scratch for all of them.
-template <std::size_t W, std::size_t MR, std::size_t SR>
+template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
 [[gnu::always_inline]] inline bool timesVectorWorkerBody(TimesVectorWorker &item, JobContext &job) {
     TimesVectorPlanes &planes = *item.planes;
     const FormTiles &plan = *planes.tiles;
@@ -1171,8 +1193,8 @@ template <std::size_t W, std::size_t MR, std::size_t SR>
         const std::size_t next = planes.next.fetch_add(1, std::memory_order_relaxed);
         if (next >= planes.count)
             return true;
-        if (!timesVectorPlaneGroup<W, MR, SR>(planes, 1 + next / groups, next % groups, sums.data(),
-                                              coefficient.data(), q.data(), job))
+        if (!timesVectorPlaneGroup<W, MR, SR, Held>(planes, 1 + next / groups, next % groups, sums.data(),
+                                                    coefficient.data(), q.data(), job))
             return false;
     }
 }
@@ -1181,8 +1203,10 @@ bool timesVectorWorkerPlain(TimesVectorWorker &item, JobContext &job) {
     return timesVectorWorkerBody<kLanes, 1, 2>(item, job);
 }
 
+// Two members by three seconds on the 256-bit unit: twelve lane sums in flight beside two member vectors and
+// one second vector, fifteen of its sixteen registers, and five loads for every six products.
 [[gnu::target("avx")]] bool timesVectorWorkerWide(TimesVectorWorker &item, JobContext &job) {
-    return timesVectorWorkerBody<kLanes, 2, 2>(item, job);
+    return timesVectorWorkerBody<kLanes, 2, 3, true>(item, job);
 }
 
 QUARVO_WIDEST bool timesVectorWorkerWidest(TimesVectorWorker &item, JobContext &job) {
@@ -2226,8 +2250,11 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     }
     for (std::size_t c = 0; c < p.cells; ++c)
         weights[c] = -(factor[c] * input[c]);
-    // The band assembled from -t v, plane by plane on the worker pool.
+    // The band assembled from -t v, plane by plane on the worker pool, and the interfaces of the fields'
+    // model found beside it.
     static const BandTerms kBandTerms;
+    KeptLayers kept;
+    kept.workspace = &workspace;
     BandPlanes bandPlanes;
     std::vector<BandWorker> bandWorkers;
     if (!workspace.systemMatrix.allocate(kBandColumns, mesh.nx * mesh.ny * mesh.nz) || !allocated([&] {
@@ -2239,6 +2266,8 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
             bandPlanes.count = mesh.nz;
             const auto workers = static_cast<std::size_t>(std::max<std::ptrdiff_t>(limit.capacity(), 1));
             bandWorkers.assign(std::min(workers, bandPlanes.count), {&bandPlanes});
+            bandWorkers.back().images = &kept.images;
+            bandWorkers.back().workspace = &workspace;
         })) {
         logError(msg::kMemory);
         return false;
@@ -2260,14 +2289,14 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
             pairValues[pair] = partial[forms.formOf[pair]];
     // What the image weights add to each quadrupole: for each interface, its reading times the change of
     // its reflection along t v, column by column (the quadrupoles shared out among the workers).
+    // The readings of the interfaces, computed unless the workspace holds them.
     std::vector<double> imageChange;
-    KeptLayers kept;
-    if (!zeros(imageChange, p.quads)) {
+    if (!zeros(imageChange, p.quads) ||
+        (kept.images.any() && !kept.columns.build(mesh, kept.images, p.pairs, p.quads)) ||
+        (kept.images.any() && !keepLayerReadings(p, kept.images, kept.columns, workspace, limit))) {
         logError(msg::kMemory);
         return false;
     }
-    if (!keptLayers(p, workspace, limit, kept))
-        return false;
     if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
             std::vector<double> along;
             for (std::size_t n = 0; n < kept.count(); ++n) {
