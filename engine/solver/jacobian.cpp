@@ -1258,22 +1258,41 @@ constexpr int coefficientPosition(bool patternA, unsigned r, unsigned q) {
     return -1;
 }
 
-// out = K in for one split pattern, from the cell's 26 coefficients: each row adds its non-zero terms in
-// column order, which gives what the full row gives (its zero terms add nothing).
+// The first corner q of row r of K in a split pattern whose coefficient is not 0 (the diagonal's at the
+// latest).
+constexpr unsigned firstTerm(bool patternA, unsigned r) {
+    unsigned q = 0;
+    while (coefficientPosition(patternA, r, q) < 0)
+        ++q;
+    return q;
+}
+
+// dot = the dot of `by` with K in for one split pattern, from the cell's 26 coefficients: each row of K in
+// adds its non-zero terms in column order, which gives what the full row gives (its zero terms add nothing),
+// and the dot adds the rows' terms in row order, each as soon as its row is summed, so that the rows' sums
+// are never all held at once. Each sum starts from its first term rather than from 0 + that term: the two
+// differ only where the term is -0, in the sign of a zero, and no cell's value keeps the sign of a zero
+// (each starts from +0 and subtracts its members' terms).
 template <bool PatternA, class V>
-[[gnu::always_inline]] inline void applyElement(const double *coefficient, const V (&in)[8], V (&out)[8]) {
+[[gnu::always_inline]] inline void elementDot(const double *coefficient, const V (&in)[8], const V (&by)[8],
+                                              V &dot) {
     auto row = [&]<unsigned R>() __attribute__((always_inline)) {
-        V sum = {};
+        V sum;
         auto term = [&]<unsigned Q>() __attribute__((always_inline)) {
             constexpr int kPosition = coefficientPosition(PatternA, R, Q);
-            if constexpr (kPosition >= 0)
+            if constexpr (Q == firstTerm(PatternA, R))
+                sum = coefficient[kPosition] * in[Q];
+            else if constexpr (kPosition >= 0)
                 sum += coefficient[kPosition] * in[Q];
         };
         [&]<unsigned... Q>(std::integer_sequence<unsigned, Q...>) __attribute__((always_inline)) {
             (term.template operator()<Q>(), ...);
         }
         (std::make_integer_sequence<unsigned, 8>{});
-        out[R] = sum;
+        if constexpr (R == 0)
+            dot = by[0] * sum;
+        else
+            dot += by[R] * sum;
     };
     [&]<unsigned... R>(std::integer_sequence<unsigned, R...>) __attribute__((always_inline)) {
         (row.template operator()<R>(), ...);
@@ -1503,12 +1522,7 @@ template <std::size_t W>
                             loadLanes(fa[q], aUpper + corner[lane][q] + l);
                             loadLanes(fa[q + 4], aLower + corner[lane][q] + l);
                         }
-                        V kg[8], sum = {};
-                        applyElement<PatternA>(coefficient[lane], fg, kg);
-#pragma GCC unroll 8
-                        for (unsigned r = 0; r < 8; ++r)
-                            sum += fa[r] * kg[r];
-                        dot[lane] = sum;
+                        elementDot<PatternA>(coefficient[lane], fg, fa, dot[lane]);
                     };
                     // Neighbouring cells of a row mostly have the two patterns in turn: a pair of them
                     // takes one branch.
