@@ -2486,7 +2486,8 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
     // J' u: at every node of a tile's planes, g_a of each member with forms (one multiply-add per weighed
     // form and node; a node that two tiles share is summed by both), then in every
-    // cell K g_a (44 terms) and its dot with phi_a in each lane, and each member's term.
+    // cell K g_a (44 products, 36 sums: each row starts from its first term) and its dot with phi_a (8
+    // products, 7 sums) in each lane, and each member's term.
     const auto workers =
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(workerLimit(threads).capacity(), 1));
     double tileNodes = 0, withForms = 0;
@@ -2504,7 +2505,7 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
         return false;
     }
     work.transposeTimesVector.flops =
-        2 * weighedForms * tileNodes + cells * (lanes * (88 + 16) + 2 * withForms);
+        2 * weighedForms * tileNodes + cells * (lanes * (80 + 15) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
     // dot, each distinct slot's sum of its weighed pairs, and each quadrupole's sum and square; every sum
