@@ -1300,15 +1300,6 @@ template <bool PatternA, class V>
     (std::make_integer_sequence<unsigned, 8>{});
 }
 
-// Lane flags of the vector steps: -1 where a lane takes a term.
-template <std::size_t W> struct LaneFlags;
-template <> struct LaneFlags<4> {
-    typedef std::int64_t Type __attribute__((vector_size(4 * sizeof(std::int64_t))));
-};
-template <> struct LaneFlags<8> {
-    typedef std::int64_t Type __attribute__((vector_size(8 * sizeof(std::int64_t))));
-};
-
 // The W x W block of lanes turned over: lane c of vector l becomes lane l of vector c. Only moves values.
 [[gnu::always_inline]] inline void turnOver(LanesOf<4> (&v)[4]) {
     const LanesOf<4> t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
