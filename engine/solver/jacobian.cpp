@@ -1221,20 +1221,17 @@ bool timesVectorWorker(TimesVectorWorker &item, JobContext &job) {
 
 // ---- J' u ----
 
-// The sums g_a of J' u, W members side by side in the lanes of the vector steps (a block of members), each
-// block with its steps: one second electrode x each, with the weight h[x] of every lane whose member has
-// the form (a, x) and a flag that the lane takes the step's term. A step takes the lanes whose next form it
-// is, and the steps take the forms by the position of their second electrodes, which is the order of every
-// member's forms (the pair lists order each electrode's second electrodes by their nodes): so each lane adds
-// its own forms, in form order, from 0, and a lane that takes no term keeps its sum as it is.
+// The sums g_a of J' u and what they read: the members' forms, member after member and each member's in
+// form order (the position of their second electrodes, which is the order of every member's pairs), each
+// with the reading field phi_x of its second electrode and its weight h[x]. The members go W side by side
+// in the lanes of the cells' vector steps (a block of members); a lane past the members has no form.
 struct TransposeSteps {
     std::size_t lanes = 0, count = 0, width = 0; // lanes of a block, members, lanes of all the blocks
-    std::vector<std::size_t> start;              // per block, its first step; one more than the blocks
-    std::vector<const double *> field;           // per step, the reading field of its second electrode
-    std::vector<double> weight;                  // per step and lane, h[x] (0 where the lane takes no term)
-    std::vector<std::int64_t> take;     // per step and lane, -1 where the lane takes the term, else 0
-    std::vector<const double *> member; // per lane, its member's field; nullptr past the members
-    std::vector<const double *> read;   // every field the sums read, each once
+    std::vector<std::size_t> start;              // per lane, its first form; one more than the lanes
+    std::vector<const double *> field;           // per form, the reading field of its second electrode
+    std::vector<double> weight;                  // per form, h[x]
+    std::vector<const double *> member;          // per lane, its member's field; nullptr past the members
+    std::vector<const double *> read;            // every field the sums read, each once
 
     // Throws std::bad_alloc.
     void build(const Product &p, const std::size_t *electrodes, const SecondElectrodes &forms,
@@ -1242,47 +1239,16 @@ struct TransposeSteps {
         lanes = blockLanes;
         count = forms.start.size() - 1;
         width = (count + lanes - 1) / lanes * lanes;
-        // The position of every electrode among the second electrodes: by node, then by number.
-        std::vector<std::size_t> byNode(p.electrodes), rank(p.electrodes);
-        for (std::size_t e = 0; e < p.electrodes; ++e)
-            byNode[e] = e;
-        std::stable_sort(byNode.begin(), byNode.end(),
-                         [&](std::size_t l, std::size_t r) { return p.node(l) < p.node(r); });
-        for (std::size_t n = 0; n < byNode.size(); ++n)
-            rank[byNode[n]] = n;
         start.assign(1, 0);
         field.clear();
         weight.clear();
-        take.clear();
         member.assign(width, nullptr);
-        std::vector<std::size_t> next(lanes), end(lanes);
-        for (std::size_t m0 = 0; m0 < width; m0 += lanes) {
-            for (std::size_t l = 0; l < lanes; ++l) {
-                const bool used = m0 + l < count;
-                next[l] = used ? forms.start[m0 + l] : 0;
-                end[l] = used ? forms.start[m0 + l + 1] : 0;
-                if (used)
-                    member[m0 + l] = p.field(electrodes[m0 + l]);
-            }
-            for (;;) {
-                std::size_t x = 0;
-                bool any = false;
-                for (std::size_t l = 0; l < lanes; ++l)
-                    if (next[l] < end[l]) {
-                        const std::size_t e = forms.second[next[l]];
-                        if (!any || rank[e] < rank[x])
-                            x = e;
-                        any = true;
-                    }
-                if (!any)
-                    break;
-                field.push_back(p.readingField(x));
-                for (std::size_t l = 0; l < lanes; ++l) {
-                    const bool takes = next[l] < end[l] && forms.second[next[l]] == x;
-                    weight.push_back(takes ? formWeight[next[l]] : 0.0);
-                    take.push_back(takes ? -1 : 0);
-                    if (takes)
-                        ++next[l];
+        for (std::size_t m = 0; m < width; ++m) {
+            if (m < count) {
+                member[m] = p.field(electrodes[m]);
+                for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
+                    field.push_back(p.readingField(forms.second[f]));
+                    weight.push_back(formWeight[f]);
                 }
             }
             start.push_back(field.size());
@@ -1316,37 +1282,47 @@ constexpr int coefficientPosition(bool patternA, unsigned r, unsigned q) {
     return -1;
 }
 
-// out = K in for one split pattern, from the cell's 26 coefficients: each row adds its non-zero terms in
-// column order, which gives what the full row gives (its zero terms add nothing).
+// The first corner q of row r of K in a split pattern whose coefficient is not 0 (the diagonal's at the
+// latest).
+constexpr unsigned firstTerm(bool patternA, unsigned r) {
+    unsigned q = 0;
+    while (coefficientPosition(patternA, r, q) < 0)
+        ++q;
+    return q;
+}
+
+// dot = the dot of `by` with K in for one split pattern, from the cell's 26 coefficients: each row of K in
+// adds its non-zero terms in column order, which gives what the full row gives (its zero terms add nothing),
+// and the dot adds the rows' terms in row order, each as soon as its row is summed, so that the rows' sums
+// are never all held at once. Each sum starts from its first term rather than from 0 + that term: the two
+// differ only where the term is -0, in the sign of a zero, and no cell's value keeps the sign of a zero
+// (each starts from +0 and subtracts its members' terms).
 template <bool PatternA, class V>
-[[gnu::always_inline]] inline void applyElement(const double *coefficient, const V (&in)[8], V (&out)[8]) {
+[[gnu::always_inline]] inline void elementDot(const double *coefficient, const V (&in)[8], const V (&by)[8],
+                                              V &dot) {
     auto row = [&]<unsigned R>() __attribute__((always_inline)) {
-        V sum = {};
+        V sum;
         auto term = [&]<unsigned Q>() __attribute__((always_inline)) {
             constexpr int kPosition = coefficientPosition(PatternA, R, Q);
-            if constexpr (kPosition >= 0)
+            if constexpr (Q == firstTerm(PatternA, R))
+                sum = coefficient[kPosition] * in[Q];
+            else if constexpr (kPosition >= 0)
                 sum += coefficient[kPosition] * in[Q];
         };
         [&]<unsigned... Q>(std::integer_sequence<unsigned, Q...>) __attribute__((always_inline)) {
             (term.template operator()<Q>(), ...);
         }
         (std::make_integer_sequence<unsigned, 8>{});
-        out[R] = sum;
+        if constexpr (R == 0)
+            dot = by[0] * sum;
+        else
+            dot += by[R] * sum;
     };
     [&]<unsigned... R>(std::integer_sequence<unsigned, R...>) __attribute__((always_inline)) {
         (row.template operator()<R>(), ...);
     }
     (std::make_integer_sequence<unsigned, 8>{});
 }
-
-// Lane flags of the vector steps: -1 where a lane takes a term.
-template <std::size_t W> struct LaneFlags;
-template <> struct LaneFlags<4> {
-    typedef std::int64_t Type __attribute__((vector_size(4 * sizeof(std::int64_t))));
-};
-template <> struct LaneFlags<8> {
-    typedef std::int64_t Type __attribute__((vector_size(8 * sizeof(std::int64_t))));
-};
 
 // The W x W block of lanes turned over: lane c of vector l becomes lane l of vector c. Only moves values.
 [[gnu::always_inline]] inline void turnOver(LanesOf<4> (&v)[4]) {
@@ -1378,36 +1354,39 @@ template <> struct LaneFlags<8> {
     }
 }
 
-// g of one block of members at N neighbouring nodes of a row (`offset` the first node's place in the
-// fields), the block's steps in order: each lane that takes a step adds h[x] phi_x at every node, as one
-// member alone adds its forms. The nodes' lanes go to `out`, node after node `stride` doubles apart.
-template <std::size_t W, std::size_t N>
-[[gnu::always_inline]] inline void blockSums(const TransposeSteps &steps, std::size_t block,
-                                             std::size_t offset, double *out, std::size_t stride) {
-    typedef LanesOf<W> V;
-    typedef typename LaneFlags<W>::Type Flags;
-    V sum[N];
-#pragma GCC unroll 16
-    for (std::size_t n = 0; n < N; ++n)
-        sum[n] = V{};
+// g of two members, forms [f0, e0) and [f1, e1) of the steps, at N x V neighbouring nodes of a row
+// (`offset` the first node's place in the fields), the nodes side by side in the lanes of V: each adds
+// h[x] phi_x over its forms in form order from 0, as one member alone adds them, the one member's sums in
+// `a`, the other's in `b`. The two members take their forms in turn, so that their sums do not wait on
+// each other.
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline void pairSums(const TransposeSteps &steps, std::size_t f0, std::size_t e0,
+                                            std::size_t f1, std::size_t e1, std::size_t offset, V (&a)[N],
+                                            V (&b)[N]) {
+    constexpr std::size_t kNodes = sizeof(V) / sizeof(double);
     const double *const *field = steps.field.data();
     const double *weight = steps.weight.data();
-    const std::int64_t *take = steps.take.data();
-    for (std::size_t s = steps.start[block], end = steps.start[block + 1]; s < end; ++s) {
-        const double *phi = field[s] + offset;
-        // The row's nodes at fixed distances from one address, not each at its own.
-        asm("" : "+r"(phi));
-        V w;
-        Flags takes;
-        loadLanes(w, weight + W * s);
-        __builtin_memcpy(&takes, take + W * s, sizeof takes);
+    auto add = [&](V(&sum)[N], std::size_t f) __attribute__((always_inline)) {
+        const double *phi = field[f] + offset;
+        const double h = weight[f];
 #pragma GCC unroll 16
-        for (std::size_t n = 0; n < N; ++n)
-            sum[n] = takes ? sum[n] + w * phi[n] : sum[n];
-    }
+        for (std::size_t n = 0; n < N; ++n) {
+            V x;
+            loadLanes(x, phi + kNodes * n);
+            sum[n] += h * x;
+        }
+    };
 #pragma GCC unroll 16
     for (std::size_t n = 0; n < N; ++n)
-        storeLanes(out + stride * n, sum[n]);
+        a[n] = b[n] = V{};
+    for (; f0 < e0 && f1 < e1; ++f0, ++f1) {
+        add(a, f0);
+        add(b, f1);
+    }
+    for (; f0 < e0; ++f0)
+        add(a, f0);
+    for (; f1 < e1; ++f1)
+        add(b, f1);
 }
 
 // Node columns of a tile's rows whose sums g go side by side, and the cells of a row of a tile: with the two
@@ -1436,8 +1415,8 @@ template <std::size_t W>
     if (!gPlanes || !aPlanes)
         return failJob(job, msg::kMemory);
     // g_a and phi_a of every member on row r of the tile's nodes of node plane kk, in the slots of the
-    // plane's parity: the sums of each block over the row, kTransposeNodes nodes at a time (then fewer),
-    // and each member's field set into its lane (a lane past the members holds 0).
+    // plane's parity: each member's sums over the row, kTransposeNodes nodes at a time (then fewer), and
+    // its field, four members at a time turned over into their lanes (a lane past the members holds 0).
     auto rowOffset = [&](std::size_t kk, std::size_t r) {
         return kk * mesh.nx * mesh.ny + mesh.nx * (item.j0 + 1 + r) + item.i0 + 1;
     };
@@ -1447,32 +1426,67 @@ template <std::size_t W>
         const std::size_t offset = rowOffset(kk, r);
         // The fields of the row filled next are asked of memory while this row is summed, a share of them
         // with each block: the tile reads only short pieces of each field's rows.
-        const std::size_t ahead = r + 1 < rows ? rowOffset(kk, r + 1) : rowOffset(kk + 1, 0),
-                          share = (steps.read.size() + blocks - 1) / blocks;
-        for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t ahead = r + 1 < rows ? rowOffset(kk, r + 1) : rowOffset(kk + 1, 0);
+        const std::size_t groups = width / kLanes, share = (steps.read.size() + groups - 1) / groups;
+        for (std::size_t m0 = 0; m0 < width; m0 += kLanes) {
             if (kk + 1 < mesh.nz)
-                for (std::size_t f = b * share; f < std::min(steps.read.size(), (b + 1) * share); ++f) {
+                for (std::size_t f = m0 / kLanes * share;
+                     f < std::min(steps.read.size(), (m0 / kLanes + 1) * share); ++f) {
                     const double *first = steps.read[f] + ahead;
                     for (std::size_t n = 0; n < columns + 8; n += 8)
                         __builtin_prefetch(first + n, 0, 2);
                 }
+            // The sums and fields of four members over the row's nodes, node after node, then turned over
+            // into the members' lanes of each node.
+            double sums[kLanes][kTransposeNodes], fields[kLanes][kTransposeNodes];
+            for (std::size_t r = 0; r < kLanes; r += 2) {
+                const std::size_t *start = steps.start.data() + m0 + r;
+                std::size_t n = 0;
+                for (; n + kTransposeNodes <= columns; n += kTransposeNodes) {
+                    Lanes a[kTransposeNodes / kLanes], b[kTransposeNodes / kLanes];
+                    pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
+                    for (std::size_t v = 0; v < kTransposeNodes / kLanes; ++v) {
+                        storeLanes(sums[r] + n + kLanes * v, a[v]);
+                        storeLanes(sums[r + 1] + n + kLanes * v, b[v]);
+                    }
+                }
+                for (; n + kLanes <= columns; n += kLanes) {
+                    Lanes a[1], b[1];
+                    pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
+                    storeLanes(sums[r] + n, a[0]);
+                    storeLanes(sums[r + 1] + n, b[0]);
+                }
+                for (; n < columns; ++n) {
+                    double a[1], b[1];
+                    pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
+                    sums[r][n] = a[0];
+                    sums[r + 1][n] = b[0];
+                }
+            }
+            for (std::size_t r = 0; r < kLanes; ++r) {
+                const double *phi = steps.member[m0 + r];
+                for (std::size_t n = 0; n < columns; ++n)
+                    fields[r][n] = phi ? phi[offset + n] : 0.0;
+            }
             std::size_t n = 0;
-            for (; n + kTransposeNodes <= columns; n += kTransposeNodes)
-                blockSums<W, kTransposeNodes>(steps, b, offset + n, gRow + width * n + W * b, width);
-            for (; n + 4 <= columns; n += 4)
-                blockSums<W, 4>(steps, b, offset + n, gRow + width * n + W * b, width);
+            for (; n + kLanes <= columns; n += kLanes) {
+                Lanes g[kLanes], a[kLanes];
+                for (std::size_t r = 0; r < kLanes; ++r) {
+                    loadLanes(g[r], sums[r] + n);
+                    loadLanes(a[r], fields[r] + n);
+                }
+                turnOver(g);
+                turnOver(a);
+                for (std::size_t c = 0; c < kLanes; ++c) {
+                    storeLanes(gRow + width * (n + c) + m0, g[c]);
+                    storeLanes(aRow + width * (n + c) + m0, a[c]);
+                }
+            }
             for (; n < columns; ++n)
-                blockSums<W, 1>(steps, b, offset + n, gRow + width * n + W * b, width);
-        }
-        for (std::size_t l = 0; l < width; ++l) {
-            const double *phi = steps.member[l];
-            double *aOut = aRow + l;
-            if (phi)
-                for (std::size_t n = 0; n < columns; ++n)
-                    aOut[width * n] = phi[offset + n];
-            else
-                for (std::size_t n = 0; n < columns; ++n)
-                    aOut[width * n] = 0;
+                for (std::size_t r = 0; r < kLanes; ++r) {
+                    gRow[width * n + m0 + r] = sums[r][n];
+                    aRow[width * n + m0 + r] = fields[r][n];
+                }
         }
     };
     for (std::size_t k = item.k0; k < item.k1; ++k) {
@@ -1523,12 +1537,7 @@ template <std::size_t W>
                             loadLanes(fa[q], aUpper + corner[lane][q] + l);
                             loadLanes(fa[q + 4], aLower + corner[lane][q] + l);
                         }
-                        V kg[8], sum = {};
-                        applyElement<PatternA>(coefficient[lane], fg, kg);
-#pragma GCC unroll 8
-                        for (unsigned r = 0; r < 8; ++r)
-                            sum += fa[r] * kg[r];
-                        dot[lane] = sum;
+                        elementDot<PatternA>(coefficient[lane], fg, fa, dot[lane]);
                     };
                     // Neighbouring cells of a row mostly have the two patterns in turn: a pair of them
                     // takes one branch.
@@ -2497,7 +2506,8 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
     // J' u: at every node of a tile's planes, g_a of each member with forms (one multiply-add per weighed
     // form and node; a node that two tiles share is summed by both), then in every
-    // cell K g_a (44 terms) and its dot with phi_a in each lane, and each member's term.
+    // cell K g_a (44 products, 36 sums: each row starts from its first term) and its dot with phi_a (8
+    // products, 7 sums) in each lane, and each member's term.
     const auto workers =
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(workerLimit(threads).capacity(), 1));
     double tileNodes = 0, withForms = 0;
@@ -2515,7 +2525,7 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
         return false;
     }
     work.transposeTimesVector.flops =
-        2 * weighedForms * tileNodes + cells * (lanes * (88 + 16) + 2 * withForms);
+        2 * weighedForms * tileNodes + cells * (lanes * (80 + 15) + 2 * withForms);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
     // dot, each distinct slot's sum of its weighed pairs, and each quadrupole's sum and square; every sum

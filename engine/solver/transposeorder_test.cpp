@@ -177,4 +177,25 @@ TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum)
     }
 }
 
+TEST(JacobianTransposeOrder, ANegativeZeroVectorGivesPositiveZeroInEveryCell) {
+    // Each cell's value starts from +0 and subtracts its members' terms, so a zero of either sign inside
+    // the sums never reaches the result.
+    OrderSurvey s(13);
+    ASSERT_TRUE(s.forward());
+    DoubleVector u, factor;
+    ASSERT_TRUE(u.allocate(s.data.count));
+    ASSERT_TRUE(factor.allocate(s.mesh.conductivity.count()));
+    u.fill(-0.0);
+    factor.fill(1.5);
+    const std::vector<double> zeros(factor.count(), 0.0);
+    for (JacobianVectorSteps steps :
+         {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
+        setJacobianVectorSteps(steps);
+        DoubleVector out;
+        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out));
+        EXPECT_TRUE(sameBits(out, zeros)) << "steps " << static_cast<int>(steps);
+    }
+    setJacobianVectorSteps(JacobianVectorSteps::Widest);
+}
+
 } // namespace
