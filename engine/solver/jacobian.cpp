@@ -1924,7 +1924,6 @@ template <std::size_t W>
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const SlotRecords &records = *item.records;
     const std::uint32_t *slotRecord = records.slotRecord.data();
-    constexpr std::size_t kRecordsAhead = 16;
     // The records' lanes on cache lines too; record 0 stays +0.
     std::vector<double> recordStore;
     if (!zeros(recordStore, W * records.count() + 8))
@@ -2044,10 +2043,6 @@ template <std::size_t W>
                 sign[1][lane] = INT64_MIN;
             U sum = {};
             for (std::size_t d = 0; d < p.quads; ++d) {
-                if (d + kRecordsAhead < p.quads)
-                    for (unsigned q = 0; q < 4; ++q)
-                        __builtin_prefetch(recordLanes +
-                                           Width * (slotRecord[4 * (d + kRecordsAhead) + q] >> 1));
                 U part[4];
 #pragma GCC unroll 4
                 for (unsigned q = 0; q < 4; ++q) {
