@@ -991,9 +991,15 @@ struct TimesVectorWorker {
 // Where Held (the four-lane steps on the 256-bit unit, one vector to a register), keeps a loaded vector in
 // its register for all of its uses: left alone, the compiler folds each use into a load of its own, and the
 // dots then wait on twice the loads they need. Only where the value is kept changes, never the arithmetic.
+// clang measures the register against the default unit's width and refuses a 256-bit one, so there the
+// compiler is left to place the value.
 template <bool Held, class V> [[gnu::always_inline]] inline void loadedOnce(V &v) {
+#if defined(__clang__)
+    (void)v;
+#else
     if constexpr (Held)
         asm("" : "+x"(v));
+#endif
 }
 
 // The sums of eight lanes of one tile: pair (member m, second s) at kNodeLanes (kTileSeconds m + s).
