@@ -1005,6 +1005,19 @@ template <bool Held, class V> [[gnu::always_inline]] inline void loadedOnce(V &v
 // The sums of eight lanes of one tile: pair (member m, second s) at kNodeLanes (kTileSeconds m + s).
 constexpr std::size_t kTileSums = kNodeLanes * kBlock * kTileSeconds;
 
+// body(m, s, h, at) for each of a tile's MR x SR pairs and each of the W-lane parts h of its eight lane sums,
+// `at` where that part lies in the tile's sums.
+template <std::size_t W, std::size_t MR, std::size_t SR, class Body>
+[[gnu::always_inline]] inline void eachTileSum(double *sums, const Body &body) {
+#pragma GCC unroll 8
+    for (std::size_t m = 0; m < MR; ++m)
+#pragma GCC unroll 8
+        for (std::size_t s = 0; s < SR; ++s)
+#pragma GCC unroll 2
+            for (std::size_t h = 0; h < kNodeLanes / W; ++h)
+                body(m, s, h, sums + kNodeLanes * (kTileSeconds * m + s) + W * h);
+}
+
 // MR members (their rows B phi_a at q[m], eight nodes of each member after eight of the one before) with
 // SR second electrodes (their field rows at x[s]) over the row's lanes of eight nodes: each pair's eight lane
 // sums go on by x q node by node, in vectors of W lanes, all MR x SR x 8 / W of them in flight, each loaded
@@ -1015,13 +1028,9 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
     typedef LanesOf<W> V;
     constexpr std::size_t kParts = kNodeLanes / W;
     V acc[MR][SR][kParts];
-#pragma GCC unroll 8
-    for (std::size_t m = 0; m < MR; ++m)
-#pragma GCC unroll 8
-        for (std::size_t s = 0; s < SR; ++s)
-#pragma GCC unroll 2
-            for (std::size_t h = 0; h < kParts; ++h)
-                loadLanes(acc[m][s][h], sums + kNodeLanes * (kTileSeconds * m + s) + W * h);
+    eachTileSum<W, MR, SR>(
+        sums, [&](std::size_t m, std::size_t s, std::size_t h, const double *at)
+                  __attribute__((always_inline)) { loadLanes(acc[m][s][h], at); });
     for (std::size_t n = 0; n < kNodeLanes * chunks; n += kNodeLanes)
 #pragma GCC unroll 2
         for (std::size_t h = 0; h < kParts; ++h) {
@@ -1043,13 +1052,9 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
                     acc[m][s][h] += xv * qv[m];
             }
         }
-#pragma GCC unroll 8
-    for (std::size_t m = 0; m < MR; ++m)
-#pragma GCC unroll 8
-        for (std::size_t s = 0; s < SR; ++s)
-#pragma GCC unroll 2
-            for (std::size_t h = 0; h < kParts; ++h)
-                storeLanes(sums + kNodeLanes * (kTileSeconds * m + s) + W * h, acc[m][s][h]);
+    eachTileSum<W, MR, SR>(
+        sums, [&](std::size_t m, std::size_t s, std::size_t h, double *at)
+                  __attribute__((always_inline)) { storeLanes(at, acc[m][s][h]); });
 }
 
 // The last `rest` (< SR + 1) seconds of a tile for MR members.
