@@ -745,6 +745,47 @@ template <std::size_t W, std::size_t M>
     }
 }
 
+// rowBandProducts for a row whose last chunk reads past `end`, the end of the fields' matrix: its lanes past
+// the row's last real node read up to seven nodes beyond the row, which for the matrix's last row lie
+// outside it. The chunks before it read the fields in place; the last reads windows of its ten nodes of
+// each row and field (one before the chunk to one after it), copied up to `end` and 0 beyond. Only lanes
+// past the row's last real node see the zeros, and the caller sets those lanes of q to 0.
+template <std::size_t W, std::size_t M>
+void rowBandProductsAtEnd(const double *coefficient, const double *const *rows, const std::ptrdiff_t *apart,
+                          std::size_t chunks, double *q, const double *end) {
+    if (chunks > 1)
+        rowBandProducts<W, M>(coefficient, rows, apart, chunks - 1, q);
+    constexpr std::size_t kWindow = kNodeLanes + 2;
+    double window[kTermRows][M][kWindow];
+    const double *windowRows[kTermRows];
+    std::ptrdiff_t windowApart[M];
+    const auto endAt = reinterpret_cast<std::uintptr_t>(end);
+    for (std::size_t r = 0; r < kTermRows; ++r) {
+        for (std::size_t m = 0; m < M; ++m) {
+            const double *from = rows[r] + apart[m] + kNodeLanes * (chunks - 1) - 1;
+            for (std::size_t i = 0; i < kWindow; ++i)
+                window[r][m][i] = reinterpret_cast<std::uintptr_t>(from + i) < endAt ? from[i] : 0.0;
+        }
+        windowRows[r] = &window[r][0][1];
+    }
+    for (std::size_t m = 0; m < M; ++m)
+        windowApart[m] = static_cast<std::ptrdiff_t>(kWindow * m);
+    rowBandProducts<W, M>(coefficient + kNodeLanes * kRowTerms * (chunks - 1), windowRows, windowApart, 1,
+                          q + kNodeLanes * kBlock * (chunks - 1));
+}
+
+// rowBandProducts, or rowBandProductsAtEnd where the row's last chunk reads past `end` (null when it
+// does not).
+template <std::size_t W, std::size_t M>
+[[gnu::always_inline]] inline void rowBandProductsWithin(const double *coefficient, const double *const *rows,
+                                                         const std::ptrdiff_t *apart, std::size_t chunks,
+                                                         double *q, const double *end) {
+    if (end == nullptr)
+        rowBandProducts<W, M>(coefficient, rows, apart, chunks, q);
+    else
+        rowBandProductsAtEnd<W, M>(coefficient, rows, apart, chunks, q, end);
+}
+
 // The band of J v, one node plane per item: each node's row gathers the terms of the cells around it in
 // cell order, which is the order in which the cell-by-cell assembly (assembleBandMatrix) adds them, so the
 // band is the same bits. For corner v of a cell in split pattern q, `count[q][v]` coefficient positions
@@ -1113,6 +1154,11 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
     const double *band = item.band->rowData(0);
     const BandOffsets offsets(nx, ny);
     std::ptrdiff_t offset[kRowTerms], rowOf[kTermRows];
+    // The fields' matrix, whose rows the members' fields are, to the end of its last row.
+    const DoubleMatrix &fields = *p.potentials;
+    const double *const fieldsBegin = fields.rowData(0);
+    const std::ptrdiff_t fieldCount =
+        fields.rows() == 0 ? 0 : fields.rowData(fields.rows() - 1) + fields.columns() - fieldsBegin;
     for (std::size_t j = 1; j + 1 < ny; ++j) {
         if (job.isCancelled())
             return false;
@@ -1147,18 +1193,28 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
                 apart[n] = p.field(block.member[n]) - p.field(block.member[0]);
                 qOf[n] = q + kNodeLanes * n;
             }
+            // The farthest node the row's last chunk reads: one past its eighth node, in the field that lies
+            // last in the matrix.
+            std::ptrdiff_t lastRow = rowOf[0], lastApart = 0;
+            for (std::size_t r = 1; r < kTermRows; ++r)
+                lastRow = std::max(lastRow, rowOf[r]);
+            for (std::size_t n = 1; n < block.count; ++n)
+                lastApart = std::max(lastApart, apart[n]);
+            const std::ptrdiff_t farthest = static_cast<std::ptrdiff_t>(first - fieldsBegin) + lastRow +
+                                            lastApart + static_cast<std::ptrdiff_t>(kNodeLanes * chunks);
+            const double *const end = farthest < fieldCount ? nullptr : fieldsBegin + fieldCount;
             switch (block.count) {
             case 4:
-                rowBandProducts<W, 4>(coefficient, rows, apart, chunks, q);
+                rowBandProductsWithin<W, 4>(coefficient, rows, apart, chunks, q, end);
                 break;
             case 3:
-                rowBandProducts<W, 3>(coefficient, rows, apart, chunks, q);
+                rowBandProductsWithin<W, 3>(coefficient, rows, apart, chunks, q, end);
                 break;
             case 2:
-                rowBandProducts<W, 2>(coefficient, rows, apart, chunks, q);
+                rowBandProductsWithin<W, 2>(coefficient, rows, apart, chunks, q, end);
                 break;
             default:
-                rowBandProducts<W, 1>(coefficient, rows, apart, chunks, q);
+                rowBandProductsWithin<W, 1>(coefficient, rows, apart, chunks, q, end);
             }
             // q is 0 past the row's last real node, so the lanes there add nothing.
             for (std::size_t at = real; at < kNodeLanes * chunks; ++at)
