@@ -462,21 +462,28 @@ struct KeptLayers {
     }
 };
 
-// The fields' interfaces and their readings, computed unless the workspace holds them; no column when the
-// fields have no interface. False (with its ERR line) when memory runs out or the readings' batch fails.
-bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, KeptLayers &kept) {
-    const Mesh &mesh = *p.mesh;
-    kept.workspace = &workspace;
-    if (!allocated([&] { kept.images = fieldLayers(mesh, workspace); }) ||
-        (kept.images.any() && !kept.columns.build(mesh, kept.images, p.pairs, p.quads))) {
-        logError(msg::kMemory);
-        return false;
-    }
-    if (kept.images.any() && !keepLayerReadings(p, kept.images, kept.columns, workspace, limit)) {
+// The columns of kept.images and their readings, computed unless the workspace holds them; nothing when
+// the images have no interface. False (with its ERR line) when memory runs out or the readings' batch fails.
+bool keepLayerColumns(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, KeptLayers &kept) {
+    if (!kept.images.any())
+        return true;
+    if (!kept.columns.build(*p.mesh, kept.images, p.pairs, p.quads) ||
+        !keepLayerReadings(p, kept.images, kept.columns, workspace, limit)) {
         logError(msg::kMemory);
         return false;
     }
     return true;
+}
+
+// The fields' interfaces and their readings, computed unless the workspace holds them; no column when the
+// fields have no interface. False (with its ERR line) when memory runs out or the readings' batch fails.
+bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, KeptLayers &kept) {
+    kept.workspace = &workspace;
+    if (!allocated([&] { kept.images = fieldLayers(*p.mesh, workspace); })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    return keepLayerColumns(p, workspace, limit, kept);
 }
 
 // One range [first, end) of a batch split by index.
@@ -1166,6 +1173,7 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
         rowCoefficients(band, offsets.offset, base, nx, *item.parity, coefficient, offset);
         if (!termRows(offset, rowOf))
             return failJob(job, msg::kSoftwareBug);
+        const std::ptrdiff_t lastRow = *std::max_element(rowOf, rowOf + kTermRows);
         // The band rows that the next row's coefficients read first.
         if (j + 2 < ny) {
             prefetchRow(band + kBandColumns * (base + nx), kBandColumns * nx);
@@ -1195,9 +1203,7 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
             }
             // The farthest node the row's last chunk reads: one past its eighth node, in the field that lies
             // last in the matrix.
-            std::ptrdiff_t lastRow = rowOf[0], lastApart = 0;
-            for (std::size_t r = 1; r < kTermRows; ++r)
-                lastRow = std::max(lastRow, rowOf[r]);
+            std::ptrdiff_t lastApart = 0;
             for (std::size_t n = 1; n < block.count; ++n)
                 lastApart = std::max(lastApart, apart[n]);
             const std::ptrdiff_t farthest = static_cast<std::ptrdiff_t>(first - fieldsBegin) + lastRow +
@@ -2362,12 +2368,12 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     // its reflection along t v, column by column (the quadrupoles shared out among the workers).
     // The readings of the interfaces, computed unless the workspace holds them.
     std::vector<double> imageChange;
-    if (!zeros(imageChange, p.quads) ||
-        (kept.images.any() && !kept.columns.build(mesh, kept.images, p.pairs, p.quads)) ||
-        (kept.images.any() && !keepLayerReadings(p, kept.images, kept.columns, workspace, limit))) {
+    if (!zeros(imageChange, p.quads)) {
         logError(msg::kMemory);
         return false;
     }
+    if (!keepLayerColumns(p, workspace, limit, kept))
+        return false;
     if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
             std::vector<double> along;
             for (std::size_t n = 0; n < kept.count(); ++n) {
