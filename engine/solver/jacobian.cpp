@@ -1996,14 +1996,25 @@ template <std::size_t W>
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const SlotRecords &records = *item.records;
-    const std::uint32_t *slotRecord = records.slotRecord.data();
-    // The records' lanes on cache lines too; record 0 stays +0.
+    // The records' lanes on cache lines too; record 0 stays +0. Every block keeps its record lanes W apart (a
+    // four-lane block on the 512-bit unit uses half of each): each slot holds where its record's lanes start,
+    // and each quadrupole which of its slots read their records negated (bit q for slot q).
     std::vector<double> recordStore;
-    if (!zeros(recordStore, W * records.count() + 8))
+    std::vector<std::uint32_t> slotLanes;
+    std::vector<std::uint8_t> negatedSlots;
+    if (!zeros(recordStore, W * records.count() + 8) || !allocated([&] {
+            slotLanes.assign(4 * p.quads, 0);
+            negatedSlots.assign(p.quads, 0);
+        }))
         return failJob(job, msg::kMemory);
     double *const recordLanes =
         recordStore.data() +
         (8 - reinterpret_cast<std::uintptr_t>(recordStore.data()) / sizeof(double) % 8) % 8;
+    for (std::size_t s = 0; s < slotLanes.size(); ++s) {
+        slotLanes[s] = static_cast<std::uint32_t>(W * (records.slotRecord[s] >> 1));
+        negatedSlots[s / 4] =
+            static_cast<std::uint8_t>(negatedSlots[s / 4] | (records.slotRecord[s] & 1) << s % 4);
+    }
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -2108,34 +2119,50 @@ template <std::size_t W>
                     loadLanes(e, formLanes + Width * records.form[t]);
                     value += records.weight[t] * e;
                 }
-                storeLanes(recordLanes + Width * r, value);
+                storeLanes(recordLanes + W * r, value);
             }
             typedef typename SignBits<Width>::Type Bits;
             Bits sign[2] = {Bits{}, Bits{}};
             for (std::size_t lane = 0; lane < Width; ++lane)
                 sign[1][lane] = INT64_MIN;
-            U sum = {};
-            for (std::size_t d = 0; d < p.quads; ++d) {
-                U part[4];
+            // The quadrupoles' sum, for either kind of column sum. A quadrupole that reads its second and
+            // third slots negated and the others not (the signs of A M, A N, B M and B N) subtracts those
+            // two, since x + (-y) is x - y to the bit; any other negates its slots' lanes.
+            const auto quadrupoleSum = [&]<bool Squares>(U & sum) __attribute__((always_inline)) {
+                const std::uint32_t *at = slotLanes.data();
+                for (std::size_t d = 0; d < p.quads; ++d, at += 4) {
+                    U part[4];
 #pragma GCC unroll 4
-                for (unsigned q = 0; q < 4; ++q) {
-                    const std::uint32_t r = slotRecord[4 * d + q];
-                    loadLanes(part[q], recordLanes + Width * (r >> 1));
-                    part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^ sign[r & 1]);
+                    for (unsigned q = 0; q < 4; ++q)
+                        loadLanes(part[q], recordLanes + at[q]);
+                    U value;
+                    if (negatedSlots[d] == 0x6) [[likely]] {
+                        value = ((part[0] - part[1]) - part[2]) + part[3];
+                    } else {
+#pragma GCC unroll 4
+                        for (unsigned q = 0; q < 4; ++q)
+                            part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^
+                                                          sign[negatedSlots[d] >> q & 1]);
+                        value = ((part[0] + part[1]) + part[2]) + part[3];
+                    }
+                    if (termOf && termOf[d] >= 0) [[unlikely]] {
+                        const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
+                        if (touches(term.any, i, i + Width, j, k))
+                            for (std::size_t lane = 0; lane < Width; ++lane)
+                                value[lane] -= term.at(i + lane, j, k);
+                    }
+                    const U ws = p.weights[d] * value;
+                    if constexpr (Squares)
+                        sum += ws * ws;
+                    else
+                        sum += ws < 0 ? -ws : ws;
                 }
-                U value = ((part[0] + part[1]) + part[2]) + part[3];
-                if (termOf && termOf[d] >= 0) {
-                    const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
-                    if (touches(term.any, i, i + Width, j, k))
-                        for (std::size_t lane = 0; lane < Width; ++lane)
-                            value[lane] -= term.at(i + lane, j, k);
-                }
-                const U ws = p.weights[d] * value;
-                if (item.kind == ColumnSum::Squares)
-                    sum += ws * ws;
-                else
-                    sum += ws < 0 ? -ws : ws;
-            }
+            };
+            U sum = {};
+            if (item.kind == ColumnSum::Squares)
+                quadrupoleSum.template operator()<true>(sum);
+            else
+                quadrupoleSum.template operator()<false>(sum);
             for (std::size_t lane = 0; lane < Width; ++lane) {
                 const std::size_t c = mesh.cellColumn(i + lane, j, k);
                 const double t = p.factor[c];
