@@ -2026,6 +2026,18 @@ template <std::size_t W>
         // therefore starts from its first term.
         const auto cellBlock = [&]<std::size_t Width>(std::size_t i) __attribute__((always_inline)) {
             typedef LanesOf<Width> U;
+            // The block's own views of the steps, the records and the quadrupoles, which no store of lanes
+            // below can change: the compiler would otherwise read each vector's start again after every
+            // store of lanes.
+            double *const packedRows = packed.data();
+            const std::uint32_t *const stepSecond = order.second.data(),
+                                       *const stepForm = order.form[0].data(),
+                                       *const stepForm2 = order.form[1].data();
+            const std::uint32_t *const recordEnd = records.end.data(), *const termForm = records.form.data();
+            const double *const termWeight = records.weight.data(), *const quadrupoleWeight = p.weights;
+            const std::uint32_t *const lanesOfSlots = slotLanes.data();
+            const std::uint8_t *const negatedOf = negatedSlots.data();
+            const std::size_t recordCount = records.count(), quadrupoleCount = p.quads;
             std::size_t node[8];
             for (unsigned c = 0; c < 8; ++c)
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
@@ -2034,7 +2046,7 @@ template <std::size_t W>
             constexpr std::size_t kRow = Width + 1;
             for (std::size_t x = 0; x < seconds.size(); ++x) {
                 const double *phiX = p.readingField(seconds[x]);
-                double *to = packed.data() + 4 * kRow * x;
+                double *to = packedRows + 4 * kRow * x;
                 for (unsigned r = 0; r < 4; ++r) {
                     if (fetchAhead)
                         __builtin_prefetch(phiX + node[2 * r] + 2 * Width);
@@ -2072,7 +2084,7 @@ template <std::size_t W>
             const auto formsAlone = [&](const U kl[8], std::uint32_t from, std::uint32_t to)
                 __attribute__((always_inline)) {
                 for (std::uint32_t n = from; n < to; ++n) {
-                    const double *phiX = packed.data() + 4 * kRow * order.second[n];
+                    const double *phiX = packedRows + 4 * kRow * stepSecond[n];
                     U fx, e;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
@@ -2081,7 +2093,7 @@ template <std::size_t W>
                         loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
                         e += fx * kl[c];
                     }
-                    storeLanes(formLanes + Width * order.form[0][n], e);
+                    storeLanes(formLanes + Width * stepForm[n], e);
                 }
             };
             for (const FormOrder::Group &g : order.groups) {
@@ -2093,7 +2105,7 @@ template <std::size_t W>
                 memberProduct(g.member[1], kl2);
                 formsAlone(kl2, g.secondOnly, g.end);
                 for (std::uint32_t n = g.both; n < g.firstOnly; ++n) {
-                    const double *phiX = packed.data() + 4 * kRow * order.second[n];
+                    const double *phiX = packedRows + 4 * kRow * stepSecond[n];
                     U fx, e, e2;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
@@ -2104,20 +2116,25 @@ template <std::size_t W>
                         e += fx * kl[c];
                         e2 += fx * kl2[c];
                     }
-                    storeLanes(formLanes + Width * order.form[0][n], e);
-                    storeLanes(formLanes + Width * order.form[1][n], e2);
+                    storeLanes(formLanes + Width * stepForm[n], e);
+                    storeLanes(formLanes + Width * stepForm2[n], e2);
                 }
             }
             // Every record's value, then the sums side by side, each over the data in order; each datum's
-            // slots in their order in the quadrupole.
-            for (std::size_t r = 1; r < records.count(); ++r) {
-                std::uint32_t t = records.end[r - 1];
+            // slots in their order in the quadrupole. Most records have two terms.
+            for (std::size_t r = 1; r < recordCount; ++r) {
+                std::uint32_t t = recordEnd[r - 1];
                 U e, value;
-                loadLanes(e, formLanes + Width * records.form[t]);
-                value = records.weight[t] * e;
-                for (++t; t < records.end[r]; ++t) {
-                    loadLanes(e, formLanes + Width * records.form[t]);
-                    value += records.weight[t] * e;
+                loadLanes(e, formLanes + Width * termForm[t]);
+                value = termWeight[t] * e;
+                if (recordEnd[r] - t == 2) [[likely]] {
+                    loadLanes(e, formLanes + Width * termForm[t + 1]);
+                    value += termWeight[t + 1] * e;
+                } else {
+                    for (++t; t < recordEnd[r]; ++t) {
+                        loadLanes(e, formLanes + Width * termForm[t]);
+                        value += termWeight[t] * e;
+                    }
                 }
                 storeLanes(recordLanes + W * r, value);
             }
@@ -2129,20 +2146,20 @@ template <std::size_t W>
             // third slots negated and the others not (the signs of A M, A N, B M and B N) subtracts those
             // two, since x + (-y) is x - y to the bit; any other negates its slots' lanes.
             const auto quadrupoleSum = [&]<bool Squares>(U & sum) __attribute__((always_inline)) {
-                const std::uint32_t *at = slotLanes.data();
-                for (std::size_t d = 0; d < p.quads; ++d, at += 4) {
+                const std::uint32_t *at = lanesOfSlots;
+                for (std::size_t d = 0; d < quadrupoleCount; ++d, at += 4) {
                     U part[4];
 #pragma GCC unroll 4
                     for (unsigned q = 0; q < 4; ++q)
                         loadLanes(part[q], recordLanes + at[q]);
                     U value;
-                    if (negatedSlots[d] == 0x6) [[likely]] {
+                    if (negatedOf[d] == 0x6) [[likely]] {
                         value = ((part[0] - part[1]) - part[2]) + part[3];
                     } else {
 #pragma GCC unroll 4
                         for (unsigned q = 0; q < 4; ++q)
                             part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^
-                                                          sign[negatedSlots[d] >> q & 1]);
+                                                          sign[negatedOf[d] >> q & 1]);
                         value = ((part[0] + part[1]) + part[2]) + part[3];
                     }
                     if (termOf && termOf[d] >= 0) [[unlikely]] {
@@ -2151,7 +2168,7 @@ template <std::size_t W>
                             for (std::size_t lane = 0; lane < Width; ++lane)
                                 value[lane] -= term.at(i + lane, j, k);
                     }
-                    const U ws = p.weights[d] * value;
+                    const U ws = quadrupoleWeight[d] * value;
                     if constexpr (Squares)
                         sum += ws * ws;
                     else
