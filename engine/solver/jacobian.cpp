@@ -1970,9 +1970,9 @@ template <> struct SignBits<8> {
 // t[c]^2 x sum (w[d] s[d])^2 or |t[c]| x sum |w[d] s[d]|. Four neighbouring cells of a row go side by side in
 // the lanes of the vector steps (their corners are neighbouring nodes, so every field is read four cells at a
 // time; eight on the 512-bit unit): first every bilinear form phi_x' K_c phi_l, each once (FormOrder), then
-// every distinct slot from its pairs (SlotRecords), then each quadrupole from its slots; each lane does the
-// operations of the one-cell arithmetic in its order. The cells left over at the end of a row go one at a
-// time.
+// every distinct slot from its pairs (SlotRecords), then each quadrupole from its slots, two blocks' sums
+// side by side where the row has them; each lane does the operations of the one-cell arithmetic in its order.
+// The cells left over at the end of a row go one at a time.
 template <std::size_t W>
 [[gnu::always_inline]] inline bool columnLayerBody(ColumnItem &item, JobContext &job) {
     const Product &p = *item.product;
@@ -1996,14 +1996,28 @@ template <std::size_t W>
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const SlotRecords &records = *item.records;
-    const std::uint32_t *slotRecord = records.slotRecord.data();
-    // The records' lanes on cache lines too; record 0 stays +0.
+    // The records' lanes on cache lines too, for two blocks side by side; record 0 stays +0. Every block
+    // keeps its record lanes W apart (a four-lane block on the 512-bit unit uses half of each): each slot
+    // holds where its record's lanes start, and each quadrupole which of its slots read their records negated
+    // (bit q for slot q).
     std::vector<double> recordStore;
-    if (!zeros(recordStore, W * records.count() + 8))
+    std::vector<std::uint32_t> slotLanes;
+    std::vector<std::uint8_t> negatedSlots;
+    const std::size_t recordSpan = (W * records.count() + 7) / 8 * 8;
+    if (!zeros(recordStore, 2 * recordSpan + 8) || !allocated([&] {
+            slotLanes.assign(4 * p.quads, 0);
+            negatedSlots.assign(p.quads, 0);
+        }))
         return failJob(job, msg::kMemory);
     double *const recordLanes =
         recordStore.data() +
         (8 - reinterpret_cast<std::uintptr_t>(recordStore.data()) / sizeof(double) % 8) % 8;
+    double *const blockRecordLanes[2] = {recordLanes, recordLanes + recordSpan};
+    for (std::size_t s = 0; s < slotLanes.size(); ++s) {
+        slotLanes[s] = static_cast<std::uint32_t>(W * (records.slotRecord[s] >> 1));
+        negatedSlots[s / 4] =
+            static_cast<std::uint8_t>(negatedSlots[s / 4] | (records.slotRecord[s] & 1) << s % 4);
+    }
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
@@ -2013,8 +2027,19 @@ template <std::size_t W>
         // rounding to nearest), so that adding a zero of either sign to it changes nothing, and the column
         // sum, which adds squares or absolute values to such a sum, keeps no zero's sign. Every sum here
         // therefore starts from its first term.
-        const auto cellBlock = [&]<std::size_t Width>(std::size_t i) __attribute__((always_inline)) {
+        // The records of the block of cells i to i + Width - 1, into `lanes`.
+        const auto blockRecords = [&]<std::size_t Width>(std::size_t i, double *const lanes)
+            __attribute__((always_inline)) {
             typedef LanesOf<Width> U;
+            // The block's own views of the steps and the records, which no store of lanes below can change:
+            // the compiler would otherwise read each vector's start again after every store of lanes.
+            double *const packedRows = packed.data();
+            const std::uint32_t *const stepSecond = order.second.data(),
+                                       *const stepForm = order.form[0].data(),
+                                       *const stepForm2 = order.form[1].data();
+            const std::uint32_t *const recordEnd = records.end.data(), *const termForm = records.form.data();
+            const double *const termWeight = records.weight.data();
+            const std::size_t recordCount = records.count();
             std::size_t node[8];
             for (unsigned c = 0; c < 8; ++c)
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
@@ -2023,7 +2048,7 @@ template <std::size_t W>
             constexpr std::size_t kRow = Width + 1;
             for (std::size_t x = 0; x < seconds.size(); ++x) {
                 const double *phiX = p.readingField(seconds[x]);
-                double *to = packed.data() + 4 * kRow * x;
+                double *to = packedRows + 4 * kRow * x;
                 for (unsigned r = 0; r < 4; ++r) {
                     if (fetchAhead)
                         __builtin_prefetch(phiX + node[2 * r] + 2 * Width);
@@ -2061,7 +2086,7 @@ template <std::size_t W>
             const auto formsAlone = [&](const U kl[8], std::uint32_t from, std::uint32_t to)
                 __attribute__((always_inline)) {
                 for (std::uint32_t n = from; n < to; ++n) {
-                    const double *phiX = packed.data() + 4 * kRow * order.second[n];
+                    const double *phiX = packedRows + 4 * kRow * stepSecond[n];
                     U fx, e;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
@@ -2070,7 +2095,7 @@ template <std::size_t W>
                         loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
                         e += fx * kl[c];
                     }
-                    storeLanes(formLanes + Width * order.form[0][n], e);
+                    storeLanes(formLanes + Width * stepForm[n], e);
                 }
             };
             for (const FormOrder::Group &g : order.groups) {
@@ -2082,7 +2107,7 @@ template <std::size_t W>
                 memberProduct(g.member[1], kl2);
                 formsAlone(kl2, g.secondOnly, g.end);
                 for (std::uint32_t n = g.both; n < g.firstOnly; ++n) {
-                    const double *phiX = packed.data() + 4 * kRow * order.second[n];
+                    const double *phiX = packedRows + 4 * kRow * stepSecond[n];
                     U fx, e, e2;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
@@ -2093,62 +2118,108 @@ template <std::size_t W>
                         e += fx * kl[c];
                         e2 += fx * kl2[c];
                     }
-                    storeLanes(formLanes + Width * order.form[0][n], e);
-                    storeLanes(formLanes + Width * order.form[1][n], e2);
+                    storeLanes(formLanes + Width * stepForm[n], e);
+                    storeLanes(formLanes + Width * stepForm2[n], e2);
                 }
             }
             // Every record's value, then the sums side by side, each over the data in order; each datum's
-            // slots in their order in the quadrupole.
-            for (std::size_t r = 1; r < records.count(); ++r) {
-                std::uint32_t t = records.end[r - 1];
+            // slots in their order in the quadrupole. Most records have two terms.
+            for (std::size_t r = 1; r < recordCount; ++r) {
+                std::uint32_t t = recordEnd[r - 1];
                 U e, value;
-                loadLanes(e, formLanes + Width * records.form[t]);
-                value = records.weight[t] * e;
-                for (++t; t < records.end[r]; ++t) {
-                    loadLanes(e, formLanes + Width * records.form[t]);
-                    value += records.weight[t] * e;
+                loadLanes(e, formLanes + Width * termForm[t]);
+                value = termWeight[t] * e;
+                if (recordEnd[r] - t == 2) [[likely]] {
+                    loadLanes(e, formLanes + Width * termForm[t + 1]);
+                    value += termWeight[t + 1] * e;
+                } else {
+                    for (++t; t < recordEnd[r]; ++t) {
+                        loadLanes(e, formLanes + Width * termForm[t]);
+                        value += termWeight[t] * e;
+                    }
                 }
-                storeLanes(recordLanes + Width * r, value);
+                storeLanes(lanes + W * r, value);
             }
+        };
+        // The column sums of Blocks blocks of Width cells from cell i, from their records: the blocks'
+        // sums side by side, so that each waits for its own additions alone.
+        const auto blockSums = [&]<std::size_t Width, unsigned Blocks>(std::size_t i)
+            __attribute__((always_inline)) {
+            typedef LanesOf<Width> U;
+            // The same for the quadrupoles.
+            const double *const quadrupoleWeight = p.weights;
+            const std::uint32_t *const lanesOfSlots = slotLanes.data();
+            const std::uint8_t *const negatedOf = negatedSlots.data();
+            const std::size_t quadrupoleCount = p.quads;
             typedef typename SignBits<Width>::Type Bits;
             Bits sign[2] = {Bits{}, Bits{}};
             for (std::size_t lane = 0; lane < Width; ++lane)
                 sign[1][lane] = INT64_MIN;
-            U sum = {};
-            for (std::size_t d = 0; d < p.quads; ++d) {
-                U part[4];
+            // The quadrupoles' sum, for either kind of column sum. A quadrupole that reads its second and
+            // third slots negated and the others not (the signs of A M, A N, B M and B N) subtracts those
+            // two, since x + (-y) is x - y to the bit; any other negates its slots' lanes.
+            const auto quadrupoleSum = [&]<bool Squares>(U * sum) __attribute__((always_inline)) {
+                const std::uint32_t *at = lanesOfSlots;
+                for (std::size_t d = 0; d < quadrupoleCount; ++d, at += 4) {
+#pragma GCC unroll 2
+                    for (unsigned b = 0; b < Blocks; ++b) {
+                        U part[4];
 #pragma GCC unroll 4
-                for (unsigned q = 0; q < 4; ++q) {
-                    const std::uint32_t r = slotRecord[4 * d + q];
-                    loadLanes(part[q], recordLanes + Width * (r >> 1));
-                    part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^ sign[r & 1]);
+                        for (unsigned q = 0; q < 4; ++q)
+                            loadLanes(part[q], blockRecordLanes[b] + at[q]);
+                        U value;
+                        if (negatedOf[d] == 0x6) [[likely]] {
+                            value = ((part[0] - part[1]) - part[2]) + part[3];
+                        } else {
+#pragma GCC unroll 4
+                            for (unsigned q = 0; q < 4; ++q)
+                                part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^
+                                                              sign[negatedOf[d] >> q & 1]);
+                            value = ((part[0] + part[1]) + part[2]) + part[3];
+                        }
+                        if (termOf && termOf[d] >= 0) [[unlikely]] {
+                            const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
+                            const std::size_t i0 = i + b * Width;
+                            if (touches(term.any, i0, i0 + Width, j, k))
+                                for (std::size_t lane = 0; lane < Width; ++lane)
+                                    value[lane] -= term.at(i0 + lane, j, k);
+                        }
+                        const U ws = quadrupoleWeight[d] * value;
+                        if constexpr (Squares)
+                            sum[b] += ws * ws;
+                        else
+                            sum[b] += ws < 0 ? -ws : ws;
+                    }
                 }
-                U value = ((part[0] + part[1]) + part[2]) + part[3];
-                if (termOf && termOf[d] >= 0) {
-                    const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
-                    if (touches(term.any, i, i + Width, j, k))
-                        for (std::size_t lane = 0; lane < Width; ++lane)
-                            value[lane] -= term.at(i + lane, j, k);
+            };
+            U sum[Blocks] = {};
+            if (item.kind == ColumnSum::Squares)
+                quadrupoleSum.template operator()<true>(sum);
+            else
+                quadrupoleSum.template operator()<false>(sum);
+            for (unsigned b = 0; b < Blocks; ++b)
+                for (std::size_t lane = 0; lane < Width; ++lane) {
+                    const std::size_t c = mesh.cellColumn(i + b * Width + lane, j, k);
+                    const double t = p.factor[c];
+                    item.result[c] =
+                        item.kind == ColumnSum::Squares ? t * t * sum[b][lane] : std::fabs(t) * sum[b][lane];
                 }
-                const U ws = p.weights[d] * value;
-                if (item.kind == ColumnSum::Squares)
-                    sum += ws * ws;
-                else
-                    sum += ws < 0 ? -ws : ws;
-            }
-            for (std::size_t lane = 0; lane < Width; ++lane) {
-                const std::size_t c = mesh.cellColumn(i + lane, j, k);
-                const double t = p.factor[c];
-                item.result[c] =
-                    item.kind == ColumnSum::Squares ? t * t * sum[lane] : std::fabs(t) * sum[lane];
-            }
         };
         std::size_t i = 0;
-        for (; i + W <= mesh.cx; i += W)
-            cellBlock.template operator()<W>(i);
+        for (; i + 2 * W <= mesh.cx; i += 2 * W) {
+            blockRecords.template operator()<W>(i, blockRecordLanes[0]);
+            blockRecords.template operator()<W>(i + W, blockRecordLanes[1]);
+            blockSums.template operator()<W, 2>(i);
+        }
+        for (; i + W <= mesh.cx; i += W) {
+            blockRecords.template operator()<W>(i, blockRecordLanes[0]);
+            blockSums.template operator()<W, 1>(i);
+        }
         if constexpr (W > kLanes)
-            for (; i + kLanes <= mesh.cx; i += kLanes)
-                cellBlock.template operator()<kLanes>(i);
+            for (; i + kLanes <= mesh.cx; i += kLanes) {
+                blockRecords.template operator()<kLanes>(i, blockRecordLanes[0]);
+                blockSums.template operator()<kLanes, 1>(i);
+            }
         for (; i < mesh.cx; ++i) {
             cellSlotSums(p, i, j, k, nullptr, corners, readingCorners, s);
             item.result[mesh.cellColumn(i, j, k)] = cellColumnSum(p, item.kind, i, j, k, s);
