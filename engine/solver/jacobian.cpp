@@ -1509,9 +1509,9 @@ template <std::size_t W>
                     for (std::size_t n = 0; n < columns + 8; n += 8)
                         __builtin_prefetch(first + n, 0, 2);
                 }
-            // The sums and fields of four members over the row's nodes, node after node, then turned over
-            // into the members' lanes of each node.
-            double sums[kLanes][kTransposeNodes], fields[kLanes][kTransposeNodes];
+            // The sums of four members over the row's nodes, node after node, then turned over with their
+            // fields into the members' lanes of each node.
+            double sums[kLanes][kTransposeNodes];
             for (std::size_t r = 0; r < kLanes; r += 2) {
                 const std::size_t *start = steps.start.data() + m0 + r;
                 std::size_t n = 0;
@@ -1536,17 +1536,18 @@ template <std::size_t W>
                     sums[r + 1][n] = b[0];
                 }
             }
-            for (std::size_t r = 0; r < kLanes; ++r) {
-                const double *phi = steps.member[m0 + r];
-                for (std::size_t n = 0; n < columns; ++n)
-                    fields[r][n] = phi ? phi[offset + n] : 0.0;
-            }
+            // The members' fields are read straight from the fields' rows into the turn.
+            const double *phi[kLanes];
+            for (std::size_t r = 0; r < kLanes; ++r)
+                phi[r] = steps.member[m0 + r] ? steps.member[m0 + r] + offset : nullptr;
             std::size_t n = 0;
             for (; n + kLanes <= columns; n += kLanes) {
                 Lanes g[kLanes], a[kLanes];
                 for (std::size_t r = 0; r < kLanes; ++r) {
                     loadLanes(g[r], sums[r] + n);
-                    loadLanes(a[r], fields[r] + n);
+                    a[r] = Lanes{};
+                    if (phi[r])
+                        loadLanes(a[r], phi[r] + n);
                 }
                 turnOver(g);
                 turnOver(a);
@@ -1558,7 +1559,7 @@ template <std::size_t W>
             for (; n < columns; ++n)
                 for (std::size_t r = 0; r < kLanes; ++r) {
                     gRow[width * n + m0 + r] = sums[r][n];
-                    aRow[width * n + m0 + r] = fields[r][n];
+                    aRow[width * n + m0 + r] = phi[r] ? phi[r][n] : 0.0;
                 }
         }
     };
