@@ -618,9 +618,11 @@ constexpr std::size_t kNodeLanes = 8;
 constexpr std::size_t kRowTerms = 19;
 
 // Members of J v whose rows B phi_a are taken side by side, sharing each coefficient's load; the members
-// that go over a plane's rows together (their field rows and the plane's reading-field rows fit in a core's
-// cache); and the second electrodes whose dots with a block's members are taken side by side.
-constexpr std::size_t kBlock = 4, kGroupMembers = 48, kTileSeconds = 6;
+// that go over a plane's rows together (each group reads the plane's reading-field rows once more, so that
+// few groups read the fewest bytes; on the 256-bit unit the whole of a line of 96 electrodes takes its
+// planes in less time as one group than as two); and the second electrodes whose dots with a block's
+// members are taken side by side.
+constexpr std::size_t kBlock = 4, kGroupMembers = 96, kTileSeconds = 6;
 
 // The coefficients of term t for the real nodes i = 1 .. nx - 2 of the row at `base`, eight nodes at a time:
 // node i's at ((i - 1) / 8 x kRowTerms + t) x 8 + (i - 1) mod 8 (the lanes past the row's last real node
