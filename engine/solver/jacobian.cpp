@@ -1511,45 +1511,46 @@ template <std::size_t W>
                     for (std::size_t n = 0; n < columns + 8; n += 8)
                         __builtin_prefetch(first + n, 0, 2);
                 }
-            // The sums of four members over the row's nodes, node after node, then turned over with their
-            // fields into the members' lanes of each node.
+            // The sums of four members (lanes l) over the row's nodes, node after node, then turned over with
+            // their fields into the members' lanes of each node. A tile's row has at most kTransposeNodes
+            // nodes.
             double sums[kLanes][kTransposeNodes];
-            for (std::size_t r = 0; r < kLanes; r += 2) {
-                const std::size_t *start = steps.start.data() + m0 + r;
+            for (std::size_t l = 0; l < kLanes; l += 2) {
+                const std::size_t *start = steps.start.data() + m0 + l;
                 std::size_t n = 0;
                 for (; n + kTransposeNodes <= columns; n += kTransposeNodes) {
                     Lanes a[kTransposeNodes / kLanes], b[kTransposeNodes / kLanes];
                     pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
                     for (std::size_t v = 0; v < kTransposeNodes / kLanes; ++v) {
-                        storeLanes(sums[r] + n + kLanes * v, a[v]);
-                        storeLanes(sums[r + 1] + n + kLanes * v, b[v]);
+                        storeLanes(sums[l] + n + kLanes * v, a[v]);
+                        storeLanes(sums[l + 1] + n + kLanes * v, b[v]);
                     }
                 }
                 for (; n + kLanes <= columns; n += kLanes) {
                     Lanes a[1], b[1];
                     pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
-                    storeLanes(sums[r] + n, a[0]);
-                    storeLanes(sums[r + 1] + n, b[0]);
+                    storeLanes(sums[l] + n, a[0]);
+                    storeLanes(sums[l + 1] + n, b[0]);
                 }
                 for (; n < columns; ++n) {
                     double a[1], b[1];
                     pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
-                    sums[r][n] = a[0];
-                    sums[r + 1][n] = b[0];
+                    sums[l][n] = a[0];
+                    sums[l + 1][n] = b[0];
                 }
             }
             // The members' fields are read straight from the fields' rows into the turn.
             const double *phi[kLanes];
-            for (std::size_t r = 0; r < kLanes; ++r)
-                phi[r] = steps.member[m0 + r] ? steps.member[m0 + r] + offset : nullptr;
+            for (std::size_t l = 0; l < kLanes; ++l)
+                phi[l] = steps.member[m0 + l] ? steps.member[m0 + l] + offset : nullptr;
             std::size_t n = 0;
             for (; n + kLanes <= columns; n += kLanes) {
                 Lanes g[kLanes], a[kLanes];
-                for (std::size_t r = 0; r < kLanes; ++r) {
-                    loadLanes(g[r], sums[r] + n);
-                    a[r] = Lanes{};
-                    if (phi[r])
-                        loadLanes(a[r], phi[r] + n);
+                for (std::size_t l = 0; l < kLanes; ++l) {
+                    loadLanes(g[l], sums[l] + n);
+                    a[l] = Lanes{};
+                    if (phi[l])
+                        loadLanes(a[l], phi[l] + n);
                 }
                 turnOver(g);
                 turnOver(a);
@@ -1559,9 +1560,9 @@ template <std::size_t W>
                 }
             }
             for (; n < columns; ++n)
-                for (std::size_t r = 0; r < kLanes; ++r) {
-                    gRow[width * n + m0 + r] = sums[r][n];
-                    aRow[width * n + m0 + r] = phi[r] ? phi[r][n] : 0.0;
+                for (std::size_t l = 0; l < kLanes; ++l) {
+                    gRow[width * n + m0 + l] = sums[l][n];
+                    aRow[width * n + m0 + l] = phi[l] ? phi[l][n] : 0.0;
                 }
         }
     };
