@@ -671,11 +671,34 @@ bool termRows(const std::ptrdiff_t *offset, std::ptrdiff_t *row) {
     return true;
 }
 
+// Where Held (the four-lane steps on the 256-bit unit), has the M sums of a row product meet after each of
+// its terms: left alone, the compiler takes the fields one after another, each sum then waits on the term
+// before it, and the row products go at the pace of one chain of adds. Only the order in which the
+// independent sums are taken changes, never the arithmetic. clang refuses a 256-bit register here, so
+// there the compiler is left to order them.
+template <bool Held, class V, std::size_t M> [[gnu::always_inline]] inline void sumsMeet(V (&s)[M]) {
+#if defined(__clang__)
+    (void)s;
+#else
+    if constexpr (Held && M == 1)
+        asm("" : "+x"(s[0]));
+    else if constexpr (Held && M == 2)
+        asm("" : "+x"(s[0]), "+x"(s[1]));
+    else if constexpr (Held && M == 3)
+        asm("" : "+x"(s[0]), "+x"(s[1]), "+x"(s[2]));
+    else if constexpr (Held && M == 4)
+        asm("" : "+x"(s[0]), "+x"(s[1]), "+x"(s[2]), "+x"(s[3]));
+    else
+        (void)s;
+#endif
+}
+
 // B phi of the nodes of one row, eight at a time in vectors of W lanes, for M fields side by side: each
 // term as bandRowProduct groups it, every field's sum in that order, the fields sharing each coefficient's
 // load. `rows[r]` is the first field's row r at the row's first real node, `apart[m]` where field m lies
 // from the first; node i's product of field m goes to q at ((i - 1) / 8 x kBlock + m) x 8 + (i - 1) mod 8.
-template <std::size_t W, std::size_t M>
+// Where Held, the fields' sums meet after each term (sumsMeet).
+template <std::size_t W, std::size_t M, bool Held = false>
 [[gnu::always_inline]] inline void rowBandProducts(const double *coefficient, const double *const *rows,
                                                    const std::ptrdiff_t *apart, std::size_t chunks,
                                                    double *q) {
@@ -701,12 +724,14 @@ template <std::size_t W, std::size_t M>
                 term(0, m, v);
                 s[m] = cv * v;
             }
+            sumsMeet<Held>(s);
             loadLanes(cv, c + kNodeLanes + W * h);
 #pragma GCC unroll 4
             for (std::size_t m = 0; m < M; ++m) {
                 term(1, m, v);
                 s[m] = s[m] + cv * v;
             }
+            sumsMeet<Held>(s);
 #pragma GCC unroll 8
             for (std::size_t t = 2; t < kBandColumns; ++t) {
                 loadLanes(cv, c + kNodeLanes * t + W * h);
@@ -715,6 +740,7 @@ template <std::size_t W, std::size_t M>
                     term(t, m, v);
                     s[m] += cv * v;
                 }
+                sumsMeet<Held>(s);
             }
             constexpr std::size_t kLower = kBandColumns;
             loadLanes(cv, c + kNodeLanes * kLower + W * h);
@@ -723,6 +749,7 @@ template <std::size_t W, std::size_t M>
                 term(kLower, m, v);
                 low[m] = cv * v;
             }
+            sumsMeet<Held>(low);
 #pragma GCC unroll 2
             for (std::size_t t = kLower + 1; t < kLower + 3; ++t) {
                 loadLanes(cv, c + kNodeLanes * t + W * h);
@@ -731,6 +758,7 @@ template <std::size_t W, std::size_t M>
                     term(t, m, v);
                     low[m] = low[m] + cv * v;
                 }
+                sumsMeet<Held>(low);
             }
 #pragma GCC unroll 4
             for (std::size_t m = 0; m < M; ++m)
@@ -743,6 +771,7 @@ template <std::size_t W, std::size_t M>
                     term(t, m, v);
                     s[m] += cv * v;
                 }
+                sumsMeet<Held>(s);
             }
 #pragma GCC unroll 4
             for (std::size_t m = 0; m < M; ++m)
@@ -785,12 +814,12 @@ void rowBandProductsAtEnd(const double *coefficient, const double *const *rows, 
 
 // rowBandProducts, or rowBandProductsAtEnd where the row's last chunk reads past `end` (null when it
 // does not).
-template <std::size_t W, std::size_t M>
+template <std::size_t W, std::size_t M, bool Held = false>
 [[gnu::always_inline]] inline void rowBandProductsWithin(const double *coefficient, const double *const *rows,
                                                          const std::ptrdiff_t *apart, std::size_t chunks,
                                                          double *q, const double *end) {
     if (end == nullptr)
-        rowBandProducts<W, M>(coefficient, rows, apart, chunks, q);
+        rowBandProducts<W, M, Held>(coefficient, rows, apart, chunks, q);
     else
         rowBandProductsAtEnd<W, M>(coefficient, rows, apart, chunks, q, end);
 }
@@ -1213,16 +1242,16 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
             const double *const end = farthest < fieldCount ? nullptr : fieldsBegin + fieldCount;
             switch (block.count) {
             case 4:
-                rowBandProductsWithin<W, 4>(coefficient, rows, apart, chunks, q, end);
+                rowBandProductsWithin<W, 4, Held>(coefficient, rows, apart, chunks, q, end);
                 break;
             case 3:
-                rowBandProductsWithin<W, 3>(coefficient, rows, apart, chunks, q, end);
+                rowBandProductsWithin<W, 3, Held>(coefficient, rows, apart, chunks, q, end);
                 break;
             case 2:
-                rowBandProductsWithin<W, 2>(coefficient, rows, apart, chunks, q, end);
+                rowBandProductsWithin<W, 2, Held>(coefficient, rows, apart, chunks, q, end);
                 break;
             default:
-                rowBandProductsWithin<W, 1>(coefficient, rows, apart, chunks, q, end);
+                rowBandProductsWithin<W, 1, Held>(coefficient, rows, apart, chunks, q, end);
             }
             // q is 0 past the row's last real node, so the lanes there add nothing.
             for (std::size_t at = real; at < kNodeLanes * chunks; ++at)
