@@ -693,6 +693,9 @@ template <bool Held, class V, std::size_t M> [[gnu::always_inline]] inline void 
 #endif
 }
 
+// How far ahead of the nodes that a row product reads it asks for their field rows: two chunks of eight.
+constexpr std::size_t kRowLookAhead = 2 * kNodeLanes;
+
 // B phi of the nodes of one row, eight at a time in vectors of W lanes, for M fields side by side: each
 // term as bandRowProduct groups it, every field's sum in that order, the fields sharing each coefficient's
 // load. `rows[r]` is the first field's row r at the row's first real node, `apart[m]` where field m lies
@@ -710,6 +713,19 @@ template <std::size_t W, std::size_t M, bool Held = false>
     for (std::size_t n = 0; n < chunks; ++n) {
         const double *c = coefficient + kNodeLanes * kRowTerms * n;
         double *out = q + kNodeLanes * kBlock * n;
+        // Where Held, each field row's nodes two chunks on are asked into the first level: the nine rows of
+        // every field are more streams than the processor follows by itself. The address is counted past
+        // the row as a number, and a request past the matrix's end is only dropped.
+        if constexpr (Held) {
+#pragma GCC unroll 9
+            for (std::size_t r = 0; r < kTermRows; ++r)
+#pragma GCC unroll 4
+                for (std::size_t m = 0; m < M; ++m)
+                    __builtin_prefetch(
+                        reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(at[r] + apart[m]) +
+                                                       sizeof(double) * kRowLookAhead),
+                        0, 3);
+        }
         // W of the eight nodes at a time: two vectors of four side by side want more registers than the
         // 256-bit unit has, and their spills cost more than the loop does.
 #pragma GCC unroll 1
