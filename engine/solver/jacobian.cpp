@@ -1759,6 +1759,7 @@ struct SlotRecords {
     std::vector<std::uint32_t> end;        // per record, the end of its terms (record 0 has none)
     std::vector<std::uint32_t> form;       // per term, its form
     std::vector<double> weight;            // per term, its weight
+    bool inTermOrder = false;              // whether every term t reads form t
 
     // Throws std::bad_alloc.
     void build(const QuadrupoleForms &byQuadrupole) {
@@ -2128,21 +2129,27 @@ template <std::size_t W>
             }
             // Every record's value, then the sums side by side, each over the data in order; each datum's
             // slots in their order in the quadrupole. Most records have two terms.
-            for (std::size_t r = 1; r < recordCount; ++r) {
-                std::uint32_t t = recordEnd[r - 1];
+            // Where each term reads the form of its own place (every form in one term), a two-term record
+            // reads the two lanes that follow the last record's.
+            const bool inTermOrder = records.inTermOrder;
+            for (std::size_t r = 1, t = 0; r < recordCount; ++r) {
+                const std::uint32_t end = recordEnd[r];
                 U e, value;
-                loadLanes(e, formLanes + Width * termForm[t]);
-                value = termWeight[t] * e;
-                if (recordEnd[r] - t == 2) [[likely]] {
-                    loadLanes(e, formLanes + Width * termForm[t + 1]);
+                if (inTermOrder && end - t == 2) [[likely]] {
+                    loadLanes(e, formLanes + Width * t);
+                    value = termWeight[t] * e;
+                    loadLanes(e, formLanes + Width * (t + 1));
                     value += termWeight[t + 1] * e;
                 } else {
-                    for (++t; t < recordEnd[r]; ++t) {
+                    loadLanes(e, formLanes + Width * termForm[t]);
+                    value = termWeight[t] * e;
+                    for (++t; t < end; ++t) {
                         loadLanes(e, formLanes + Width * termForm[t]);
                         value += termWeight[t] * e;
                     }
                 }
                 storeLanes(lanes + W * r, value);
+                t = end;
             }
         };
         // The column sums of Blocks blocks of Width cells from cell i, from their records: the blocks'
@@ -2298,6 +2305,9 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         for (std::vector<std::uint32_t> &formOf : order.form)
             for (std::uint32_t &f : formOf)
                 f = place[f];
+        records.inTermOrder = true;
+        for (std::size_t t = 0; t < records.form.size(); ++t)
+            records.inTermOrder = records.inTermOrder && records.form[t] == t;
         for (std::size_t k = 0; k < mesh.cz; ++k)
             items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records});
     } catch (const std::bad_alloc &) {
