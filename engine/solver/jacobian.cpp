@@ -1804,6 +1804,7 @@ struct SlotRecords {
     std::vector<std::uint32_t> end;        // per record, the end of its terms (record 0 has none)
     std::vector<std::uint32_t> form;       // per term, its form
     std::vector<double> weight;            // per term, its weight
+    bool inTermOrder = false;              // whether every term t reads form t
 
     // Throws std::bad_alloc.
     void build(const QuadrupoleForms &byQuadrupole) {
@@ -2037,23 +2038,25 @@ template <std::size_t W>
     double *const formLanes =
         formStore.data() + (8 - reinterpret_cast<std::uintptr_t>(formStore.data()) / sizeof(double) % 8) % 8;
     // Each block copies the corners of the reading fields it reads, every form's reading field many times,
-    // into rows of Width + 1 nodes side by side: their four node rows of every second electrode in a few
-    // kilobytes that stay in the nearest cache.
-    std::vector<double> packed;
-    if (!zeros(packed, seconds.size() * 4 * (W + 1) + W))
+    // into the eight corners' lanes of every second electrode side by side, on cache lines: a few kilobytes
+    // that stay in the nearest cache, each corner's lanes read whole from one line.
+    std::vector<double> packedStore;
+    if (!zeros(packedStore, seconds.size() * 8 * W + 8))
         return failJob(job, msg::kMemory);
+    double *const packedCorners =
+        packedStore.data() +
+        (8 - reinterpret_cast<std::uintptr_t>(packedStore.data()) / sizeof(double) % 8) % 8;
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const SlotRecords &records = *item.records;
-    // The records' lanes on cache lines too, for two blocks side by side; record 0 stays +0. Every block
-    // keeps its record lanes W apart (a four-lane block on the 512-bit unit uses half of each): each slot
-    // holds where its record's lanes start, and each quadrupole which of its slots read their records negated
-    // (bit q for slot q).
+    // The records' lanes on cache lines too, for two blocks side by side; record 0 stays +0. Each record's
+    // lanes of the two blocks follow each other, W lanes each (a four-lane block on the 512-bit unit uses
+    // half of its), so that a slot reads one line for both blocks. Each slot holds where its record's lanes
+    // start, and each quadrupole which of its slots read their records negated (bit q for slot q).
     std::vector<double> recordStore;
     std::vector<std::uint32_t> slotLanes;
     std::vector<std::uint8_t> negatedSlots;
-    const std::size_t recordSpan = (W * records.count() + 7) / 8 * 8;
-    if (!zeros(recordStore, 2 * recordSpan + 8) || !allocated([&] {
+    if (!zeros(recordStore, 2 * W * records.count() + 8) || !allocated([&] {
             slotLanes.assign(4 * p.quads, 0);
             negatedSlots.assign(p.quads, 0);
         }))
@@ -2061,9 +2064,9 @@ template <std::size_t W>
     double *const recordLanes =
         recordStore.data() +
         (8 - reinterpret_cast<std::uintptr_t>(recordStore.data()) / sizeof(double) % 8) % 8;
-    double *const blockRecordLanes[2] = {recordLanes, recordLanes + recordSpan};
+    double *const blockRecordLanes[2] = {recordLanes, recordLanes + W};
     for (std::size_t s = 0; s < slotLanes.size(); ++s) {
-        slotLanes[s] = static_cast<std::uint32_t>(W * (records.slotRecord[s] >> 1));
+        slotLanes[s] = static_cast<std::uint32_t>(2 * W * (records.slotRecord[s] >> 1));
         negatedSlots[s / 4] =
             static_cast<std::uint8_t>(negatedSlots[s / 4] | (records.slotRecord[s] & 1) << s % 4);
     }
@@ -2082,7 +2085,7 @@ template <std::size_t W>
             typedef LanesOf<Width> U;
             // The block's own views of the steps and the records, which no store of lanes below can change:
             // the compiler would otherwise read each vector's start again after every store of lanes.
-            double *const packedRows = packed.data();
+            double *const packedRows = packedCorners;
             const std::uint32_t *const stepSecond = order.second.data(),
                                        *const stepForm = order.form[0].data(),
                                        *const stepForm2 = order.form[1].data();
@@ -2094,17 +2097,17 @@ template <std::size_t W>
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
             // Each field row's line that the next block adds, asked for while this block works on its own.
             const bool fetchAhead = i + 3 * Width <= mesh.cx;
-            constexpr std::size_t kRow = Width + 1;
             for (std::size_t x = 0; x < seconds.size(); ++x) {
                 const double *phiX = p.readingField(seconds[x]);
-                double *to = packedRows + 4 * kRow * x;
+                double *to = packedRows + 8 * Width * x;
                 for (unsigned r = 0; r < 4; ++r) {
                     if (fetchAhead)
                         __builtin_prefetch(phiX + node[2 * r] + 2 * Width);
-                    U row;
-                    loadLanes(row, phiX + node[2 * r]);
-                    storeLanes(to + kRow * r, row);
-                    to[kRow * r + Width] = phiX[node[2 * r] + Width];
+                    U corner;
+                    loadLanes(corner, phiX + node[2 * r]);
+                    storeLanes(to + Width * (2 * r), corner);
+                    loadLanes(corner, phiX + node[2 * r + 1]);
+                    storeLanes(to + Width * (2 * r + 1), corner);
                 }
             }
             U kc[64];
@@ -2135,13 +2138,13 @@ template <std::size_t W>
             const auto formsAlone = [&](const U kl[8], std::uint32_t from, std::uint32_t to)
                 __attribute__((always_inline)) {
                 for (std::uint32_t n = from; n < to; ++n) {
-                    const double *phiX = packedRows + 4 * kRow * stepSecond[n];
+                    const double *phiX = packedRows + 8 * Width * stepSecond[n];
                     U fx, e;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
 #pragma GCC unroll 8
                     for (unsigned c = 1; c < 8; ++c) {
-                        loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
+                        loadLanes(fx, phiX + Width * c);
                         e += fx * kl[c];
                     }
                     storeLanes(formLanes + Width * stepForm[n], e);
@@ -2156,14 +2159,14 @@ template <std::size_t W>
                 memberProduct(g.member[1], kl2);
                 formsAlone(kl2, g.secondOnly, g.end);
                 for (std::uint32_t n = g.both; n < g.firstOnly; ++n) {
-                    const double *phiX = packedRows + 4 * kRow * stepSecond[n];
+                    const double *phiX = packedRows + 8 * Width * stepSecond[n];
                     U fx, e, e2;
                     loadLanes(fx, phiX);
                     e = fx * kl[0];
                     e2 = fx * kl2[0];
 #pragma GCC unroll 8
                     for (unsigned c = 1; c < 8; ++c) {
-                        loadLanes(fx, phiX + kRow * (c >> 1) + (c & 1));
+                        loadLanes(fx, phiX + Width * c);
                         e += fx * kl[c];
                         e2 += fx * kl2[c];
                     }
@@ -2173,21 +2176,27 @@ template <std::size_t W>
             }
             // Every record's value, then the sums side by side, each over the data in order; each datum's
             // slots in their order in the quadrupole. Most records have two terms.
-            for (std::size_t r = 1; r < recordCount; ++r) {
-                std::uint32_t t = recordEnd[r - 1];
+            // Where each term reads the form of its own place (every form in one term), a two-term record
+            // reads the two lanes that follow the last record's.
+            const bool inTermOrder = records.inTermOrder;
+            for (std::size_t r = 1, t = 0; r < recordCount; ++r) {
+                const std::uint32_t end = recordEnd[r];
                 U e, value;
-                loadLanes(e, formLanes + Width * termForm[t]);
-                value = termWeight[t] * e;
-                if (recordEnd[r] - t == 2) [[likely]] {
-                    loadLanes(e, formLanes + Width * termForm[t + 1]);
+                if (inTermOrder && end - t == 2) [[likely]] {
+                    loadLanes(e, formLanes + Width * t);
+                    value = termWeight[t] * e;
+                    loadLanes(e, formLanes + Width * (t + 1));
                     value += termWeight[t + 1] * e;
                 } else {
-                    for (++t; t < recordEnd[r]; ++t) {
+                    loadLanes(e, formLanes + Width * termForm[t]);
+                    value = termWeight[t] * e;
+                    for (++t; t < end; ++t) {
                         loadLanes(e, formLanes + Width * termForm[t]);
                         value += termWeight[t] * e;
                     }
                 }
-                storeLanes(lanes + W * r, value);
+                storeLanes(lanes + 2 * W * r, value);
+                t = end;
             }
         };
         // The column sums of Blocks blocks of Width cells from cell i, from their records: the blocks'
@@ -2343,6 +2352,9 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         for (std::vector<std::uint32_t> &formOf : order.form)
             for (std::uint32_t &f : formOf)
                 f = place[f];
+        records.inTermOrder = true;
+        for (std::size_t t = 0; t < records.form.size(); ++t)
+            records.inTermOrder = records.inTermOrder && records.form[t] == t;
         for (std::size_t k = 0; k < mesh.cz; ++k)
             items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records});
     } catch (const std::bad_alloc &) {
