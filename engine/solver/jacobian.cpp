@@ -188,6 +188,11 @@ bool zeros(std::vector<double> &v, std::size_t n) {
     return false;
 }
 
+// The first of v's values that starts a cache line of eight doubles: v holds seven more than it uses.
+double *lineStart(std::vector<double> &v) {
+    return v.data() + (8 - reinterpret_cast<std::uintptr_t>(v.data()) / sizeof(double) % 8) % 8;
+}
+
 WorkerLimit &workerLimit(const JacobianThreads &threads) {
     return threads.limit ? *threads.limit : processWorkerLimit(std::max<std::uint64_t>(threads.coreCount, 1));
 }
@@ -2035,17 +2040,14 @@ template <std::size_t W>
     if (!zeros(s, 4 * p.quads) || !zeros(corners, 8 * p.electrodes) ||
         !zeros(readingCorners, 8 * p.electrodes) || !zeros(formStore, W * forms.second.size() + 8))
         return failJob(job, msg::kMemory);
-    double *const formLanes =
-        formStore.data() + (8 - reinterpret_cast<std::uintptr_t>(formStore.data()) / sizeof(double) % 8) % 8;
+    double *const formLanes = lineStart(formStore);
     // Each block copies the corners of the reading fields it reads, every form's reading field many times,
     // into the eight corners' lanes of every second electrode side by side, on cache lines: a few kilobytes
     // that stay in the nearest cache, each corner's lanes read whole from one line.
     std::vector<double> packedStore;
     if (!zeros(packedStore, seconds.size() * 8 * W + 8))
         return failJob(job, msg::kMemory);
-    double *const packedCorners =
-        packedStore.data() +
-        (8 - reinterpret_cast<std::uintptr_t>(packedStore.data()) / sizeof(double) % 8) % 8;
+    double *const packedCorners = lineStart(packedStore);
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const SlotRecords &records = *item.records;
@@ -2061,9 +2063,7 @@ template <std::size_t W>
             negatedSlots.assign(p.quads, 0);
         }))
         return failJob(job, msg::kMemory);
-    double *const recordLanes =
-        recordStore.data() +
-        (8 - reinterpret_cast<std::uintptr_t>(recordStore.data()) / sizeof(double) % 8) % 8;
+    double *const recordLanes = lineStart(recordStore);
     double *const blockRecordLanes[2] = {recordLanes, recordLanes + W};
     for (std::size_t s = 0; s < slotLanes.size(); ++s) {
         slotLanes[s] = static_cast<std::uint32_t>(2 * W * (records.slotRecord[s] >> 1));
@@ -2346,15 +2346,14 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
                 place[f] = next++;
             f = place[f];
         }
+        // Where no form is read by two terms, every term t now reads form t.
+        records.inTermOrder = next == records.form.size();
         for (std::uint32_t &at : place)
             if (at == UINT32_MAX)
                 at = next++;
         for (std::vector<std::uint32_t> &formOf : order.form)
             for (std::uint32_t &f : formOf)
                 f = place[f];
-        records.inTermOrder = true;
-        for (std::size_t t = 0; t < records.form.size(); ++t)
-            records.inTermOrder = records.inTermOrder && records.form[t] == t;
         for (std::size_t k = 0; k < mesh.cz; ++k)
             items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records});
     } catch (const std::bad_alloc &) {
