@@ -882,35 +882,15 @@ struct BandWorker {
     const SolverWorkspace *workspace = nullptr;
 };
 
-// The N terms of corner v of every cell of one cell row whose split pattern is q, into the rows of the
-// nodes at that corner (row and weights at the row's first cell, cell0).
-template <unsigned N>
-[[gnu::always_inline]] inline void bandCorner(double *row, const double *weights,
-                                              const DoubleMatrix &elements, std::size_t cell0,
-                                              const std::uint8_t *parity, std::size_t cells, unsigned q,
-                                              const unsigned *column, const unsigned *position) {
-    unsigned col[N], pos[N];
-    for (unsigned t = 0; t < N; ++t) {
-        col[t] = column[t];
-        pos[t] = position[t];
-    }
-    for (std::size_t ci = 0; ci < cells; ++ci) {
-        if ((parity[ci] == 1 ? 1u : 0u) != q)
-            continue;
-        const double w = weights[ci], *cell = elements.rowData(cell0 + ci);
-        double *r = row + kBandColumns * ci;
-#pragma GCC unroll 8
-        for (unsigned t = 0; t < N; ++t)
-            r[col[t]] += w * cell[pos[t]];
-    }
-}
-
 // The rows of node plane nk. Row by row, the cells around the row's nodes as corner v = dx + 2 dy + 4 dz
 // in increasing cell order (dz, dy and dx from 1 down to 0), each of them for every node of the row that
-// has one: each node's terms are added in its cells' order.
+// has one: each node's terms are added in its cells' order. One pass over each cell row gives each cell's
+// terms to its two corners of the row: a node's two cells of the row, at dx = 1 and then dx = 0, come in
+// that order, and a corner's terms go into distinct columns.
 void bandPlane(const BandPlanes &item, std::size_t nk) {
     const Mesh &mesh = *item.mesh;
     const BandTerms &terms = *item.terms;
+    const DoubleMatrix &elements = *item.elementMatrices;
     const std::size_t nx = mesh.nx, ny = mesh.ny, cx = mesh.cx, cy = mesh.cy, cz = mesh.cz;
     double *rows = item.band + kBandColumns * nx * ny * nk;
     std::fill(rows, rows + kBandColumns * nx * ny, 0.0);
@@ -921,30 +901,23 @@ void bandPlane(const BandPlanes &item, std::size_t nk) {
                     continue;
                 const std::size_t ck = nk - 1 - dz, cj = nj - 1 - dy, cell0 = mesh.cellColumn(0, cj, ck);
                 const std::uint8_t *parity = mesh.nodeParity.data() + mesh.nodeColumn(1, cj + 1, ck + 1);
-                for (unsigned dx = 2; dx-- > 0;) {
-                    const unsigned v = dx + 2 * dy + 4 * dz;
-                    double *row = item.band + kBandColumns * mesh.nodeColumn(1 + dx, nj, nk);
-                    const double *weights = item.weights + cell0;
-                    // The cells of each split pattern in turn: a corner's terms go into distinct columns.
-                    for (unsigned q = 0; q < 2; ++q)
-                        switch (terms.count[q][v]) {
-#define QUARVO_BAND_CORNER(n)                                                                                \
-    case n:                                                                                                  \
-        bandCorner<n>(row, weights, *item.elementMatrices, cell0, parity, cx, q, terms.column[q][v],         \
-                      terms.position[q][v]);                                                                 \
-        break;
-                            QUARVO_BAND_CORNER(1)
-                            QUARVO_BAND_CORNER(2)
-                            QUARVO_BAND_CORNER(3)
-                            QUARVO_BAND_CORNER(4)
-                            QUARVO_BAND_CORNER(5)
-                            QUARVO_BAND_CORNER(6)
-                            QUARVO_BAND_CORNER(7)
-                            QUARVO_BAND_CORNER(8)
-#undef QUARVO_BAND_CORNER
-                        default:
-                            break;
-                        }
+                const double *weights = item.weights + cell0;
+                // The rows of the nodes at each cell's corners dx = 0 and dx = 1.
+                double *const low = item.band + kBandColumns * mesh.nodeColumn(1, nj, nk);
+                double *const high = low + kBandColumns;
+                const unsigned v = 2 * dy + 4 * dz;
+                for (std::size_t ci = 0; ci < cx; ++ci) {
+                    const unsigned q = parity[ci] == 1 ? 1u : 0u;
+                    const double w = weights[ci], *cell = elements.rowData(cell0 + ci);
+                    const unsigned *column = terms.column[q][v + 1], *position = terms.position[q][v + 1];
+                    double *r = high + kBandColumns * ci;
+                    for (unsigned t = 0, n = terms.count[q][v + 1]; t < n; ++t)
+                        r[column[t]] += w * cell[position[t]];
+                    column = terms.column[q][v];
+                    position = terms.position[q][v];
+                    r = low + kBandColumns * ci;
+                    for (unsigned t = 0, n = terms.count[q][v]; t < n; ++t)
+                        r[column[t]] += w * cell[position[t]];
                 }
             }
 }
