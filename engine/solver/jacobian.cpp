@@ -1206,12 +1206,10 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
         }
         for (std::size_t b = b0; b < b1; ++b) {
             const MemberBlock &block = plan.blocks[b];
-            // The rows that the next row reads first: the block's field rows two rows on, and a share of
-            // the group's reading-field rows one row on.
+            // A share of the group's reading-field rows of the next row, which it reads first. The block's
+            // own field rows are left to the row products' requests two chunks ahead: asked for a whole row
+            // ahead, they leave the core's second level before their use and only crowd out the rows in use.
             if (j + 2 < ny) {
-                for (std::size_t n = 0; n < block.count; ++n)
-                    for (std::size_t kk = k - 1; kk <= k + 1; ++kk)
-                        prefetchRow(p.field(block.member[n]) + nx * (j + 2 + ny * kk), nx);
                 const std::size_t s0 = plan.groupSecondStart[group],
                                   length = plan.groupSecondStart[group + 1] - s0;
                 for (std::size_t s = s0 + length * (b - b0) / (b1 - b0);
