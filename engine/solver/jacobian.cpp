@@ -1387,15 +1387,17 @@ constexpr unsigned firstTerm(bool patternA, unsigned r) {
     return q;
 }
 
-// dot = the dot of `by` with K in for one split pattern, from the cell's 26 coefficients: each row of K in
-// adds its non-zero terms in column order, which gives what the full row gives (its zero terms add nothing),
-// and the dot adds the rows' terms in row order, each as soon as its row is summed, so that the rows' sums
-// are never all held at once. Each sum starts from its first term rather than from 0 + that term: the two
-// differ only where the term is -0, in the sign of a zero, and no cell's value keeps the sign of a zero
-// (each starts from +0 and subtracts its members' terms).
-template <bool PatternA, class V>
-[[gnu::always_inline]] inline void elementDot(const double *coefficient, const V (&in)[8], const V (&by)[8],
-                                              V &dot) {
+// dot = the dot of `by` (the vectors read at by[0] to by[7]) with K in for one split pattern, from the
+// cells' 26 coefficients: each row of K in adds its non-zero terms in column order, which gives what the full
+// row gives (its zero terms add nothing), and the dot adds the rows' terms in row order, each as soon as its
+// row is summed, so that the rows' sums are never all held at once. Each sum starts from its first term
+// rather than from 0 + that term: the two differ only where the term is -0, in the sign of a zero, and no
+// cell's value keeps the sign of a zero (each starts from +0 and subtracts its members' terms). The
+// coefficients are one cell's (C a double, the same in every lane) or one per lane (C the vector type), each
+// lane's product the same either way.
+template <bool PatternA, class C, class V>
+[[gnu::always_inline]] inline void elementDot(const C *coefficient, const V (&in)[8],
+                                              const double *const (&by)[8], V &dot) {
     auto row = [&]<unsigned R>() __attribute__((always_inline)) {
         V sum;
         auto term = [&]<unsigned Q>() __attribute__((always_inline)) {
@@ -1409,45 +1411,17 @@ template <bool PatternA, class V>
             (term.template operator()<Q>(), ...);
         }
         (std::make_integer_sequence<unsigned, 8>{});
+        V b;
+        loadLanes(b, by[R]);
         if constexpr (R == 0)
-            dot = by[0] * sum;
+            dot = b * sum;
         else
-            dot += by[R] * sum;
+            dot += b * sum;
     };
     [&]<unsigned... R>(std::integer_sequence<unsigned, R...>) __attribute__((always_inline)) {
         (row.template operator()<R>(), ...);
     }
     (std::make_integer_sequence<unsigned, 8>{});
-}
-
-// The W x W block of lanes turned over: lane c of vector l becomes lane l of vector c. Only moves values.
-[[gnu::always_inline]] inline void turnOver(LanesOf<4> (&v)[4]) {
-    const LanesOf<4> t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
-                     t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7),
-                     t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
-                     t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
-    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
-[[gnu::always_inline]] inline void turnOver(LanesOf<8> (&v)[8]) {
-    LanesOf<8> t[8], u[8];
-    for (unsigned c = 0; c < 8; c += 2) {
-        t[c] = __builtin_shufflevector(v[c], v[c + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-        t[c + 1] = __builtin_shufflevector(v[c], v[c + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-    }
-    for (unsigned h = 0; h < 8; h += 4) {
-        u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[h + 2] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        u[h + 1] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (unsigned l = 0; l < 4; ++l) {
-        v[l] = __builtin_shufflevector(u[l], u[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        v[l + 4] = __builtin_shufflevector(u[l], u[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
 }
 
 // g of two members, forms [f0, e0) and [f1, e1) of the steps, at N x V neighbouring nodes of a row
@@ -1493,32 +1467,56 @@ constexpr std::size_t kTileColumns = kTransposeNodes - 1;
 // For each member a: g_a = sum over the distinct second electrodes x of a's pairs of h[x] phi_x, h[x] the
 // signed sum of u over the pairs (a, x); then result[c] = -sum over the members of t[c] phi_a' K_c g_a for
 // every cell of the tile. The cells are taken one layer at a time and row by row, and g_a and phi_a are
-// only ever held on the tile's nodes of the two node planes of the layer's corners, the members side by
-// side (interleaved by member, the lanes of the vector steps), each row of the lower plane summed just
-// before the cells above it need it, so that each cell's K_c serves W members per step. Every lane does the
-// operations of the one-electrode arithmetic in its order, and each cell subtracts its members' terms in
+// only ever held on the tile's nodes of the two node planes of the layer's corners, member after member,
+// each member's row of nodes split by the parity of their place in the row (first the even nodes, then the
+// odd ones), each row of the lower plane summed just before the cells above it need it. The cells of a row
+// go W side by side in the lanes, every other cell, so that the cells of one vector share their split
+// pattern and each of their corners is W neighbouring nodes of one parity: a member's g_a and phi_a at a
+// corner are one load, and the cells' coefficients are held in lanes for all the members. Every lane does
+// the operations of the one-electrode arithmetic in its order, and each cell subtracts its members' terms in
 // member order. A node that two tiles share is summed by both, to the same bits.
 template <std::size_t W>
 [[gnu::always_inline]] inline bool transposeTileBody(TransposeItem &item, JobContext &job) {
     typedef LanesOf<W> V;
+    constexpr std::size_t kHalf = kTransposeNodes / 2, kGroups = kTransposeNodes / W;
     const Product &p = *item.product;
     const Mesh &mesh = *p.mesh;
     const TransposeSteps &steps = *item.steps;
-    const std::size_t count = steps.count, width = steps.width, blocks = width / W;
-    const std::size_t columns = item.i1 - item.i0 + 1, rows = item.j1 - item.j0 + 1, plane = columns * rows;
-    std::unique_ptr<double[]> gPlanes(new (std::nothrow) double[2 * plane * width]),
-        aPlanes(new (std::nothrow) double[2 * plane * width]);
+    const std::size_t count = steps.count, width = steps.width;
+    const std::size_t columns = item.i1 - item.i0 + 1, rows = item.j1 - item.j0 + 1,
+                      memberPlane = kTransposeNodes * rows, plane = memberPlane * count;
+    // A tile narrower than kTransposeNodes nodes leaves places of its rows unwritten, which only lanes
+    // that are not kept read: they start at 0.
+    const bool narrow = columns < kTransposeNodes;
+    std::unique_ptr<double[]> gPlanes(narrow ? new (std::nothrow) double[2 * plane]()
+                                             : new (std::nothrow) double[2 * plane]),
+        aPlanes(narrow ? new (std::nothrow) double[2 * plane]() : new (std::nothrow) double[2 * plane]);
     if (!gPlanes || !aPlanes)
         return failJob(job, msg::kMemory);
     // g_a and phi_a of every member on row r of the tile's nodes of node plane kk, in the slots of the
     // plane's parity: each member's sums over the row, kTransposeNodes nodes at a time (then fewer), and
-    // its field, four members at a time turned over into their lanes (a lane past the members holds 0).
+    // its field, split into the row's even and odd nodes.
     auto rowOffset = [&](std::size_t kk, std::size_t r) {
         return kk * mesh.nx * mesh.ny + mesh.nx * (item.j0 + 1 + r) + item.i0 + 1;
     };
+    // The row's nodes `from` into the member's row `to`: node n goes to place n / 2 of its parity's half.
+    auto split = [&](double *to, const double *from) __attribute__((always_inline)) {
+        if (!narrow) {
+            Lanes v[kTransposeNodes / kLanes];
+            for (std::size_t q = 0; q < kTransposeNodes / kLanes; ++q)
+                loadLanes(v[q], from + kLanes * q);
+            for (std::size_t q = 0; q < kTransposeNodes / kLanes; q += 2) {
+                storeLanes(to + kLanes * q / 2, Lanes(__builtin_shufflevector(v[q], v[q + 1], 0, 2, 4, 6)));
+                storeLanes(to + kHalf + kLanes * q / 2,
+                           Lanes(__builtin_shufflevector(v[q], v[q + 1], 1, 3, 5, 7)));
+            }
+        } else
+            for (std::size_t n = 0; n < columns; ++n)
+                to[(n & 1u) * kHalf + n / 2] = from[n];
+    };
     auto fillRow = [&](std::size_t kk, std::size_t r) __attribute__((always_inline)) {
-        double *gRow = gPlanes.get() + (kk & 1u) * plane * width + width * columns * r,
-               *aRow = aPlanes.get() + (kk & 1u) * plane * width + width * columns * r;
+        double *gRow = gPlanes.get() + (kk & 1u) * plane + kTransposeNodes * r,
+               *aRow = aPlanes.get() + (kk & 1u) * plane + kTransposeNodes * r;
         const std::size_t offset = rowOffset(kk, r);
         // The fields of the row filled next are asked of memory while this row is summed, a share of them
         // with each block: the tile reads only short pieces of each field's rows.
@@ -1532,9 +1530,8 @@ template <std::size_t W>
                     for (std::size_t n = 0; n < columns + 8; n += 8)
                         __builtin_prefetch(first + n, 0, 2);
                 }
-            // The sums of four members (lanes l) over the row's nodes, node after node, then turned over with
-            // their fields into the members' lanes of each node. A tile's row has at most kTransposeNodes
-            // nodes.
+            // The sums of four members (lanes l) over the row's nodes, node after node, then split with
+            // their fields into the members' rows. A tile's row has at most kTransposeNodes nodes.
             double sums[kLanes][kTransposeNodes];
             for (std::size_t l = 0; l < kLanes; l += 2) {
                 const std::size_t *start = steps.start.data() + m0 + l;
@@ -1560,31 +1557,11 @@ template <std::size_t W>
                     sums[l + 1][n] = b[0];
                 }
             }
-            // The members' fields are read straight from the fields' rows into the turn.
-            const double *phi[kLanes];
-            for (std::size_t l = 0; l < kLanes; ++l)
-                phi[l] = steps.member[m0 + l] ? steps.member[m0 + l] + offset : nullptr;
-            std::size_t n = 0;
-            for (; n + kLanes <= columns; n += kLanes) {
-                Lanes g[kLanes], a[kLanes];
-                for (std::size_t l = 0; l < kLanes; ++l) {
-                    loadLanes(g[l], sums[l] + n);
-                    a[l] = Lanes{};
-                    if (phi[l])
-                        loadLanes(a[l], phi[l] + n);
-                }
-                turnOver(g);
-                turnOver(a);
-                for (std::size_t c = 0; c < kLanes; ++c) {
-                    storeLanes(gRow + width * (n + c) + m0, g[c]);
-                    storeLanes(aRow + width * (n + c) + m0, a[c]);
-                }
+            // The members' fields are read straight from the fields' rows into the split.
+            for (std::size_t l = 0; l < kLanes && m0 + l < count; ++l) {
+                split(gRow + memberPlane * (m0 + l), sums[l]);
+                split(aRow + memberPlane * (m0 + l), steps.member[m0 + l] + offset);
             }
-            for (; n < columns; ++n)
-                for (std::size_t l = 0; l < kLanes; ++l) {
-                    gRow[width * n + m0 + l] = sums[l][n];
-                    aRow[width * n + m0 + l] = phi[l] ? phi[l][n] : 0.0;
-                }
         }
     };
     for (std::size_t k = item.k0; k < item.k1; ++k) {
@@ -1594,73 +1571,92 @@ template <std::size_t W>
             for (std::size_t r = 0; r < rows; ++r)
                 fillRow(k + 1, r);
         fillRow(k + 2, 0);
-        const double *gUpper = gPlanes.get() + ((k + 1) & 1u) * plane * width,
-                     *gLower = gPlanes.get() + ((k + 2) & 1u) * plane * width,
-                     *aUpper = aPlanes.get() + ((k + 1) & 1u) * plane * width,
-                     *aLower = aPlanes.get() + ((k + 2) & 1u) * plane * width;
+        const double *gUpper = gPlanes.get() + ((k + 1) & 1u) * plane,
+                     *gLower = gPlanes.get() + ((k + 2) & 1u) * plane,
+                     *aUpper = aPlanes.get() + ((k + 1) & 1u) * plane,
+                     *aLower = aPlanes.get() + ((k + 2) & 1u) * plane;
         for (std::size_t j = item.j0; j < item.j1; ++j) {
             fillRow(k + 2, j - item.j0 + 1);
-            // W cells of the row side by side for their sums over the members: each cell's dots with the
-            // members of a block, turned over so that one vector holds one member's dots of the W cells,
-            // subtracted from the cells' values in member order. Lanes past the row's end repeat its last
-            // cell and are not kept.
-            const std::size_t rowCells = item.i1 - item.i0;
-            for (std::size_t i0 = 0; i0 < rowCells; i0 += W) {
-                std::size_t cell[W], corner[W][4];
-                const double *coefficient[W];
-                bool patternA[W];
-                V t, value = {};
-                for (std::size_t lane = 0; lane < W; ++lane) {
-                    const std::size_t i = item.i0 + std::min(i0 + lane, rowCells - 1),
-                                      at = (i - item.i0) + columns * (j - item.j0);
-                    cell[lane] = mesh.cellColumn(i, j, k);
-                    coefficient[lane] = p.elementMatrices->rowData(cell[lane]);
-                    patternA[lane] = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
-                    t[lane] = p.factor[cell[lane]];
-                    corner[lane][0] = width * at;
-                    corner[lane][1] = width * (at + 1);
-                    corner[lane][2] = width * (at + columns);
-                    corner[lane][3] = width * (at + columns + 1);
-                }
-                for (std::size_t b = 0; b < blocks; ++b) {
-                    const std::size_t l = W * b;
-                    V dot[W];
-                    // The dot of one cell with the block's members, the cell's split pattern known.
-                    auto cellDot = [&]<bool PatternA>(std::size_t lane) __attribute__((always_inline)) {
-                        V fg[8], fa[8];
-#pragma GCC unroll 4
-                        for (unsigned q = 0; q < 4; ++q) {
-                            loadLanes(fg[q], gUpper + corner[lane][q] + l);
-                            loadLanes(fg[q + 4], gLower + corner[lane][q] + l);
-                            loadLanes(fa[q], aUpper + corner[lane][q] + l);
-                            loadLanes(fa[q + 4], aLower + corner[lane][q] + l);
-                        }
-                        elementDot<PatternA>(coefficient[lane], fg, fa, dot[lane]);
-                    };
-                    // Neighbouring cells of a row mostly have the two patterns in turn: a pair of them
-                    // takes one branch.
-                    for (std::size_t lane = 0; lane < W; lane += 2) {
-                        if (patternA[lane] && !patternA[lane + 1]) {
-                            cellDot.template operator()<true>(lane);
-                            cellDot.template operator()<false>(lane + 1);
-                        } else if (!patternA[lane] && patternA[lane + 1]) {
-                            cellDot.template operator()<false>(lane);
-                            cellDot.template operator()<true>(lane + 1);
-                        } else {
-                            for (std::size_t one = lane; one < lane + 2; ++one)
-                                if (patternA[one])
-                                    cellDot.template operator()<true>(one);
-                                else
-                                    cellDot.template operator()<false>(one);
-                        }
+            // The row's cells in groups of W: group (parity, s0) holds cells 2 (s0 + lane) + parity of the
+            // row, whose x- corners are the row's nodes of that parity from place s0 and whose x+ corners
+            // those of the other parity from place s0 + parity. Lanes past the row's end repeat the group's
+            // first cell and are not kept.
+            const std::size_t rowCells = item.i1 - item.i0, row = kTransposeNodes * (j - item.j0);
+            std::size_t cell[kGroups][W], used = 0;
+            V coefficient[kGroups][26], t[kGroups], value[kGroups];
+            unsigned pattern[kGroups]; // 1 where all the lanes have split pattern A, 2 where none, else 0
+            bool patternA[kGroups][W];
+            std::size_t corner[kGroups][4];
+            for (unsigned parity = 0; parity < 2; ++parity)
+                for (std::size_t s0 = 0; s0 < kHalf && 2 * s0 + parity < rowCells; s0 += W) {
+                    const std::size_t g = used++;
+                    unsigned withA = 0;
+                    for (std::size_t lane = 0; lane < W; ++lane) {
+                        const std::size_t at = 2 * (s0 + lane) + parity < rowCells ? 2 * (s0 + lane) + parity
+                                                                                   : 2 * s0 + parity,
+                                          i = item.i0 + at;
+                        cell[g][lane] = mesh.cellColumn(i, j, k);
+                        const double *c = p.elementMatrices->rowData(cell[g][lane]);
+                        for (std::size_t position = 0; position < 26; ++position)
+                            coefficient[g][position][lane] = c[position];
+                        patternA[g][lane] = mesh.nodeParity[mesh.cornerNodeColumn(i, j, k, 0)] == 1;
+                        withA += patternA[g][lane];
+                        t[g][lane] = p.factor[cell[g][lane]];
                     }
-                    turnOver(dot);
-                    for (std::size_t m = 0; m < W && l + m < count; ++m)
-                        value -= t * dot[m];
+                    pattern[g] = withA == W ? 1 : withA == 0 ? 2 : 0;
+                    value[g] = V{};
+                    const std::size_t minus = parity ? kHalf + s0 : s0, plus = parity ? s0 + 1 : kHalf + s0;
+                    corner[g][0] = row + minus;
+                    corner[g][1] = row + plus;
+                    corner[g][2] = row + kTransposeNodes + minus;
+                    corner[g][3] = row + kTransposeNodes + plus;
                 }
-                for (std::size_t lane = 0; lane < W && i0 + lane < rowCells; ++lane)
-                    item.result[cell[lane]] = value[lane];
+            // Each group's dots member after member, the group's pattern taken once for all of them: the
+            // compiler would otherwise share the two patterns' common products between the branches and
+            // hold them all at once, more than the registers take.
+            auto members = [&]<unsigned Pattern>(std::size_t g) __attribute__((always_inline)) {
+                for (std::size_t m = 0; m < count; ++m) {
+                    const std::size_t at = memberPlane * m;
+                    V fg[8], dot;
+                    const double *fa[8];
+#pragma GCC unroll 4
+                    for (unsigned q = 0; q < 4; ++q) {
+                        loadLanes(fg[q], gUpper + at + corner[g][q]);
+                        loadLanes(fg[q + 4], gLower + at + corner[g][q]);
+                        fa[q] = aUpper + at + corner[g][q];
+                        fa[q + 4] = aLower + at + corner[g][q];
+                    }
+                    if constexpr (Pattern == 1)
+                        elementDot<true>(coefficient[g], fg, fa, dot);
+                    else if constexpr (Pattern == 2)
+                        elementDot<false>(coefficient[g], fg, fa, dot);
+                    else {
+                        // Cells of both patterns: each lane takes the dot of its own.
+                        V other;
+                        elementDot<true>(coefficient[g], fg, fa, dot);
+                        elementDot<false>(coefficient[g], fg, fa, other);
+                        for (std::size_t lane = 0; lane < W; ++lane)
+                            if (!patternA[g][lane])
+                                dot[lane] = other[lane];
+                    }
+                    value[g] -= t[g] * dot;
+                }
+            };
+            for (std::size_t g = 0; g < used; ++g) {
+                if (pattern[g] == 1)
+                    members.template operator()<1>(g);
+                else if (pattern[g] == 2)
+                    members.template operator()<2>(g);
+                else
+                    members.template operator()<0>(g);
             }
+            used = 0;
+            for (unsigned parity = 0; parity < 2; ++parity)
+                for (std::size_t s0 = 0; s0 < kHalf && 2 * s0 + parity < rowCells; s0 += W) {
+                    const std::size_t g = used++;
+                    for (std::size_t lane = 0; lane < W && 2 * (s0 + lane) + parity < rowCells; ++lane)
+                        item.result[cell[g][lane]] = value[g][lane];
+                }
         }
     }
     return true;
@@ -2675,9 +2671,9 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
     work.timesVector.flops = (2 + 52) * cells + 37 * used * nodes + 2 * tilePairs * laneNodes + 2 * pairs;
     work.timesVector.bytes = fields + elements + 2 * band + 2 * cellVector + quads * sizeof(double);
     // J' u: at every node of a tile's planes, g_a of each member with forms (one multiply-add per weighed
-    // form and node; a node that two tiles share is summed by both), then in every
-    // cell K g_a (44 products, 36 sums: each row starts from its first term) and its dot with phi_a (8
-    // products, 7 sums) in each lane, and each member's term.
+    // form and node; a node that two tiles share is summed by both), then in every cell, for each member
+    // with forms, K g_a (44 products, 36 sums: each row starts from its first term), its dot with phi_a (8
+    // products, 7 sums) and its term.
     const auto workers =
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(workerLimit(threads).capacity(), 1));
     double tileNodes = 0, withForms = 0;
@@ -2694,8 +2690,7 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
         logError(msg::kMemory);
         return false;
     }
-    work.transposeTimesVector.flops =
-        2 * weighedForms * tileNodes + cells * (lanes * (80 + 15) + 2 * withForms);
+    work.transposeTimesVector.flops = 2 * weighedForms * tileNodes + cells * withForms * (80 + 15 + 2);
     work.transposeTimesVector.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
     // The diagonal: in every cell K phi_l of every used electrode (the full 8 x 8), each weighed form's
     // dot, each distinct slot's sum of its weighed pairs, and each quadrupole's sum and square; every sum

@@ -177,6 +177,40 @@ TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum)
     }
 }
 
+TEST(JacobianTransposeOrder, CellsOfARowWhosePatternsDoNotAlternateTakeEachTheirOwn) {
+    // The cells of a row mostly alternate their split patterns; with the parity of one node plane turned
+    // over, cells that would share a pattern do not, and each must still take the dot of its own.
+    OrderSurvey s(13);
+    ASSERT_TRUE(s.forward());
+    std::mt19937_64 random(3);
+    std::normal_distribution<double> normal;
+    DoubleVector u, factor;
+    ASSERT_TRUE(u.allocate(s.data.count));
+    ASSERT_TRUE(factor.allocate(s.mesh.conductivity.count()));
+    for (std::size_t d = 0; d < s.data.count; ++d)
+        u[d] = normal(random);
+    for (std::size_t c = 0; c < factor.count(); ++c)
+        factor[c] = std::exp(normal(random));
+    DoubleVector first; // the first product computes the reading fields
+    ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, first));
+    for (std::size_t k = 0; k < s.mesh.nz; ++k)
+        for (std::size_t j = 0; j < s.mesh.ny; ++j)
+            s.mesh.nodeParity[s.mesh.nodeColumn(4, j, k)] ^= 1u;
+    const std::vector<double> expected = oneAtATime(s, u, factor);
+    for (JacobianVectorSteps steps :
+         {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
+        setJacobianVectorSteps(steps);
+        for (std::uint64_t threads : {1, 3}) {
+            WorkerLimit limit(threads);
+            DoubleVector out;
+            ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {threads, &limit}));
+            EXPECT_TRUE(sameBits(out, expected))
+                << "steps " << static_cast<int>(steps) << ", " << threads << " threads";
+        }
+    }
+    setJacobianVectorSteps(JacobianVectorSteps::Widest);
+}
+
 TEST(JacobianTransposeOrder, ANegativeZeroVectorGivesPositiveZeroInEveryCell) {
     // Each cell's value starts from +0 and subtracts its members' terms, so a zero of either sign inside
     // the sums never reaches the result.
