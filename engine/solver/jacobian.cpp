@@ -1840,91 +1840,48 @@ struct SlotRecords {
     std::size_t count() const { return end.size(); }
 };
 
-// The order in which each block computes the forms: the members two by two, each pair chosen for the
-// second electrodes it shares, the two forms of a shared second electrode side by side so that one read of
-// that electrode's corners serves both, then the forms of each member alone. Any order gives each form the
-// same bits; this one halves the reads of the reading fields.
+// The order in which each block computes the forms: by second electrode, each one's forms in member
+// order, so that a block holds the eight corners of one reading field in registers while it takes the forms
+// of that field with the members' K phi_l, several forms side by side. Any order gives each form the same
+// bits; this one reads each reading field once a block and every K phi_l from the nearest cache.
 struct FormOrder {
-    struct Group {
-        std::size_t member[2] = {kNoForm,
-                                 kNoForm}; // members (places in the member list); the second may be none
-        std::uint32_t both = 0, firstOnly = 0, secondOnly = 0, end = 0; // the group's runs of steps
-    };
-    std::vector<Group> groups;
-    std::vector<std::size_t> seconds;   // the distinct second electrodes of the forms
-    std::vector<std::uint32_t> second;  // per step, its second electrode's place in `seconds`
-    std::vector<std::uint32_t> form[2]; // per step, its form (two where both members have one)
+    std::vector<std::size_t> seconds;  // the distinct second electrodes of the forms
+    std::vector<std::uint32_t> start;  // per second electrode, the start of its steps; one more
+    std::vector<std::uint32_t> member; // per step, its member (place in the member list)
+    std::vector<std::uint32_t> form;   // per step, its form
 
     // Throws std::bad_alloc.
     void build(const Product &p, const SecondElectrodes &forms) {
         const std::size_t memberCount = forms.start.size() - 1;
         std::vector<std::uint32_t> place(p.electrodes, UINT32_MAX);
-        std::vector<std::vector<std::size_t>> membersOf(p.electrodes);
+        for (std::size_t f = 0; f < forms.second.size(); ++f) {
+            const std::size_t x = forms.second[f];
+            if (place[x] == UINT32_MAX) {
+                place[x] = static_cast<std::uint32_t>(seconds.size());
+                seconds.push_back(x);
+            }
+        }
+        start.assign(seconds.size() + 1, 0);
+        for (std::size_t f = 0; f < forms.second.size(); ++f)
+            ++start[place[forms.second[f]] + 1];
+        for (std::size_t x = 0; x < seconds.size(); ++x)
+            start[x + 1] += start[x];
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        member.assign(forms.second.size(), 0);
+        form.assign(forms.second.size(), 0);
         for (std::size_t m = 0; m < memberCount; ++m)
             for (std::size_t f = forms.start[m]; f < forms.start[m + 1]; ++f) {
-                const std::size_t x = forms.second[f];
-                if (place[x] == UINT32_MAX) {
-                    place[x] = static_cast<std::uint32_t>(seconds.size());
-                    seconds.push_back(x);
-                }
-                membersOf[x].push_back(m);
+                const std::uint32_t at = next[place[forms.second[f]]]++;
+                member[at] = static_cast<std::uint32_t>(m);
+                form[at] = static_cast<std::uint32_t>(f);
             }
-        // Each member in turn, while unpaired, with the unpaired later member that shares most of its second
-        // electrodes (the first of those), if any.
-        std::vector<bool> paired(memberCount, false);
-        std::vector<std::uint32_t> shared(memberCount, 0), atFirst(p.electrodes, UINT32_MAX),
-            atSecond(p.electrodes, UINT32_MAX);
-        const auto step = [&](std::uint32_t x, std::uint32_t f0, std::uint32_t f1) {
-            second.push_back(x);
-            form[0].push_back(f0);
-            form[1].push_back(f1);
-        };
-        for (std::size_t a = 0; a < memberCount; ++a) {
-            if (paired[a] || forms.start[a] == forms.start[a + 1])
-                continue;
-            paired[a] = true;
-            std::fill(shared.begin(), shared.end(), 0);
-            for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
-                for (std::size_t b : membersOf[forms.second[f]])
-                    ++shared[b];
-            std::size_t best = kNoForm;
-            for (std::size_t b = a + 1; b < memberCount; ++b)
-                if (!paired[b] && shared[b] != 0 && (best == kNoForm || shared[b] > shared[best]))
-                    best = b;
-            Group g;
-            g.member[0] = a;
-            g.member[1] = best;
-            g.both = static_cast<std::uint32_t>(second.size());
-            if (best != kNoForm) {
-                paired[best] = true;
-                for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
-                    atFirst[forms.second[f]] = static_cast<std::uint32_t>(f);
-                for (std::size_t f = forms.start[best]; f < forms.start[best + 1]; ++f)
-                    atSecond[forms.second[f]] = static_cast<std::uint32_t>(f);
-                for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
-                    if (atSecond[forms.second[f]] != UINT32_MAX)
-                        step(place[forms.second[f]], static_cast<std::uint32_t>(f),
-                             atSecond[forms.second[f]]);
-            }
-            g.firstOnly = static_cast<std::uint32_t>(second.size());
-            for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
-                if (best == kNoForm || atSecond[forms.second[f]] == UINT32_MAX)
-                    step(place[forms.second[f]], static_cast<std::uint32_t>(f), 0);
-            g.secondOnly = static_cast<std::uint32_t>(second.size());
-            if (best != kNoForm) {
-                for (std::size_t f = forms.start[best]; f < forms.start[best + 1]; ++f)
-                    if (atFirst[forms.second[f]] == UINT32_MAX)
-                        step(place[forms.second[f]], static_cast<std::uint32_t>(f), 0);
-                for (std::size_t f = forms.start[a]; f < forms.start[a + 1]; ++f)
-                    atFirst[forms.second[f]] = UINT32_MAX;
-                for (std::size_t f = forms.start[best]; f < forms.start[best + 1]; ++f)
-                    atSecond[forms.second[f]] = UINT32_MAX;
-            }
-            g.end = static_cast<std::uint32_t>(second.size());
-            groups.push_back(g);
-        }
     }
 };
+
+// The forms that one reading field's corners serve side by side, each its own chain of additions.
+constexpr unsigned kFormsSideBySide = 4;
+// How many fields ahead each block asks for its lines of the field rows.
+constexpr std::size_t kFetchFields = 2;
 
 struct ColumnItem {
     std::size_t layer = 0;
@@ -2008,13 +1965,13 @@ template <std::size_t W>
         !zeros(readingCorners, 8 * p.electrodes) || !zeros(formStore, W * forms.second.size() + 8))
         return failJob(job, msg::kMemory);
     double *const formLanes = lineStart(formStore);
-    // Each block copies the corners of the reading fields it reads, every form's reading field many times,
-    // into the eight corners' lanes of every second electrode side by side, on cache lines: a few kilobytes
-    // that stay in the nearest cache, each corner's lanes read whole from one line.
-    std::vector<double> packedStore;
-    if (!zeros(packedStore, seconds.size() * 8 * W + 8))
+    // Each block's K phi_l of every member, eight corners' lanes each on cache lines: a few kilobytes that
+    // stay in the nearest cache while the forms read them.
+    std::vector<double> memberStore;
+    const std::size_t memberCount = forms.start.size() - 1;
+    if (!zeros(memberStore, memberCount * 8 * W + 8))
         return failJob(job, msg::kMemory);
-    double *const packedCorners = lineStart(packedStore);
+    double *const memberCorners = lineStart(memberStore);
     const std::size_t k = item.layer;
     const std::int64_t *termOf = p.terms.empty() ? nullptr : p.termOf.data();
     const SlotRecords &records = *item.records;
@@ -2052,10 +2009,10 @@ template <std::size_t W>
             typedef LanesOf<Width> U;
             // The block's own views of the steps and the records, which no store of lanes below can change:
             // the compiler would otherwise read each vector's start again after every store of lanes.
-            double *const packedRows = packedCorners;
-            const std::uint32_t *const stepSecond = order.second.data(),
-                                       *const stepForm = order.form[0].data(),
-                                       *const stepForm2 = order.form[1].data();
+            double *const memberRows = memberCorners;
+            const std::uint32_t *const stepStart = order.start.data(),
+                                       *const stepMember = order.member.data(),
+                                       *const stepForm = order.form.data();
             const std::uint32_t *const recordEnd = records.end.data(), *const termForm = records.form.data();
             const double *const termWeight = records.weight.data();
             const std::size_t recordCount = records.count();
@@ -2064,82 +2021,86 @@ template <std::size_t W>
                 node[c] = mesh.cornerNodeColumn(i, j, k, c);
             // Each field row's line that the next block adds, asked for while this block works on its own.
             const bool fetchAhead = i + 3 * Width <= mesh.cx;
-            for (std::size_t x = 0; x < seconds.size(); ++x) {
-                const double *phiX = p.readingField(seconds[x]);
-                double *to = packedRows + 8 * Width * x;
-                for (unsigned r = 0; r < 4; ++r) {
-                    if (fetchAhead)
-                        __builtin_prefetch(phiX + node[2 * r] + 2 * Width);
-                    U corner;
-                    loadLanes(corner, phiX + node[2 * r]);
-                    storeLanes(to + Width * (2 * r), corner);
-                    loadLanes(corner, phiX + node[2 * r + 1]);
-                    storeLanes(to + Width * (2 * r + 1), corner);
-                }
-            }
             U kc[64];
             for (std::size_t lane = 0; lane < Width; ++lane) {
                 const CellElement cell(p, i + lane, j, k);
                 for (unsigned e = 0; e < 64; ++e)
                     kc[e][lane] = cell.k[e];
             }
-            // K phi_l of member m.
-            const auto memberProduct = [&](std::size_t m, U kl[8]) __attribute__((always_inline)) {
+            // This block's lines of a field row, asked for a few fields ahead of their use.
+            const auto fetchBlock = [&](const double *phi) __attribute__((always_inline)) {
+                for (unsigned c = 0; c < 8; c += 2) {
+                    __builtin_prefetch(phi + node[c]);
+                    __builtin_prefetch(phi + node[c] + Width);
+                }
+            };
+            // K phi_l of every member with forms.
+            for (std::size_t m = 0; m < memberCount; ++m) {
+                if (m + kFetchFields < memberCount)
+                    fetchBlock(p.field(item.members[m + kFetchFields]));
+                if (forms.start[m] == forms.start[m + 1])
+                    continue;
                 U fl[8];
                 const double *phiL = p.field(item.members[m]);
+#pragma GCC unroll 8
                 for (unsigned c = 0; c < 8; ++c)
                     loadLanes(fl[c], phiL + node[c]);
                 if (fetchAhead)
                     for (unsigned c = 0; c < 8; c += 2)
                         __builtin_prefetch(phiL + node[c] + 2 * Width);
+                double *const kl = memberRows + 8 * Width * m;
 #pragma GCC unroll 8
                 for (unsigned r = 0; r < 8; ++r) {
                     U sum = kc[8 * r] * fl[0];
 #pragma GCC unroll 8
                     for (unsigned c = 1; c < 8; ++c)
                         sum += kc[8 * r + c] * fl[c];
-                    kl[r] = sum;
+                    storeLanes(kl + Width * r, sum);
                 }
-            };
-            // phi_x' K phi_l of the steps [from, to) that one member has alone.
-            const auto formsAlone = [&](const U kl[8], std::uint32_t from, std::uint32_t to)
+            }
+            // phi_x' K phi_l of Forms steps from n side by side, phi_x's corners fx in registers.
+            const auto formSteps = [&]<unsigned Forms>(const U fx[8], std::uint32_t n)
                 __attribute__((always_inline)) {
-                for (std::uint32_t n = from; n < to; ++n) {
-                    const double *phiX = packedRows + 8 * Width * stepSecond[n];
-                    U fx, e;
-                    loadLanes(fx, phiX);
-                    e = fx * kl[0];
+                const double *kl[Forms];
+                U e[Forms];
 #pragma GCC unroll 8
-                    for (unsigned c = 1; c < 8; ++c) {
-                        loadLanes(fx, phiX + Width * c);
-                        e += fx * kl[c];
-                    }
-                    storeLanes(formLanes + Width * stepForm[n], e);
+                for (unsigned f = 0; f < Forms; ++f) {
+                    kl[f] = memberRows + 8 * Width * stepMember[n + f];
+                    U l;
+                    loadLanes(l, kl[f]);
+                    e[f] = fx[0] * l;
                 }
+#pragma GCC unroll 8
+                for (unsigned c = 1; c < 8; ++c)
+#pragma GCC unroll 8
+                    for (unsigned f = 0; f < Forms; ++f) {
+                        U l;
+                        loadLanes(l, kl[f] + Width * c);
+                        e[f] += fx[c] * l;
+                    }
+#pragma GCC unroll 8
+                for (unsigned f = 0; f < Forms; ++f)
+                    storeLanes(formLanes + Width * stepForm[n + f], e[f]);
             };
-            for (const FormOrder::Group &g : order.groups) {
-                U kl[8], kl2[8];
-                memberProduct(g.member[0], kl);
-                formsAlone(kl, g.firstOnly, g.secondOnly);
-                if (g.member[1] == kNoForm)
-                    continue;
-                memberProduct(g.member[1], kl2);
-                formsAlone(kl2, g.secondOnly, g.end);
-                for (std::uint32_t n = g.both; n < g.firstOnly; ++n) {
-                    const double *phiX = packedRows + 8 * Width * stepSecond[n];
-                    U fx, e, e2;
-                    loadLanes(fx, phiX);
-                    e = fx * kl[0];
-                    e2 = fx * kl2[0];
+            for (std::size_t x = 0; x < kFetchFields && x < seconds.size(); ++x)
+                fetchBlock(p.readingField(seconds[x]));
+            for (std::size_t x = 0; x < seconds.size(); ++x) {
+                if (x + kFetchFields < seconds.size())
+                    fetchBlock(p.readingField(seconds[x + kFetchFields]));
+                const double *phiX = p.readingField(seconds[x]);
+                U fx[8];
 #pragma GCC unroll 8
-                    for (unsigned c = 1; c < 8; ++c) {
-                        loadLanes(fx, phiX + Width * c);
-                        e += fx * kl[c];
-                        e2 += fx * kl2[c];
-                    }
-                    storeLanes(formLanes + Width * stepForm[n], e);
-                    storeLanes(formLanes + Width * stepForm2[n], e2);
-                }
+                for (unsigned c = 0; c < 8; ++c)
+                    loadLanes(fx[c], phiX + node[c]);
+                if (fetchAhead)
+                    for (unsigned c = 0; c < 8; c += 2)
+                        __builtin_prefetch(phiX + node[c] + 2 * Width);
+                std::uint32_t n = stepStart[x];
+                const std::uint32_t end = stepStart[x + 1];
+                for (; n + kFormsSideBySide <= end; n += kFormsSideBySide)
+                    formSteps.template operator()<kFormsSideBySide>(fx, n);
+                for (; n < end; ++n)
+                    formSteps.template operator()<1>(fx, n);
             }
             // Every record's value, then the sums side by side, each over the data in order; each datum's
             // slots in their order in the quadrupole. Most records have two terms.
@@ -2318,9 +2279,8 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
         for (std::uint32_t &at : place)
             if (at == UINT32_MAX)
                 at = next++;
-        for (std::vector<std::uint32_t> &formOf : order.form)
-            for (std::uint32_t &f : formOf)
-                f = place[f];
+        for (std::uint32_t &f : order.form)
+            f = place[f];
         for (std::size_t k = 0; k < mesh.cz; ++k)
             items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records});
     } catch (const std::bad_alloc &) {
