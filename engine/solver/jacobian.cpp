@@ -2034,6 +2034,15 @@ template <std::size_t W>
                     __builtin_prefetch(phi + node[c] + Width);
                 }
             };
+            // A field's eight corners of the block, and its lines that the next block adds asked for.
+            const auto loadCorners = [&](U corner[8], const double *phi) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+                for (unsigned c = 0; c < 8; ++c)
+                    loadLanes(corner[c], phi + node[c]);
+                if (fetchAhead)
+                    for (unsigned c = 0; c < 8; c += 2)
+                        __builtin_prefetch(phi + node[c] + 2 * Width);
+            };
             // K phi_l of every member with forms.
             for (std::size_t m = 0; m < memberCount; ++m) {
                 if (m + kFetchFields < memberCount)
@@ -2041,13 +2050,7 @@ template <std::size_t W>
                 if (forms.start[m] == forms.start[m + 1])
                     continue;
                 U fl[8];
-                const double *phiL = p.field(item.members[m]);
-#pragma GCC unroll 8
-                for (unsigned c = 0; c < 8; ++c)
-                    loadLanes(fl[c], phiL + node[c]);
-                if (fetchAhead)
-                    for (unsigned c = 0; c < 8; c += 2)
-                        __builtin_prefetch(phiL + node[c] + 2 * Width);
+                loadCorners(fl, p.field(item.members[m]));
                 double *const kl = memberRows + 8 * Width * m;
 #pragma GCC unroll 8
                 for (unsigned r = 0; r < 8; ++r) {
@@ -2087,14 +2090,8 @@ template <std::size_t W>
             for (std::size_t x = 0; x < seconds.size(); ++x) {
                 if (x + kFetchFields < seconds.size())
                     fetchBlock(p.readingField(seconds[x + kFetchFields]));
-                const double *phiX = p.readingField(seconds[x]);
                 U fx[8];
-#pragma GCC unroll 8
-                for (unsigned c = 0; c < 8; ++c)
-                    loadLanes(fx[c], phiX + node[c]);
-                if (fetchAhead)
-                    for (unsigned c = 0; c < 8; c += 2)
-                        __builtin_prefetch(phiX + node[c] + 2 * Width);
+                loadCorners(fx, p.readingField(seconds[x]));
                 std::uint32_t n = stepStart[x];
                 const std::uint32_t end = stepStart[x + 1];
                 for (; n + kFormsSideBySide <= end; n += kFormsSideBySide)

@@ -142,6 +142,20 @@ bool sameBits(const DoubleVector &a, const std::vector<double> &b) {
     return a.count() == b.size() && std::memcmp(a.data(), b.data(), b.size() * sizeof(double)) == 0;
 }
 
+// A random u and cell factors for the survey, and a first product, which computes the reading fields.
+bool randomProduct(OrderSurvey &s, unsigned seed, DoubleVector &u, DoubleVector &factor) {
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> normal;
+    if (!u.allocate(s.data.count) || !factor.allocate(s.mesh.conductivity.count()))
+        return false;
+    for (std::size_t d = 0; d < s.data.count; ++d)
+        u[d] = normal(random);
+    for (std::size_t c = 0; c < factor.count(); ++c)
+        factor[c] = std::exp(normal(random));
+    DoubleVector first;
+    return jacobianTransposeTimesVector(s.problem(), u, factor, first);
+}
+
 TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum) {
     // 20 electrodes fill two blocks of eight lanes and part of a third; 13 fill one block of eight and
     // leave lanes over in both widths.
@@ -149,17 +163,8 @@ TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum)
         OrderSurvey s(count);
         ASSERT_GT(s.mesh.cx, 30u) << count;
         ASSERT_TRUE(s.forward()) << count;
-        std::mt19937_64 random(9);
-        std::normal_distribution<double> normal;
         DoubleVector u, factor;
-        ASSERT_TRUE(u.allocate(s.data.count));
-        ASSERT_TRUE(factor.allocate(s.mesh.conductivity.count()));
-        for (std::size_t d = 0; d < s.data.count; ++d)
-            u[d] = normal(random);
-        for (std::size_t c = 0; c < factor.count(); ++c)
-            factor[c] = std::exp(normal(random));
-        DoubleVector first; // the first product computes the reading fields
-        ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, first));
+        ASSERT_TRUE(randomProduct(s, 9, u, factor)) << count;
         const std::vector<double> expected = oneAtATime(s, u, factor);
         for (JacobianVectorSteps steps :
              {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
@@ -182,17 +187,8 @@ TEST(JacobianTransposeOrder, CellsOfARowWhosePatternsDoNotAlternateTakeEachTheir
     // over, cells that would share a pattern do not, and each must still take the dot of its own.
     OrderSurvey s(13);
     ASSERT_TRUE(s.forward());
-    std::mt19937_64 random(3);
-    std::normal_distribution<double> normal;
     DoubleVector u, factor;
-    ASSERT_TRUE(u.allocate(s.data.count));
-    ASSERT_TRUE(factor.allocate(s.mesh.conductivity.count()));
-    for (std::size_t d = 0; d < s.data.count; ++d)
-        u[d] = normal(random);
-    for (std::size_t c = 0; c < factor.count(); ++c)
-        factor[c] = std::exp(normal(random));
-    DoubleVector first; // the first product computes the reading fields
-    ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, first));
+    ASSERT_TRUE(randomProduct(s, 3, u, factor));
     for (std::size_t k = 0; k < s.mesh.nz; ++k)
         for (std::size_t j = 0; j < s.mesh.ny; ++j)
             s.mesh.nodeParity[s.mesh.nodeColumn(4, j, k)] ^= 1u;
