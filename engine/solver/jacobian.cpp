@@ -1530,20 +1530,31 @@ template <std::size_t W>
                     for (std::size_t n = 0; n < columns + 8; n += 8)
                         __builtin_prefetch(first + n, 0, 2);
                 }
-            // The sums of four members (lanes l) over the row's nodes, node after node, then split with
-            // their fields into the members' rows. A tile's row has at most kTransposeNodes nodes.
+            // The sums of four members (lanes l) over the row's nodes, node after node. A tile's row has at
+            // most kTransposeNodes nodes: a full row's sums go from the registers straight into the
+            // members' split rows, a shorter row's are held in `sums` and split with the fields.
             double sums[kLanes][kTransposeNodes];
             for (std::size_t l = 0; l < kLanes; l += 2) {
                 const std::size_t *start = steps.start.data() + m0 + l;
-                std::size_t n = 0;
-                for (; n + kTransposeNodes <= columns; n += kTransposeNodes) {
+                if (!narrow) {
                     Lanes a[kTransposeNodes / kLanes], b[kTransposeNodes / kLanes];
-                    pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
-                    for (std::size_t v = 0; v < kTransposeNodes / kLanes; ++v) {
-                        storeLanes(sums[l] + n + kLanes * v, a[v]);
-                        storeLanes(sums[l + 1] + n + kLanes * v, b[v]);
-                    }
+                    pairSums(steps, start[0], start[1], start[1], start[2], offset, a, b);
+                    auto store = [&](double *to, const Lanes(&v)[kTransposeNodes / kLanes])
+                        __attribute__((always_inline)) {
+                        for (std::size_t q = 0; q < kTransposeNodes / kLanes; q += 2) {
+                            storeLanes(to + kLanes * q / 2,
+                                       Lanes(__builtin_shufflevector(v[q], v[q + 1], 0, 2, 4, 6)));
+                            storeLanes(to + kHalf + kLanes * q / 2,
+                                       Lanes(__builtin_shufflevector(v[q], v[q + 1], 1, 3, 5, 7)));
+                        }
+                    };
+                    if (m0 + l < count)
+                        store(gRow + memberPlane * (m0 + l), a);
+                    if (m0 + l + 1 < count)
+                        store(gRow + memberPlane * (m0 + l + 1), b);
+                    continue;
                 }
+                std::size_t n = 0;
                 for (; n + kLanes <= columns; n += kLanes) {
                     Lanes a[1], b[1];
                     pairSums(steps, start[0], start[1], start[1], start[2], offset + n, a, b);
@@ -1559,7 +1570,8 @@ template <std::size_t W>
             }
             // The members' fields are read straight from the fields' rows into the split.
             for (std::size_t l = 0; l < kLanes && m0 + l < count; ++l) {
-                split(gRow + memberPlane * (m0 + l), sums[l]);
+                if (narrow)
+                    split(gRow + memberPlane * (m0 + l), sums[l]);
                 split(aRow + memberPlane * (m0 + l), steps.member[m0 + l] + offset);
             }
         }
