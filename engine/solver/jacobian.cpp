@@ -2152,34 +2152,40 @@ template <std::size_t W>
                 sign[1][lane] = INT64_MIN;
             // The quadrupoles' sum, for either kind of column sum. A quadrupole that reads its second and
             // third slots negated and the others not (the signs of A M, A N, B M and B N) subtracts those
-            // two, since x + (-y) is x - y to the bit; any other negates its slots' lanes.
-            const auto quadrupoleSum = [&]<bool Squares>(U * sum) __attribute__((always_inline)) {
+            // two, since x + (-y) is x - y to the bit; any other negates its slots' lanes. Without weight
+            // terms the loop holds no test of them, and every block reads its lanes from one base, so that
+            // its pointers stay in registers.
+            const double *const lanesOfRecords = blockRecordLanes[0];
+            const auto quadrupoleSum = [&]<bool Squares, bool Terms>(U * sum) __attribute__((always_inline)) {
                 const std::uint32_t *at = lanesOfSlots;
                 for (std::size_t d = 0; d < quadrupoleCount; ++d, at += 4) {
+                    const std::uint8_t negated = negatedOf[d];
+                    const double weight = quadrupoleWeight[d];
 #pragma GCC unroll 2
                     for (unsigned b = 0; b < Blocks; ++b) {
                         U part[4];
 #pragma GCC unroll 4
                         for (unsigned q = 0; q < 4; ++q)
-                            loadLanes(part[q], blockRecordLanes[b] + at[q]);
+                            loadLanes(part[q], lanesOfRecords + b * Width + at[q]);
                         U value;
-                        if (negatedOf[d] == 0x6) [[likely]] {
+                        if (negated == 0x6) [[likely]] {
                             value = ((part[0] - part[1]) - part[2]) + part[3];
                         } else {
 #pragma GCC unroll 4
                             for (unsigned q = 0; q < 4; ++q)
                                 part[q] = reinterpret_cast<U>(reinterpret_cast<Bits>(part[q]) ^
-                                                              sign[negatedOf[d] >> q & 1]);
+                                                              sign[negated >> q & 1]);
                             value = ((part[0] + part[1]) + part[2]) + part[3];
                         }
-                        if (termOf && termOf[d] >= 0) [[unlikely]] {
-                            const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
-                            const std::size_t i0 = i + b * Width;
-                            if (touches(term.any, i0, i0 + Width, j, k))
-                                for (std::size_t lane = 0; lane < Width; ++lane)
-                                    value[lane] -= term.at(i0 + lane, j, k);
-                        }
-                        const U ws = quadrupoleWeight[d] * value;
+                        if constexpr (Terms)
+                            if (termOf[d] >= 0) {
+                                const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
+                                const std::size_t i0 = i + b * Width;
+                                if (touches(term.any, i0, i0 + Width, j, k))
+                                    for (std::size_t lane = 0; lane < Width; ++lane)
+                                        value[lane] -= term.at(i0 + lane, j, k);
+                            }
+                        const U ws = weight * value;
                         if constexpr (Squares)
                             sum[b] += ws * ws;
                         else
@@ -2188,10 +2194,13 @@ template <std::size_t W>
                 }
             };
             U sum[Blocks] = {};
-            if (item.kind == ColumnSum::Squares)
-                quadrupoleSum.template operator()<true>(sum);
+            const bool squares = item.kind == ColumnSum::Squares;
+            if (termOf)
+                squares ? quadrupoleSum.template operator()<true, true>(sum)
+                        : quadrupoleSum.template operator()<false, true>(sum);
             else
-                quadrupoleSum.template operator()<false>(sum);
+                squares ? quadrupoleSum.template operator()<true, false>(sum)
+                        : quadrupoleSum.template operator()<false, false>(sum);
             for (unsigned b = 0; b < Blocks; ++b)
                 for (std::size_t lane = 0; lane < Width; ++lane) {
                     const std::size_t c = mesh.cellColumn(i + b * Width + lane, j, k);
