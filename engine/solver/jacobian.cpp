@@ -1500,16 +1500,21 @@ template <std::size_t W>
         return kk * mesh.nx * mesh.ny + mesh.nx * (item.j0 + 1 + r) + item.i0 + 1;
     };
     // The row's nodes `from` into the member's row `to`: node n goes to place n / 2 of its parity's half.
+    // A full row's nodes, held in lanes, into the member's row.
+    auto splitLanes = [&](double *to, const Lanes(&v)[kTransposeNodes / kLanes])
+        __attribute__((always_inline)) {
+        for (std::size_t q = 0; q < kTransposeNodes / kLanes; q += 2) {
+            storeLanes(to + kLanes * q / 2, Lanes(__builtin_shufflevector(v[q], v[q + 1], 0, 2, 4, 6)));
+            storeLanes(to + kHalf + kLanes * q / 2,
+                       Lanes(__builtin_shufflevector(v[q], v[q + 1], 1, 3, 5, 7)));
+        }
+    };
     auto split = [&](double *to, const double *from) __attribute__((always_inline)) {
         if (!narrow) {
             Lanes v[kTransposeNodes / kLanes];
             for (std::size_t q = 0; q < kTransposeNodes / kLanes; ++q)
                 loadLanes(v[q], from + kLanes * q);
-            for (std::size_t q = 0; q < kTransposeNodes / kLanes; q += 2) {
-                storeLanes(to + kLanes * q / 2, Lanes(__builtin_shufflevector(v[q], v[q + 1], 0, 2, 4, 6)));
-                storeLanes(to + kHalf + kLanes * q / 2,
-                           Lanes(__builtin_shufflevector(v[q], v[q + 1], 1, 3, 5, 7)));
-            }
+            splitLanes(to, v);
         } else
             for (std::size_t n = 0; n < columns; ++n)
                 to[(n & 1u) * kHalf + n / 2] = from[n];
@@ -1539,19 +1544,10 @@ template <std::size_t W>
                 if (!narrow) {
                     Lanes a[kTransposeNodes / kLanes], b[kTransposeNodes / kLanes];
                     pairSums(steps, start[0], start[1], start[1], start[2], offset, a, b);
-                    auto store = [&](double *to, const Lanes(&v)[kTransposeNodes / kLanes])
-                        __attribute__((always_inline)) {
-                        for (std::size_t q = 0; q < kTransposeNodes / kLanes; q += 2) {
-                            storeLanes(to + kLanes * q / 2,
-                                       Lanes(__builtin_shufflevector(v[q], v[q + 1], 0, 2, 4, 6)));
-                            storeLanes(to + kHalf + kLanes * q / 2,
-                                       Lanes(__builtin_shufflevector(v[q], v[q + 1], 1, 3, 5, 7)));
-                        }
-                    };
                     if (m0 + l < count)
-                        store(gRow + memberPlane * (m0 + l), a);
+                        splitLanes(gRow + memberPlane * (m0 + l), a);
                     if (m0 + l + 1 < count)
-                        store(gRow + memberPlane * (m0 + l + 1), b);
+                        splitLanes(gRow + memberPlane * (m0 + l + 1), b);
                     continue;
                 }
                 std::size_t n = 0;
