@@ -1282,15 +1282,20 @@ template <std::size_t W, std::size_t MR, std::size_t SR, bool Held = false>
     for (std::size_t g = 0; g < groups; ++g)
         tiles = std::max(tiles, plan.blocks[plan.groupStart[g + 1] - 1].endTile -
                                     plan.blocks[plan.groupStart[g]].firstTile);
+    // Each scratch starts a cache line, so that no vector of eight nodes' lanes that the row products and
+    // the dots load or store straddles two lines.
     std::vector<double> sums, coefficient, q;
-    if (!zeros(sums, kTileSums * tiles) || !zeros(coefficient, kRowTerms * span) || !zeros(q, kBlock * span))
+    if (!zeros(sums, kTileSums * tiles + kNodeLanes - 1) ||
+        !zeros(coefficient, kRowTerms * span + kNodeLanes - 1) || !zeros(q, kBlock * span + kNodeLanes - 1))
         return failJob(job, msg::kMemory);
+    double *const sumsAt = lineStart(sums), *const coefficientAt = lineStart(coefficient),
+                  *const qAt = lineStart(q);
     for (;;) {
         const std::size_t next = planes.next.fetch_add(1, std::memory_order_relaxed);
         if (next >= planes.count)
             return true;
-        if (!timesVectorPlaneGroup<W, MR, SR, Held>(planes, 1 + next / groups, next % groups, sums.data(),
-                                                    coefficient.data(), q.data(), job))
+        if (!timesVectorPlaneGroup<W, MR, SR, Held>(planes, 1 + next / groups, next % groups, sumsAt,
+                                                    coefficientAt, qAt, job))
             return false;
     }
 }
