@@ -1493,6 +1493,7 @@ template <std::size_t W>
     // A tile narrower than kTransposeNodes nodes leaves places of its rows unwritten, which only lanes
     // that are not kept read: they start at 0.
     const bool narrow = columns < kTransposeNodes;
+    const std::size_t fieldPlaces = p.adjoints->columns();
     std::unique_ptr<double[]> gPlanes(narrow ? new (std::nothrow) double[2 * plane]()
                                              : new (std::nothrow) double[2 * plane]),
         aPlanes(narrow ? new (std::nothrow) double[2 * plane]() : new (std::nothrow) double[2 * plane]);
@@ -1553,6 +1554,30 @@ template <std::size_t W>
                         splitLanes(gRow + memberPlane * (m0 + l), a);
                     if (m0 + l + 1 < count)
                         splitLanes(gRow + memberPlane * (m0 + l + 1), b);
+                    continue;
+                }
+                // A shorter row's nodes go in one pass over the forms, in as many vectors as cover them
+                // where the fields hold that many places from the row's start (the places past the row
+                // are the next row's or the plane's padding, and their sums are not kept); else the
+                // vectors that fit, then node by node.
+                const std::size_t vectors = (columns + kLanes - 1) / kLanes;
+                auto narrowSums = [&]<std::size_t N>() __attribute__((always_inline)) {
+                    Lanes a[N], b[N];
+                    pairSums(steps, start[0], start[1], start[1], start[2], offset, a, b);
+                    for (std::size_t q = 0; q < N; ++q) {
+                        storeLanes(sums[l] + kLanes * q, a[q]);
+                        storeLanes(sums[l + 1] + kLanes * q, b[q]);
+                    }
+                };
+                if (offset + kLanes * vectors <= fieldPlaces) {
+                    if (vectors == 1)
+                        narrowSums.template operator()<1>();
+                    else if (vectors == 2)
+                        narrowSums.template operator()<2>();
+                    else if (vectors == 3)
+                        narrowSums.template operator()<3>();
+                    else
+                        narrowSums.template operator()<4>();
                     continue;
                 }
                 std::size_t n = 0;

@@ -182,6 +182,29 @@ TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum)
     }
 }
 
+TEST(JacobianTransposeOrder, ALastTileOfAnyWidthGivesTheOneAtATimeSum) {
+    // The last tile of a row of cells is narrower than the others; its nodes are summed in one to four
+    // vectors of four, the places past the row's end read and dropped. These meshes end their rows with
+    // tiles of 2 and 9 cells (one and three vectors; the other test's meshes give two and four).
+    for (auto [count, lastCells] : {std::pair{24, 2u}, std::pair{16, 9u}}) {
+        OrderSurvey s(count);
+        ASSERT_EQ(s.mesh.cx % 15, lastCells) << count;
+        ASSERT_TRUE(s.forward()) << count;
+        DoubleVector u, factor;
+        ASSERT_TRUE(randomProduct(s, 4, u, factor)) << count;
+        const std::vector<double> expected = oneAtATime(s, u, factor);
+        for (JacobianVectorSteps steps :
+             {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
+            setJacobianVectorSteps(steps);
+            WorkerLimit limit(3);
+            DoubleVector out;
+            ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {3, &limit}));
+            EXPECT_TRUE(sameBits(out, expected)) << count << " electrodes, steps " << static_cast<int>(steps);
+        }
+        setJacobianVectorSteps(JacobianVectorSteps::Widest);
+    }
+}
+
 TEST(JacobianTransposeOrder, CellsOfARowWhosePatternsDoNotAlternateTakeEachTheirOwn) {
     // The cells of a row mostly alternate their split patterns; with the parity of one node plane turned
     // over, cells that would share a pattern do not, and each must still take the dot of its own.
