@@ -158,13 +158,21 @@ bool randomProduct(OrderSurvey &s, unsigned seed, DoubleVector &u, DoubleVector 
 
 TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum) {
     // 20 electrodes fill two blocks of eight lanes and part of a third; 13 fill one block of eight and
-    // leave lanes over in both widths.
-    for (int count : {20, 13}) {
-        OrderSurvey s(count);
-        ASSERT_GT(s.mesh.cx, 30u) << count;
-        ASSERT_TRUE(s.forward()) << count;
+    // leave lanes over in both widths. The last tile of a row of cells is narrower than the others; its
+    // nodes are summed in one to four vectors of four, the places past the row's end read and dropped:
+    // these meshes end their rows with tiles of 13, 6, 2 and 9 cells (four, two, one and three vectors).
+    struct Case {
+        int count;
+        std::uint64_t seed;
+        std::size_t lastCells;
+    };
+    for (const Case &c : {Case{20, 9, 13}, Case{13, 9, 6}, Case{24, 4, 2}, Case{16, 4, 9}}) {
+        OrderSurvey s(c.count);
+        ASSERT_GT(s.mesh.cx, 30u) << c.count;
+        ASSERT_EQ(s.mesh.cx % 15, c.lastCells) << c.count;
+        ASSERT_TRUE(s.forward()) << c.count;
         DoubleVector u, factor;
-        ASSERT_TRUE(randomProduct(s, 9, u, factor)) << count;
+        ASSERT_TRUE(randomProduct(s, c.seed, u, factor)) << c.count;
         const std::vector<double> expected = oneAtATime(s, u, factor);
         for (JacobianVectorSteps steps :
              {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
@@ -174,32 +182,9 @@ TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum)
                 DoubleVector out;
                 ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {threads, &limit}));
                 EXPECT_TRUE(sameBits(out, expected))
-                    << count << " electrodes, steps " << static_cast<int>(steps) << ", " << threads
+                    << c.count << " electrodes, steps " << static_cast<int>(steps) << ", " << threads
                     << " threads";
             }
-        }
-        setJacobianVectorSteps(JacobianVectorSteps::Widest);
-    }
-}
-
-TEST(JacobianTransposeOrder, ALastTileOfAnyWidthGivesTheOneAtATimeSum) {
-    // The last tile of a row of cells is narrower than the others; its nodes are summed in one to four
-    // vectors of four, the places past the row's end read and dropped. These meshes end their rows with
-    // tiles of 2 and 9 cells (one and three vectors; the other test's meshes give two and four).
-    for (auto [count, lastCells] : {std::pair{24, 2u}, std::pair{16, 9u}}) {
-        OrderSurvey s(count);
-        ASSERT_EQ(s.mesh.cx % 15, lastCells) << count;
-        ASSERT_TRUE(s.forward()) << count;
-        DoubleVector u, factor;
-        ASSERT_TRUE(randomProduct(s, 4, u, factor)) << count;
-        const std::vector<double> expected = oneAtATime(s, u, factor);
-        for (JacobianVectorSteps steps :
-             {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
-            setJacobianVectorSteps(steps);
-            WorkerLimit limit(3);
-            DoubleVector out;
-            ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {3, &limit}));
-            EXPECT_TRUE(sameBits(out, expected)) << count << " electrodes, steps " << static_cast<int>(steps);
         }
         setJacobianVectorSteps(JacobianVectorSteps::Widest);
     }
