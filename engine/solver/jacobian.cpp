@@ -1324,8 +1324,9 @@ bool timesVectorWorker(TimesVectorWorker &item, JobContext &job) {
 
 // The sums g_a of J' u and what they read: the members' forms, member after member and each member's in
 // form order (the position of their second electrodes, which is the order of every member's pairs), each
-// with the reading field phi_x of its second electrode and its weight h[x]. The members go W side by side
-// in the lanes of the cells' vector steps (a block of members); a lane past the members has no form.
+// with the reading field phi_x of its second electrode and its weight h[x]. The members are padded to whole
+// blocks of the vector steps' lanes, which the fill takes four at a time, two pairs side by side; a place
+// past the members has no form and no field.
 struct TransposeSteps {
     std::size_t lanes = 0, count = 0, width = 0; // lanes of a block, members, lanes of all the blocks
     std::vector<std::size_t> start;              // per lane, its first form; one more than the lanes
@@ -1505,8 +1506,8 @@ template <std::size_t W>
     auto rowOffset = [&](std::size_t kk, std::size_t r) {
         return kk * mesh.nx * mesh.ny + mesh.nx * (item.j0 + 1 + r) + item.i0 + 1;
     };
-    // The row's nodes `from` into the member's row `to`: node n goes to place n / 2 of its parity's half.
-    // A full row's nodes, held in lanes, into the member's row.
+    // A full row's nodes, held in lanes, into the member's row `to`: node n goes to place n / 2 of its
+    // parity's half.
     auto splitLanes = [&](double *to, const Lanes(&v)[kTransposeNodes / kLanes])
         __attribute__((always_inline)) {
         for (std::size_t q = 0; q < kTransposeNodes / kLanes; q += 2) {
@@ -1515,6 +1516,7 @@ template <std::size_t W>
                        Lanes(__builtin_shufflevector(v[q], v[q + 1], 1, 3, 5, 7)));
         }
     };
+    // The row's nodes `from` into the member's row `to`, in the same places.
     auto split = [&](double *to, const double *from) __attribute__((always_inline)) {
         if (!narrow) {
             Lanes v[kTransposeNodes / kLanes];

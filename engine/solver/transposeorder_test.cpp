@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,24 @@ bool randomProduct(OrderSurvey &s, unsigned seed, DoubleVector &u, DoubleVector 
     return jacobianTransposeTimesVector(s.problem(), u, factor, first);
 }
 
+// J' u on every vector unit and each of the thread counts, each to the bit of `expected`.
+void expectEveryUnitGives(OrderSurvey &s, const DoubleVector &u, const DoubleVector &factor,
+                          const std::vector<double> &expected,
+                          std::initializer_list<std::uint64_t> threadCounts, const std::string &what) {
+    for (JacobianVectorSteps steps :
+         {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
+        setJacobianVectorSteps(steps);
+        for (std::uint64_t threads : threadCounts) {
+            WorkerLimit limit(threads);
+            DoubleVector out;
+            ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {threads, &limit}));
+            EXPECT_TRUE(sameBits(out, expected))
+                << what << "steps " << static_cast<int>(steps) << ", " << threads << " threads";
+        }
+    }
+    setJacobianVectorSteps(JacobianVectorSteps::Widest);
+}
+
 TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum) {
     // 20 electrodes fill two blocks of eight lanes and part of a third; 13 fill one block of eight and
     // leave lanes over in both widths. The last tile of a row of cells is narrower than the others; its
@@ -173,20 +194,8 @@ TEST(JacobianTransposeOrder, EveryVectorUnitAndThreadCountGivesTheOneAtATimeSum)
         ASSERT_TRUE(s.forward()) << c.count;
         DoubleVector u, factor;
         ASSERT_TRUE(randomProduct(s, c.seed, u, factor)) << c.count;
-        const std::vector<double> expected = oneAtATime(s, u, factor);
-        for (JacobianVectorSteps steps :
-             {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
-            setJacobianVectorSteps(steps);
-            for (std::uint64_t threads : {1, 3, 7}) {
-                WorkerLimit limit(threads);
-                DoubleVector out;
-                ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {threads, &limit}));
-                EXPECT_TRUE(sameBits(out, expected))
-                    << c.count << " electrodes, steps " << static_cast<int>(steps) << ", " << threads
-                    << " threads";
-            }
-        }
-        setJacobianVectorSteps(JacobianVectorSteps::Widest);
+        expectEveryUnitGives(s, u, factor, oneAtATime(s, u, factor), {1, 3, 7},
+                             std::to_string(c.count) + " electrodes, ");
     }
 }
 
@@ -200,19 +209,7 @@ TEST(JacobianTransposeOrder, CellsOfARowWhosePatternsDoNotAlternateTakeEachTheir
     for (std::size_t k = 0; k < s.mesh.nz; ++k)
         for (std::size_t j = 0; j < s.mesh.ny; ++j)
             s.mesh.nodeParity[s.mesh.nodeColumn(4, j, k)] ^= 1u;
-    const std::vector<double> expected = oneAtATime(s, u, factor);
-    for (JacobianVectorSteps steps :
-         {JacobianVectorSteps::Plain, JacobianVectorSteps::Wide, JacobianVectorSteps::Widest}) {
-        setJacobianVectorSteps(steps);
-        for (std::uint64_t threads : {1, 3}) {
-            WorkerLimit limit(threads);
-            DoubleVector out;
-            ASSERT_TRUE(jacobianTransposeTimesVector(s.problem(), u, factor, out, {threads, &limit}));
-            EXPECT_TRUE(sameBits(out, expected))
-                << "steps " << static_cast<int>(steps) << ", " << threads << " threads";
-        }
-    }
-    setJacobianVectorSteps(JacobianVectorSteps::Widest);
+    expectEveryUnitGives(s, u, factor, oneAtATime(s, u, factor), {1, 3}, "");
 }
 
 TEST(JacobianTransposeOrder, ANegativeZeroVectorGivesPositiveZeroInEveryCell) {
