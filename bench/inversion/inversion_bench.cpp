@@ -28,10 +28,12 @@
 //   inversion_bench [--survey line|grid|layered] [--half] [--small] [--threads 1,4,8] [--models <folder>]
 //                   [--tolerance <forw_tolerance>]
 //   inversion_bench --run <threads> ...      (one child run)
-//   inversion_bench --run <threads> --products [--half] [--repeats <n>]   (the Jacobian products alone, the
-//                   median and the best of n runs, five unless told,
+//   inversion_bench --run <threads> --products [--half] [--repeats <n>] [--true-model]   (the Jacobian
+//                   products alone, the median and the best of n runs, five unless told,
 //                   with each one's work and rates against the streaming read of the kept fields and the
-//                   multiply-add peak, both measured on the same threads in the same run)
+//                   multiply-add peak, both measured on the same threads in the same run; on the starting
+//                   model, or on the true model, as a later iteration's model: where the ground is not
+//                   uniform, the two readings of a quadrupole no longer weigh the same)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -69,6 +71,8 @@ struct BenchOptions {
     bool line = true;      // a line survey (line or layered), else the grid survey
     bool reduced = false;  // --half (line) or --small (grid)
     bool products = false; // --products: the three Jacobian products alone, on the starting model
+    bool trueModel =
+        false;             // --true-model: the products on the true model, where the readings' weights differ
     int repeats = 5;       // --repeats <n>: the runs of each product in --products (the median and the best)
     std::string models;    // --models <folder>: each run writes its final model there, to compare builds
     std::string tolerance; // --tolerance <forw_tolerance>: another tolerance of the forward solves
@@ -520,8 +524,14 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
     if (!generateMesh(job, globalTopography(), electrodes, mesh))
         return 1;
 
-    if (bench.products)
+    if (bench.products) {
+        if (bench.trueModel &&
+            !(bench.survey == BenchSurvey::Layered ? setLayeredModel(mesh)
+              : bench.survey == BenchSurvey::Line  ? setLineModel(mesh, static_cast<int>(electrodes.count))
+                                                   : true))
+            return 1;
         return timeProducts(job, threads, bench.repeats, mesh, data);
+    }
 
     std::vector<InversionIterationTimes> times;
     if (!bench.tolerance.empty())
@@ -781,6 +791,8 @@ int main(int argc, char **argv) {
             bench.tolerance = argv[++i];
         else if (word == "--products")
             bench.products = true;
+        else if (word == "--true-model")
+            bench.trueModel = true;
         else if (word == "--repeats" && i + 1 < argc)
             bench.repeats = std::max(1, std::atoi(argv[++i]));
         else if (word == "--survey" && i + 1 < argc) {
