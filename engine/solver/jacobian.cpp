@@ -274,7 +274,9 @@ double dot8(const double a[8], const double b[8]) {
 struct LayerColumn {
     std::size_t i = 0, j = 0;
     const std::vector<LayerInterface> *interfaces = nullptr;
-    const double *reading = nullptr; // pair by pair, its interfaces in their order
+    // interface by interface, in their order, the reading of each run of pairs (LayerColumns::runOf)
+    const double *reading = nullptr;
+    std::size_t runs = 0;
     // quadrupole by quadrupole, its interfaces in their order: the sum of its pairs' weighted readings, in
     // slot order
     const double *quadrupoleReading = nullptr;
@@ -300,13 +302,15 @@ struct ColumnScratch {
     ColumnImageWeights weights;
 };
 
-// reading[pair][f] of every pair for column (i, j) of `interfaces`, into `reading` (pairs x interfaces);
-// pairs whose first electrode is not on the plane read nothing. Throws std::bad_alloc.
+// reading[pair][f] for column (i, j) of `interfaces`, into `reading` (interfaces x runs): the pairs of one
+// electrode with the same second electrode read the same, so each run of them is read once. Pairs whose
+// first electrode is not on the plane read nothing. Throws std::bad_alloc.
 void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i, std::size_t j,
-                     const std::vector<LayerInterface> &interfaces, ColumnScratch &s, double *reading) {
+                     const std::vector<LayerInterface> &interfaces, std::size_t runs,
+                     const std::vector<std::uint32_t> &runOf, ColumnScratch &s, double *reading) {
     const Mesh &mesh = *p.mesh;
     const std::size_t nf = interfaces.size(), cz = mesh.cz;
-    std::fill(reading, reading + p.pairs * nf, 0.0);
+    std::fill(reading, reading + runs * nf, 0.0);
     s.residual.assign(8 * cz, 0.0);
     s.slope.assign(nf * cz, 0.0);
     s.atReader.assign(cz, 0.0);
@@ -335,40 +339,52 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
             }
         }
         for (std::size_t pair = start; pair < end; ++pair) {
-            if (pair == start || p.second(pair) != p.second(pair - 1)) {
-                const double *phiX = p.readingField(p.second(pair));
-                for (std::size_t k = 0; k < cz; ++k) {
-                    double sum = 0;
-                    for (unsigned corner = 0; corner < 8; ++corner)
-                        sum += phiX[mesh.cornerNodeColumn(i, j, k, corner)] * s.residual[8 * k + corner];
-                    s.atReader[k] = sum;
-                }
+            if (pair != start && p.second(pair) == p.second(pair - 1))
+                continue;
+            const double *phiX = p.readingField(p.second(pair));
+            for (std::size_t k = 0; k < cz; ++k) {
+                double sum = 0;
+                for (unsigned corner = 0; corner < 8; ++corner)
+                    sum += phiX[mesh.cornerNodeColumn(i, j, k, corner)] * s.residual[8 * k + corner];
+                s.atReader[k] = sum;
             }
             for (std::size_t f = 0; f < nf; ++f) {
                 double sum = 0;
                 for (std::size_t k = 0; k < cz; ++k)
                     sum += s.slope[f * cz + k] * s.atReader[k];
-                reading[pair * nf + f] = sum;
+                reading[f * runs + runOf[pair]] = sum;
             }
         }
     }
 }
 
-// The columns with interfaces in column order, and where each one's readings start: of the pairs and of
-// the quadrupoles.
+// The columns with interfaces in column order, and where each one's readings start: of the runs of pairs
+// and of the quadrupoles. A run is the pairs of one electrode with the same second electrode (they follow
+// each other), which read the same.
 struct LayerColumns {
     std::vector<std::size_t> column;                  // i + cx j
     std::vector<std::size_t> readingStart, quadStart; // one more than the columns
-    bool build(const Mesh &mesh, const LayerImages &images, std::size_t pairs, std::size_t quads) {
+    std::vector<std::uint32_t> runOf;                 // per pair, its run
+    std::size_t runs = 0;
+    bool build(const Product &p, const LayerImages &images) {
+        const Mesh &mesh = *p.mesh;
         return allocated([&] {
+            runOf.assign(p.pairs, 0);
+            runs = 0;
+            for (std::size_t a = 0; a < p.electrodes; ++a)
+                for (std::size_t pair = p.start(a), end = pair + p.length(a); pair < end; ++pair) {
+                    if (pair == p.start(a) || p.second(pair) != p.second(pair - 1))
+                        ++runs;
+                    runOf[pair] = static_cast<std::uint32_t>(runs - 1);
+                }
             column.clear();
             readingStart.assign(1, 0);
             quadStart.assign(1, 0);
             for (std::size_t c = 0; c < mesh.cx * mesh.cy; ++c)
                 if (!images.columns[c].empty()) {
                     column.push_back(c);
-                    readingStart.push_back(readingStart.back() + pairs * images.columns[c].size());
-                    quadStart.push_back(quadStart.back() + quads * images.columns[c].size());
+                    readingStart.push_back(readingStart.back() + runs * images.columns[c].size());
+                    quadStart.push_back(quadStart.back() + p.quads * images.columns[c].size());
                 }
         });
     }
@@ -395,12 +411,15 @@ bool layerReadingColumns(LayerReadingItem &item, JobContext &job) {
                    const std::size_t c = item.columns->column[n], nf = item.images->columns[c].size();
                    double *reading = item.readings + item.columns->readingStart[n],
                           *quadrupole = item.quadrupoleReadings + item.columns->quadStart[n];
-                   readLayerColumn(p, *item.images, c % cx, c / cx, item.images->columns[c], scratch,
-                                   reading);
+                   const std::size_t runs = item.columns->runs;
+                   const std::uint32_t *const runOf = item.columns->runOf.data();
+                   readLayerColumn(p, *item.images, c % cx, c / cx, item.images->columns[c], runs,
+                                   item.columns->runOf, scratch, reading);
                    std::fill(quadrupole, quadrupole + p.quads * nf, 0.0);
                    for (const std::size_t pair : *item.byQuadrupole)
                        for (std::size_t f = 0; f < nf; ++f)
-                           quadrupole[p.datum(pair) * nf + f] += p.weight(pair) * reading[pair * nf + f];
+                           quadrupole[p.datum(pair) * nf + f] +=
+                               p.weight(pair) * reading[f * runs + runOf[pair]];
                }
            }) ||
            failJob(job, msg::kMemory);
@@ -462,6 +481,7 @@ struct KeptLayers {
         column.j = c / mesh.cx;
         column.interfaces = &images.columns[c];
         column.reading = workspace->layerReadings.data() + columns.readingStart[n];
+        column.runs = columns.runs;
         column.quadrupoleReading = workspace->layerQuadrupoleReadings.data() + columns.quadStart[n];
         return column;
     }
@@ -472,7 +492,7 @@ struct KeptLayers {
 bool keepLayerColumns(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit, KeptLayers &kept) {
     if (!kept.images.any())
         return true;
-    if (!kept.columns.build(*p.mesh, kept.images, p.pairs, p.quads) ||
+    if (!kept.columns.build(p, kept.images) ||
         !keepLayerReadings(p, kept.images, kept.columns, workspace, limit)) {
         logError(msg::kMemory);
         return false;
@@ -489,6 +509,30 @@ bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit
         return false;
     }
     return keepLayerColumns(p, workspace, limit, kept);
+}
+
+// How many columns of two interfaces, the most common, the transposed product's image sums take side by
+// side.
+constexpr std::size_t kPairedColumns = 4;
+
+// sums[g][f] = the sum over the quadrupoles in order of input[q] x the reading of interface f of kept column
+// n + g, for kPairedColumns columns of two interfaces each: eight chains of additions side by side, where
+// one column's two would each wait on its own, and four streams of readings that the caches see coming.
+void pairedColumnSums(const KeptLayers &kept, const Mesh &mesh, std::size_t n, std::size_t quads,
+                      const double *input, double (&sums)[kPairedColumns][2]) {
+    const double *reading[kPairedColumns];
+    for (std::size_t g = 0; g < kPairedColumns; ++g)
+        reading[g] = kept.column(mesh, n + g).quadrupoleReading;
+    double s[kPairedColumns][2] = {};
+    for (std::size_t q = 0; q < quads; ++q) {
+        const double in = input[q];
+        for (std::size_t g = 0; g < kPairedColumns; ++g)
+            for (std::size_t f = 0; f < 2; ++f)
+                s[g][f] += in * reading[g][2 * q + f];
+    }
+    for (std::size_t g = 0; g < kPairedColumns; ++g)
+        for (std::size_t f = 0; f < 2; ++f)
+            sums[g][f] = s[g][f];
 }
 
 // One range [first, end) of a batch split by index.
@@ -1778,6 +1822,7 @@ enum class ColumnSum { Squares, Absolute };
 struct QuadrupoleForms {
     std::vector<std::uint32_t> slotEnd; // per quadrupole and slot (4 d + slot), the end of its entries
     std::vector<std::uint32_t> form;    // per entry, its form
+    std::vector<std::uint32_t> pair;    // per entry, its pair
     std::vector<double> weight;         // per entry, its pair's weight
 
     // Throws std::bad_alloc.
@@ -1792,6 +1837,7 @@ struct QuadrupoleForms {
             end = total;
         }
         form.assign(total, 0);
+        pair.assign(total, 0);
         weight.assign(total, 0.0);
         std::vector<std::uint32_t> next(slotEnd.size(), 0);
         for (std::size_t s = 0; s < slotEnd.size(); ++s)
@@ -1800,6 +1846,7 @@ struct QuadrupoleForms {
             if (p.weight(pair) != 0) {
                 const std::uint32_t at = next[4 * p.datum(pair) + p.slot(pair)]++;
                 form[at] = static_cast<std::uint32_t>(forms.formOf[pair]);
+                this->pair[at] = static_cast<std::uint32_t>(pair);
                 weight[at] = p.weight(pair);
             }
     }
@@ -1923,6 +1970,51 @@ constexpr unsigned kFormsSideBySide = 4;
 // How many fields ahead each block asks for its lines of the field rows.
 constexpr std::size_t kFetchFields = 2;
 
+// The cells beside an interface of the fields' model, layer by layer: each one's column (its place among
+// the kept columns), in column order, so that each layer's cells come row by row, x inner.
+struct ImageCells {
+    std::vector<std::uint32_t> start;  // per layer, the start of its cells; one more
+    std::vector<std::uint32_t> column; // per cell, its kept column
+
+    // Throws std::bad_alloc.
+    void build(const Mesh &mesh, const KeptLayers &kept) {
+        std::vector<std::vector<std::uint32_t>> byLayer(mesh.cz);
+        for (std::size_t n = 0; n < kept.count(); ++n) {
+            std::vector<std::size_t> beside;
+            for (const LayerInterface &f : kept.images.columns[kept.columns.column[n]])
+                for (std::size_t k : {f.k - 1, f.k})
+                    if (std::find(beside.begin(), beside.end(), k) == beside.end())
+                        beside.push_back(k);
+            for (std::size_t k : beside)
+                byLayer[k].push_back(static_cast<std::uint32_t>(n));
+        }
+        start.assign(1, 0);
+        column.clear();
+        for (const std::vector<std::uint32_t> &cells : byLayer) {
+            column.insert(column.end(), cells.begin(), cells.end());
+            start.push_back(static_cast<std::uint32_t>(column.size()));
+        }
+    }
+};
+
+// change[run] of the cell of `column` in layer k: what the image weights add to the form of each run of
+// pairs there (LayerColumns::runOf), the interfaces beside the cell in their order.
+void runImageChange(const LayerColumn &column, std::size_t k, double *change, std::size_t stride = 1) {
+    const std::vector<LayerInterface> &interfaces = *column.interfaces;
+    const std::size_t nf = interfaces.size(), runs = column.runs;
+    for (std::size_t run = 0; run < runs; ++run)
+        change[run * stride] = 0;
+    for (std::size_t f = 0; f < nf; ++f) {
+        const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
+        if (!upper && !lower)
+            continue;
+        const double slope = column.slopeOf(interfaces[f], upper);
+        const double *const reading = column.reading + f * runs;
+        for (std::size_t run = 0; run < runs; ++run)
+            change[run * stride] += slope * reading[run];
+    }
+}
+
 struct ColumnItem {
     std::size_t layer = 0;
     const Product *product = nullptr;
@@ -1932,12 +2024,17 @@ struct ColumnItem {
     const SecondElectrodes *forms = nullptr;
     const FormOrder *order = nullptr;
     const SlotRecords *records = nullptr;
+    const QuadrupoleForms *byQuadrupole = nullptr; // its forms where the blocks keep them
+    const std::uint32_t *entryRun = nullptr;       // per entry of byQuadrupole, its pair's run
+    const KeptLayers *kept = nullptr;
+    const ImageCells *images = nullptr;
 };
 
 // One cell's s[4 d + slot] = sum over the pairs of d's slot of weight x phi_x' K_c phi_l, for cell (i, j, k),
-// less weight x change[pair] when `change` is given (the image weights' part: J = -t (s - term)).
+// less weight x change[runOf[pair]] when `change` is given (the image weights' part: J = -t (s - term)).
 void cellSlotSums(const Product &p, std::size_t i, std::size_t j, std::size_t k, const double *change,
-                  std::vector<double> &corners, std::vector<double> &readingCorners, std::vector<double> &s) {
+                  const std::uint32_t *runOf, std::vector<double> &corners,
+                  std::vector<double> &readingCorners, std::vector<double> &s) {
     const CellElement cell(p, i, j, k);
     for (std::size_t e = 0; e < p.electrodes; ++e) {
         cell.gather(p.field(e), &corners[8 * e]);
@@ -1955,7 +2052,7 @@ void cellSlotSums(const Product &p, std::size_t i, std::size_t j, std::size_t k,
             const std::size_t x = p.second(pair);
             if (pair == start || x != p.second(pair - 1))
                 e = dot8(&readingCorners[8 * x], kl);
-            s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * (change ? e - change[pair] : e);
+            s[4 * p.datum(pair) + p.slot(pair)] += p.weight(pair) * (change ? e - change[runOf[pair]] : e);
         }
     }
 }
@@ -2029,6 +2126,21 @@ template <std::size_t W>
         return failJob(job, msg::kMemory);
     double *const recordLanes = lineStart(recordStore);
     double *const blockRecordLanes[2] = {recordLanes, recordLanes + W};
+    // The cells of this layer beside an interface, in row order, and their scratch: each pair's change, and
+    // the cell's slot sums.
+    const ImageCells *const images = item.images;
+    std::size_t imageAt = images == nullptr ? 0 : images->start[k];
+    const std::size_t imageEnd = images == nullptr ? 0 : images->start[k + 1];
+    std::vector<double> change, changeStore;
+    std::vector<std::pair<std::size_t, double>> imageValues;
+    if (imageAt != imageEnd && !allocated([&] {
+            change.assign(item.kept->columns.runs, 0.0);
+            changeStore.assign(W * item.kept->columns.runs + 8, 0.0);
+            imageValues.reserve(2 * W);
+        }))
+        return failJob(job, msg::kMemory);
+    // Each run's change for the block's cells, in lanes.
+    double *const changeLanes = changeStore.empty() ? nullptr : lineStart(changeStore);
     for (std::size_t s = 0; s < slotLanes.size(); ++s) {
         slotLanes[s] = static_cast<std::uint32_t>(2 * W * (records.slotRecord[s] >> 1));
         negatedSlots[s / 4] =
@@ -2037,6 +2149,77 @@ template <std::size_t W>
     for (std::size_t j = 0; j < mesh.cy; ++j) {
         if (job.isCancelled())
             return false;
+        // The kept column of the next cell beside an interface, if it is in row j before cell `end`.
+        const auto nextImage = [&](std::size_t end, LayerColumn &column) {
+            if (imageAt == imageEnd)
+                return false;
+            column = item.kept->column(mesh, images->column[imageAt]);
+            return column.j == j && column.i < end;
+        };
+        // The column sums of the block's cells beside an interface, from the forms the block has just
+        // computed: each slot's pairs in their order, weight x (form - change), which the block's records,
+        // shared by the slots of the same pairs, cannot hold; then each quadrupole from its slots, as one
+        // cell's cellSlotSums and cellColumnSum do. The block's cells go side by side in the lanes, those
+        // without an interface beside them with no change, and only the lanes of the cells beside one are
+        // kept, to replace the block's sums when these are written.
+        const auto blockImages = [&]<std::size_t Width>(std::size_t i) __attribute__((always_inline)) {
+            typedef LanesOf<Width> U;
+            typedef typename SignBits<Width>::Type Bits;
+            const std::size_t runs = item.kept->columns.runs;
+            bool image[Width] = {};
+            bool any = false;
+            for (LayerColumn column; nextImage(i + Width, column); ++imageAt) {
+                const std::size_t lane = column.i - i;
+                if (!any)
+                    std::fill(changeLanes, changeLanes + Width * runs, 0.0);
+                any = image[lane] = true;
+                runImageChange(column, k, changeLanes + lane, Width);
+            }
+            if (!any)
+                return;
+            const QuadrupoleForms &entries = *item.byQuadrupole;
+            const std::uint32_t *const slotEnd = entries.slotEnd.data(),
+                                       *const entryForm = entries.form.data(),
+                                       *const entryRun = item.entryRun;
+            const double *const entryWeight = entries.weight.data();
+            Bits magnitude;
+            for (std::size_t lane = 0; lane < Width; ++lane)
+                magnitude[lane] = INT64_MAX;
+            const bool squares = item.kind == ColumnSum::Squares;
+            U sum = {};
+            for (std::size_t d = 0, t = 0; d < p.quads; ++d) {
+                U slot[4];
+                for (unsigned q = 0; q < 4; ++q) {
+                    U acc = {};
+                    for (const std::uint32_t end = slotEnd[4 * d + q]; t < end; ++t) {
+                        U form, change;
+                        loadLanes(form, formLanes + Width * entryForm[t]);
+                        loadLanes(change, changeLanes + Width * entryRun[t]);
+                        acc += entryWeight[t] * (form - change);
+                    }
+                    slot[q] = acc;
+                }
+                U value = ((slot[0] + slot[1]) + slot[2]) + slot[3];
+                if (termOf != nullptr && termOf[d] >= 0) {
+                    const WeightTerm &term = p.terms[static_cast<std::size_t>(termOf[d])];
+                    for (std::size_t lane = 0; lane < Width; ++lane)
+                        value[lane] -= term.at(i + lane, j, k);
+                }
+                const U ws = p.weights[d] * value;
+                sum += squares ? ws * ws : reinterpret_cast<U>(reinterpret_cast<Bits>(ws) & magnitude);
+            }
+            for (std::size_t lane = 0; lane < Width; ++lane)
+                if (image[lane]) {
+                    const std::size_t c = mesh.cellColumn(i + lane, j, k);
+                    const double t = p.factor[c];
+                    imageValues.emplace_back(c, squares ? t * t * sum[lane] : std::fabs(t) * sum[lane]);
+                }
+        };
+        const auto writeImages = [&] {
+            for (const auto &[c, value] : imageValues)
+                item.result[c] = value;
+            imageValues.clear();
+        };
         // Cells side by side in blocks of Width lanes (W, then four where W is wider), their operations as
         // one cell's. A sum whose first term is its first operation (the sums below start from +0) differs
         // from 0 + that term at most in the sign of a zero; a sum that starts from +0 never holds -0 (in
@@ -2240,20 +2423,34 @@ template <std::size_t W>
         std::size_t i = 0;
         for (; i + 2 * W <= mesh.cx; i += 2 * W) {
             blockRecords.template operator()<W>(i, blockRecordLanes[0]);
+            blockImages.template operator()<W>(i);
             blockRecords.template operator()<W>(i + W, blockRecordLanes[1]);
+            blockImages.template operator()<W>(i + W);
             blockSums.template operator()<W, 2>(i);
+            writeImages();
         }
         for (; i + W <= mesh.cx; i += W) {
             blockRecords.template operator()<W>(i, blockRecordLanes[0]);
+            blockImages.template operator()<W>(i);
             blockSums.template operator()<W, 1>(i);
+            writeImages();
         }
         if constexpr (W > kLanes)
             for (; i + kLanes <= mesh.cx; i += kLanes) {
                 blockRecords.template operator()<kLanes>(i, blockRecordLanes[0]);
+                blockImages.template operator()<kLanes>(i);
                 blockSums.template operator()<kLanes, 1>(i);
+                writeImages();
             }
         for (; i < mesh.cx; ++i) {
-            cellSlotSums(p, i, j, k, nullptr, corners, readingCorners, s);
+            LayerColumn column;
+            const bool image = nextImage(i + 1, column);
+            if (image) {
+                runImageChange(column, k, change.data());
+                ++imageAt;
+            }
+            cellSlotSums(p, i, j, k, image ? change.data() : nullptr, item.kept->columns.runOf.data(),
+                         corners, readingCorners, s);
             item.result[mesh.cellColumn(i, j, k)] = cellColumnSum(p, item.kind, i, j, k, s);
         }
     }
@@ -2299,6 +2496,13 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
     QuadrupoleForms byQuadrupole;
     FormOrder order;
     SlotRecords records;
+    // The fields' interfaces and their readings first: the layers' items give the cells beside them their
+    // image weights' part.
+    KeptLayers kept;
+    ImageCells imageCells;
+    std::vector<std::uint32_t> entryRun;
+    if (!keptLayers(p, workspace, workerLimit(threads), kept))
+        return false;
     try {
         if (!result.allocate(p.cells))
             throw std::bad_alloc();
@@ -2327,50 +2531,22 @@ bool columnSums(ColumnSum kind, const SurveyProblem &problem, const DoubleVector
                 at = next++;
         for (std::uint32_t &f : order.form)
             f = place[f];
+        for (std::uint32_t &f : byQuadrupole.form)
+            f = place[f];
+        if (kept.count() != 0) {
+            imageCells.build(mesh, kept);
+            for (const std::uint32_t pair : byQuadrupole.pair)
+                entryRun.push_back(kept.columns.runOf[pair]);
+        }
         for (std::size_t k = 0; k < mesh.cz; ++k)
-            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records});
+            items.push_back({k, &p, kind, result.data(), members.data(), &forms, &order, &records,
+                             &byQuadrupole, entryRun.data(), &kept,
+                             kept.count() == 0 ? nullptr : &imageCells});
     } catch (const std::bad_alloc &) {
         logError(msg::kMemory);
         return false;
     }
     if (!runProductBatch(items, &runItem<ColumnItem, columnLayer>, workerLimit(threads)))
-        return false;
-    // The cells beside an interface again, one at a time, each pair's term with what the image weights add
-    // (the columns shared out among the workers; each cell is in one column).
-    KeptLayers kept;
-    if (!keptLayers(p, workspace, workerLimit(threads), kept))
-        return false;
-    if (kept.count() != 0 &&
-        !forRanges(kept.count(), workerLimit(threads), [&](std::size_t n0, std::size_t n1) {
-            std::vector<double> s(4 * p.quads), corners(8 * p.electrodes), readingCorners(8 * p.electrodes),
-                change(p.pairs);
-            std::vector<std::size_t> beside;
-            for (std::size_t n = n0; n < n1; ++n) {
-                const LayerColumn column = kept.column(mesh, n);
-                const std::vector<LayerInterface> &interfaces = *column.interfaces;
-                const std::size_t nf = interfaces.size();
-                beside.clear();
-                for (const LayerInterface &f : interfaces)
-                    for (std::size_t k : {f.k - 1, f.k})
-                        if (std::find(beside.begin(), beside.end(), k) == beside.end())
-                            beside.push_back(k);
-                std::sort(beside.begin(), beside.end());
-                for (std::size_t k : beside) {
-                    std::fill(change.begin(), change.end(), 0.0);
-                    for (std::size_t f = 0; f < nf; ++f) {
-                        const bool upper = interfaces[f].k - 1 == k, lower = interfaces[f].k == k;
-                        if (!upper && !lower)
-                            continue;
-                        const double slope = column.slopeOf(interfaces[f], upper);
-                        for (std::size_t pair = 0; pair < p.pairs; ++pair)
-                            change[pair] += slope * column.reading[pair * nf + f];
-                    }
-                    cellSlotSums(p, column.i, column.j, k, change.data(), corners, readingCorners, s);
-                    result[mesh.cellColumn(column.i, column.j, k)] =
-                        cellColumnSum(p, kind, column.i, column.j, k, s);
-                }
-            }
-        }))
         return false;
     output = std::move(result);
     return true;
@@ -2607,20 +2783,36 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
     if (kept.count() != 0 &&
         !forRanges(kept.count(), workerLimit(threads), [&](std::size_t n0, std::size_t n1) {
             std::vector<double> sum;
-            for (std::size_t n = n0; n < n1; ++n) {
-                const LayerColumn column = kept.column(mesh, n);
+            double pairedSums[kPairedColumns][2];
+            const auto give = [&](const LayerColumn &column, const double *sums) {
                 const std::vector<LayerInterface> &interfaces = *column.interfaces;
-                const std::size_t nf = interfaces.size();
+                for (std::size_t f = 0; f < interfaces.size(); ++f) {
+                    const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
+                                      lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
+                    result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sums[f];
+                    result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sums[f];
+                }
+            };
+            for (std::size_t n = n0; n < n1;) {
+                std::size_t columnsOfTwo = 0;
+                while (columnsOfTwo < kPairedColumns && n + columnsOfTwo < n1 &&
+                       kept.images.columns[kept.columns.column[n + columnsOfTwo]].size() == 2)
+                    ++columnsOfTwo;
+                if (columnsOfTwo == kPairedColumns) {
+                    pairedColumnSums(kept, mesh, n, p.quads, input.data(), pairedSums);
+                    for (std::size_t g = 0; g < kPairedColumns; ++g)
+                        give(kept.column(mesh, n + g), pairedSums[g]);
+                    n += kPairedColumns;
+                    continue;
+                }
+                const LayerColumn column = kept.column(mesh, n);
+                const std::size_t nf = column.interfaces->size();
                 sum.assign(nf, 0.0);
                 for (std::size_t q = 0; q < p.quads; ++q)
                     for (std::size_t f = 0; f < nf; ++f)
                         sum[f] += input[q] * column.quadrupoleReading[q * nf + f];
-                for (std::size_t f = 0; f < nf; ++f) {
-                    const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
-                                      lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                    result[upper] += factor[upper] * column.slopeOf(interfaces[f], true) * sum[f];
-                    result[lower] += factor[lower] * column.slopeOf(interfaces[f], false) * sum[f];
-                }
+                give(column, sum.data());
+                ++n;
             }
         }))
         return false;

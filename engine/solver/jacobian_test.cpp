@@ -472,6 +472,9 @@ TEST(Jacobian, OnARoughLayeredGroundTheProductsMatchFiniteDifferencesWhereTheIma
         SCOPED_TRACE(testing::Message() << "cell " << i << " " << k);
         expectAdjointAndFiniteDifferences(s, false, mesh.cellColumn(i, jMid, k));
     }
+    // The cells beside an interface get the images' part of their column sums in a pass of their own,
+    // side by side with their neighbours where those have none: the sums are those of the rows of J.
+    expectColumnSumsOfTheRows(s, randomVector(s.data.count, 5), explicitRows(s));
 }
 
 // Two lines of electrodes on a mesh of more cell rows than one tile of J' u takes and of rows of nodes that
