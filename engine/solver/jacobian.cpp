@@ -299,6 +299,8 @@ LayerImages fieldLayers(const Mesh &mesh, const SolverWorkspace &workspace) {
 // The scratch of one column's readings.
 struct ColumnScratch {
     std::vector<double> residual, slope, atReader;
+    std::vector<std::size_t> needed;   // the layers with a slope that is not negligible
+    std::vector<double> readerCorners; // per electrode and layer, its reading field's corners in the column
     ColumnImageWeights weights;
 };
 
@@ -314,6 +316,15 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
     s.residual.assign(8 * cz, 0.0);
     s.slope.assign(nf * cz, 0.0);
     s.atReader.assign(cz, 0.0);
+    // Every reading field's corners down the column, gathered once for all the electrodes that read them.
+    s.readerCorners.assign(p.electrodes * cz * 8, 0.0);
+    for (std::size_t x = 0; x < p.electrodes; ++x) {
+        const double *phiX = p.readingField(x);
+        double *corners = &s.readerCorners[x * cz * 8];
+        for (std::size_t k = 0; k < cz; ++k)
+            for (unsigned corner = 0; corner < 8; ++corner)
+                corners[8 * k + corner] = phiX[mesh.cornerNodeColumn(i, j, k, corner)];
+    }
     for (std::size_t a = 0; a < p.electrodes; ++a) {
         const std::size_t start = p.start(a), end = start + p.length(a);
         if (start == end)
@@ -322,6 +333,7 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
         if (!primary.imageAtSource())
             continue;
         s.weights.evaluate(mesh, images, i, j, primary.source(), true);
+        s.needed.clear();
         for (std::size_t k = 0; k < cz; ++k) {
             bool needed = false;
             for (std::size_t f = 0; f < nf; ++f) {
@@ -334,23 +346,24 @@ void readLayerColumn(const Product &p, const LayerImages &images, std::size_t i,
             if (needed) {
                 const std::array<double, 8> residual = cellResidual(mesh, primary, i, j, k);
                 std::copy(residual.begin(), residual.end(), &s.residual[8 * k]);
-            } else {
-                std::fill(&s.residual[8 * k], &s.residual[8 * k + 8], 0.0);
+                s.needed.push_back(k);
             }
         }
+        // A layer without a slope adds +0 or -0 to each reading, which starts from +0 and so never holds -0:
+        // the readings take the other layers alone.
         for (std::size_t pair = start; pair < end; ++pair) {
             if (pair != start && p.second(pair) == p.second(pair - 1))
                 continue;
-            const double *phiX = p.readingField(p.second(pair));
-            for (std::size_t k = 0; k < cz; ++k) {
+            const double *corners = &s.readerCorners[p.second(pair) * cz * 8];
+            for (const std::size_t k : s.needed) {
                 double sum = 0;
                 for (unsigned corner = 0; corner < 8; ++corner)
-                    sum += phiX[mesh.cornerNodeColumn(i, j, k, corner)] * s.residual[8 * k + corner];
+                    sum += corners[8 * k + corner] * s.residual[8 * k + corner];
                 s.atReader[k] = sum;
             }
             for (std::size_t f = 0; f < nf; ++f) {
                 double sum = 0;
-                for (std::size_t k = 0; k < cz; ++k)
+                for (const std::size_t k : s.needed)
                     sum += s.slope[f * cz + k] * s.atReader[k];
                 reading[f * runs + runOf[pair]] = sum;
             }
