@@ -2667,22 +2667,57 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     }
     if (!keepLayerColumns(p, workspace, limit, kept))
         return false;
-    if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
-            std::vector<double> along;
+    // Each interface's change along t v, column by column, and where each column's start.
+    std::vector<double> along;
+    std::vector<std::size_t> alongStart;
+    if (!allocated([&] {
+            alongStart.assign(1, 0);
             for (std::size_t n = 0; n < kept.count(); ++n) {
                 const LayerColumn column = kept.column(mesh, n);
                 const std::vector<LayerInterface> &interfaces = *column.interfaces;
-                const std::size_t nf = interfaces.size();
-                along.assign(nf, 0.0);
-                for (std::size_t f = 0; f < nf; ++f) {
+                for (std::size_t f = 0; f < interfaces.size(); ++f) {
                     const std::size_t upper = mesh.cellColumn(column.i, column.j, interfaces[f].k - 1),
                                       lower = mesh.cellColumn(column.i, column.j, interfaces[f].k);
-                    along[f] = factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
-                               factor[lower] * input[lower] * column.slopeOf(interfaces[f], false);
+                    along.push_back(factor[upper] * input[upper] * column.slopeOf(interfaces[f], true) +
+                                    factor[lower] * input[lower] * column.slopeOf(interfaces[f], false));
                 }
+                alongStart.push_back(along.size());
+            }
+        })) {
+        logError(msg::kMemory);
+        return false;
+    }
+    if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
+            const auto twoInterfaces = [&](std::size_t n) { return alongStart[n + 1] - alongStart[n] == 2; };
+            for (std::size_t n = 0; n < kept.count();) {
+                // Columns of two interfaces, the most common, kPairedColumns at a time: each quadrupole's sum
+                // stays in a register over their readings, which come as four streams.
+                std::size_t columnsOfTwo = 0;
+                while (columnsOfTwo < kPairedColumns && n + columnsOfTwo < kept.count() &&
+                       twoInterfaces(n + columnsOfTwo))
+                    ++columnsOfTwo;
+                if (columnsOfTwo == kPairedColumns) {
+                    const double *reading[kPairedColumns];
+                    for (std::size_t g = 0; g < kPairedColumns; ++g)
+                        reading[g] = kept.column(mesh, n + g).quadrupoleReading;
+                    const double *const a = &along[alongStart[n]];
+                    for (std::size_t q = q0; q < q1; ++q) {
+                        double sum = imageChange[q];
+                        for (std::size_t g = 0; g < kPairedColumns; ++g)
+                            for (std::size_t f = 0; f < 2; ++f)
+                                sum += reading[g][2 * q + f] * a[2 * g + f];
+                        imageChange[q] = sum;
+                    }
+                    n += kPairedColumns;
+                    continue;
+                }
+                const LayerColumn column = kept.column(mesh, n);
+                const std::size_t nf = column.interfaces->size();
+                const double *const a = &along[alongStart[n]];
                 for (std::size_t q = q0; q < q1; ++q)
                     for (std::size_t f = 0; f < nf; ++f)
-                        imageChange[q] += column.quadrupoleReading[q * nf + f] * along[f];
+                        imageChange[q] += column.quadrupoleReading[q * nf + f] * a[f];
+                ++n;
             }
         }))
         return false;
@@ -2920,5 +2955,39 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
     work.diagonal.flops =
         cells * (used * 120 + weighedForms * 15 + 2 * recordTerms - recordCount + quads * 6 + 3);
     work.diagonal.bytes = fields + elements + 2 * cellVector + quads * sizeof(double);
+    // What the interfaces of the fields' model add. J v and J' u read every interface's reading of every
+    // quadrupole once (a multiply and an add), with its change along the two cells beside it. The column
+    // sums give each cell beside an interface the change of every run of pairs (a multiply and an add per
+    // run and interface beside the cell, reading that interface's readings), its slots again (a subtraction,
+    // a multiply and an add per weighed pair) and its quadrupoles.
+    LayerImages images;
+    LayerColumns columns;
+    if (!allocated([&] { images = fieldLayers(mesh, problem.workspace); }) ||
+        (images.any() && !columns.build(p, images))) {
+        logError(msg::kMemory);
+        return false;
+    }
+    double interfaces = 0, beside = 0, touches = 0;
+    for (const std::size_t c : columns.column) {
+        const std::vector<LayerInterface> &faces = images.columns[c];
+        interfaces += static_cast<double>(faces.size());
+        std::vector<std::size_t> layers;
+        for (const LayerInterface &f : faces)
+            for (const std::size_t k : {f.k - 1, f.k})
+                if (std::find(layers.begin(), layers.end(), k) == layers.end())
+                    layers.push_back(k);
+        beside += static_cast<double>(layers.size());
+        for (const std::size_t k : layers)
+            for (const LayerInterface &f : faces)
+                touches += f.k - 1 == k || f.k == k ? 1 : 0;
+    }
+    const double readings = quads * interfaces, runs = static_cast<double>(columns.runs),
+                 entries = static_cast<double>(byQuadrupole.form.size());
+    work.timesVector.flops += 2 * readings + 8 * interfaces;
+    work.timesVector.bytes += readings * sizeof(double);
+    work.transposeTimesVector.flops += 2 * readings + 8 * interfaces;
+    work.transposeTimesVector.bytes += readings * sizeof(double);
+    work.diagonal.flops += 2 * runs * touches + beside * (3 * entries + 6 * quads + 2);
+    work.diagonal.bytes += runs * touches * sizeof(double);
     return true;
 }
