@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/core/vector.h"
 #include "engine/core/wstring.h"
 
@@ -109,7 +110,7 @@ public:
         if (n == count()) {
             compact();
         } else {
-            std::vector<T>().swap(store_);
+            decltype(store_)().swap(store_);
             try {
                 store_.resize(n);
             } catch (const std::bad_alloc &) {
@@ -127,7 +128,7 @@ public:
     }
 
     void clear() {
-        std::vector<T>().swap(store_);
+        decltype(store_)().swap(store_);
         cols_ = rows_ = stride_ = 0;
     }
 
@@ -324,7 +325,7 @@ private:
         std::size_t n = 0;
         if (!matrix_detail::multiply(newStride, rows_, n))
             return false;
-        std::vector<T> grown;
+        decltype(store_) grown;
         try {
             grown.resize(n);
         } catch (const std::bad_alloc &) {
@@ -340,7 +341,7 @@ private:
     }
 
     bool replaceBy(const Vector<T> &v, std::size_t columns, std::size_t rows) {
-        std::vector<T> values;
+        decltype(store_) values;
         try {
             values.assign(v.begin(), v.end());
         } catch (const std::bad_alloc &) {
@@ -375,7 +376,9 @@ private:
         other.store_.clear();
     }
 
-    std::vector<T> store_; // rows_ x stride_ slots
+    // rows_ x stride_ slots, on large pages where the matrix is large: the fields, the element matrices
+    // and the band that the solvers and products stream through
+    std::vector<T, LargePageAllocator<T>> store_;
     std::size_t cols_ = 0;
     std::size_t rows_ = 0;
     std::size_t stride_ = 0; // slots per row, at least cols_
