@@ -2139,8 +2139,8 @@ template <std::size_t W>
         return failJob(job, msg::kMemory);
     double *const recordLanes = lineStart(recordStore);
     double *const blockRecordLanes[2] = {recordLanes, recordLanes + W};
-    // The cells of this layer beside an interface, in row order, and their scratch: each pair's change, and
-    // the cell's slot sums.
+    // The cells of this layer beside an interface, in row order, and their scratch: each run's change for
+    // one cell, and the values that replace their block's sums.
     const ImageCells *const images = item.images;
     std::size_t imageAt = images == nullptr ? 0 : images->start[k];
     const std::size_t imageEnd = images == nullptr ? 0 : images->start[k + 1];
@@ -2667,7 +2667,7 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
     }
     if (!keepLayerColumns(p, workspace, limit, kept))
         return false;
-    // Each interface's change along t v, column by column, and where each column's start.
+    // Each interface's change along t v, column by column, and where each column's changes start.
     std::vector<double> along;
     std::vector<std::size_t> alongStart;
     if (!allocated([&] {
