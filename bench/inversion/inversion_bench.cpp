@@ -32,8 +32,8 @@
 //                   products alone, the median and the best of n runs, five unless told,
 //                   with each one's work and rates against the streaming read of the kept fields and the
 //                   multiply-add peak, both measured on the same threads in the same run; on the starting
-//                   model, or on the true model, as a later iteration's model: where the ground is not
-//                   uniform, the two readings of a quadrupole no longer weigh the same)
+//                   model, or on the line's true model, as a later iteration's: a ground that is not
+//                   uniform has interfaces, whose images the products then take too)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -68,14 +68,13 @@ enum class BenchSurvey { Line, Grid, Layered };
 
 struct BenchOptions {
     BenchSurvey survey = BenchSurvey::Line;
-    bool line = true;      // a line survey (line or layered), else the grid survey
-    bool reduced = false;  // --half (line) or --small (grid)
-    bool products = false; // --products: the three Jacobian products alone, on the starting model
-    bool trueModel =
-        false;             // --true-model: the products on the true model, where the readings' weights differ
-    int repeats = 5;       // --repeats <n>: the runs of each product in --products (the median and the best)
-    std::string models;    // --models <folder>: each run writes its final model there, to compare builds
-    std::string tolerance; // --tolerance <forw_tolerance>: another tolerance of the forward solves
+    bool line = true;       // a line survey (line or layered), else the grid survey
+    bool reduced = false;   // --half (line) or --small (grid)
+    bool products = false;  // --products: the three Jacobian products alone, on the starting model
+    bool trueModel = false; // --true-model: the products on the line's true model, with its interfaces
+    int repeats = 5;        // --repeats <n>: the runs of each product in --products (the median and the best)
+    std::string models;     // --models <folder>: each run writes its final model there, to compare builds
+    std::string tolerance;  // --tolerance <forw_tolerance>: another tolerance of the forward solves
 };
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -525,10 +524,13 @@ int runOnce(int threads, const BenchOptions &bench, const fs::path &folder) {
         return 1;
 
     if (bench.products) {
+        if (bench.trueModel && !bench.line) {
+            std::printf("--true-model: the grid survey has no true model\n");
+            return 1;
+        }
         if (bench.trueModel &&
             !(bench.survey == BenchSurvey::Layered ? setLayeredModel(mesh)
-              : bench.survey == BenchSurvey::Line  ? setLineModel(mesh, static_cast<int>(electrodes.count))
-                                                   : true))
+                                                   : setLineModel(mesh, static_cast<int>(electrodes.count))))
             return 1;
         return timeProducts(job, threads, bench.repeats, mesh, data);
     }

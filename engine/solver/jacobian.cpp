@@ -528,6 +528,26 @@ bool keptLayers(const Product &p, SolverWorkspace &workspace, WorkerLimit &limit
 // side.
 constexpr std::size_t kPairedColumns = 4;
 
+// Whether the kept columns n to n + kPairedColumns - 1, all before `end`, have two interfaces each.
+bool pairedColumnsAt(const KeptLayers &kept, std::size_t n, std::size_t end) {
+    if (n + kPairedColumns > end)
+        return false;
+    for (std::size_t g = 0; g < kPairedColumns; ++g)
+        if (kept.images.columns[kept.columns.column[n + g]].size() != 2)
+            return false;
+    return true;
+}
+
+// The layers of the cells beside a column's interfaces, each once, in the order the interfaces meet them.
+// Throws std::bad_alloc.
+void besideLayers(const std::vector<LayerInterface> &interfaces, std::vector<std::size_t> &layers) {
+    layers.clear();
+    for (const LayerInterface &f : interfaces)
+        for (const std::size_t k : {f.k - 1, f.k})
+            if (std::find(layers.begin(), layers.end(), k) == layers.end())
+                layers.push_back(k);
+}
+
 // sums[g][f] = the sum over the quadrupoles in order of input[q] x the reading of interface f of kept column
 // n + g, for kPairedColumns columns of two interfaces each: eight chains of additions side by side, where
 // one column's two would each wait on its own, and four streams of readings that the caches see coming.
@@ -1992,12 +2012,9 @@ struct ImageCells {
     // Throws std::bad_alloc.
     void build(const Mesh &mesh, const KeptLayers &kept) {
         std::vector<std::vector<std::uint32_t>> byLayer(mesh.cz);
+        std::vector<std::size_t> beside;
         for (std::size_t n = 0; n < kept.count(); ++n) {
-            std::vector<std::size_t> beside;
-            for (const LayerInterface &f : kept.images.columns[kept.columns.column[n]])
-                for (std::size_t k : {f.k - 1, f.k})
-                    if (std::find(beside.begin(), beside.end(), k) == beside.end())
-                        beside.push_back(k);
+            besideLayers(kept.images.columns[kept.columns.column[n]], beside);
             for (std::size_t k : beside)
                 byLayer[k].push_back(static_cast<std::uint32_t>(n));
         }
@@ -2688,15 +2705,10 @@ bool jacobianTimesVector(const SurveyProblem &problem, const DoubleVector &facto
         return false;
     }
     if (kept.count() != 0 && !forRanges(p.quads, limit, [&](std::size_t q0, std::size_t q1) {
-            const auto twoInterfaces = [&](std::size_t n) { return alongStart[n + 1] - alongStart[n] == 2; };
             for (std::size_t n = 0; n < kept.count();) {
                 // Columns of two interfaces, the most common, kPairedColumns at a time: each quadrupole's sum
                 // stays in a register over their readings, which come as four streams.
-                std::size_t columnsOfTwo = 0;
-                while (columnsOfTwo < kPairedColumns && n + columnsOfTwo < kept.count() &&
-                       twoInterfaces(n + columnsOfTwo))
-                    ++columnsOfTwo;
-                if (columnsOfTwo == kPairedColumns) {
+                if (pairedColumnsAt(kept, n, kept.count())) {
                     const double *reading[kPairedColumns];
                     for (std::size_t g = 0; g < kPairedColumns; ++g)
                         reading[g] = kept.column(mesh, n + g).quadrupoleReading;
@@ -2842,11 +2854,7 @@ bool jacobianTransposeTimesVector(const SurveyProblem &problem, const DoubleVect
                 }
             };
             for (std::size_t n = n0; n < n1;) {
-                std::size_t columnsOfTwo = 0;
-                while (columnsOfTwo < kPairedColumns && n + columnsOfTwo < n1 &&
-                       kept.images.columns[kept.columns.column[n + columnsOfTwo]].size() == 2)
-                    ++columnsOfTwo;
-                if (columnsOfTwo == kPairedColumns) {
+                if (pairedColumnsAt(kept, n, n1)) {
                     pairedColumnSums(kept, mesh, n, p.quads, input.data(), pairedSums);
                     for (std::size_t g = 0; g < kPairedColumns; ++g)
                         give(kept.column(mesh, n + g), pairedSums[g]);
@@ -2968,14 +2976,14 @@ bool jacobianWork(const SurveyProblem &problem, JacobianWork &work, const Jacobi
         return false;
     }
     double interfaces = 0, beside = 0, touches = 0;
+    std::vector<std::size_t> layers;
     for (const std::size_t c : columns.column) {
         const std::vector<LayerInterface> &faces = images.columns[c];
         interfaces += static_cast<double>(faces.size());
-        std::vector<std::size_t> layers;
-        for (const LayerInterface &f : faces)
-            for (const std::size_t k : {f.k - 1, f.k})
-                if (std::find(layers.begin(), layers.end(), k) == layers.end())
-                    layers.push_back(k);
+        if (!allocated([&] { besideLayers(faces, layers); })) {
+            logError(msg::kMemory);
+            return false;
+        }
         beside += static_cast<double>(layers.size());
         for (const std::size_t k : layers)
             for (const LayerInterface &f : faces)
