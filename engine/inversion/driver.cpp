@@ -493,6 +493,7 @@ bool PhaseRun::completeBestTrial() {
     // the model before, the start of their solves.
     if (!locateElectrodes(standalone_, problem_, &conductivity_, PairReadings::Both))
         return fail();
+    holdReadingCorrections(problem_);
     bool everyElectrode = true;
     for (std::size_t w = 0; w < electrodes; ++w) {
         if (readsAnyPair(f, w))

@@ -761,6 +761,72 @@ TEST(ForwardModel, AStartFromEarlierFieldsMeetsTheSameRuleInFewerIterationsWhate
     EXPECT_LT(std::accumulate(fromZero.begin(), fromZero.end(), 0), 1000) << "a sane solve";
 }
 
+// A solve of another model keeps each reading field less its electrode's field, and the new model's reading
+// fields start from its fields plus these: they read as reading fields solved afresh, and a width or a worker
+// count changes no bit of them.
+TEST(ForwardModel, ReadingFieldsOfANewModelStartFromTheOldOnesLessTheirFieldsAndReadTheSame) {
+    auto stepModel = [](TestSurvey &s) {
+        for (std::size_t c = 0; c < s.mesh.conductivity.count() / 2; ++c)
+            s.mesh.conductivity[c] *= 1.0 + 0.3 * std::sin(0.1 * static_cast<double>(c));
+    };
+    TestSurvey fresh;
+    buildLineSurvey(fresh, 1.0);
+    checkerboard(fresh);
+    stepModel(fresh);
+    WorkerLimit single(1), several(3);
+    captureConsole([&] { ASSERT_TRUE(runForward(fresh, &single)); });
+    ASSERT_TRUE(solveReadingFields(fresh.problem(), &single));
+    const DoubleMatrix &want = fresh.workspace.readingFields;
+    ASSERT_EQ(want.rows(), 7u);
+    double largest = 0;
+    for (std::size_t w = 0; w < want.rows(); ++w)
+        for (std::size_t i = 0; i < want.columns(); ++i)
+            largest = std::max(largest, std::fabs(want.rowData(w)[i]));
+
+    DoubleMatrix first;
+    for (const auto &[width, workers] : {std::pair{std::int64_t{1}, &single}, {std::int64_t{0}, &several}}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        WorkerLimit *limit = workers; // the lambdas read it, which a binding cannot be
+        TestSurvey s;
+        buildLineSurvey(s, 1.0);
+        checkerboard(s);
+        s.options.solve.blockWidth = width;
+        captureConsole([&] { ASSERT_TRUE(runForward(s, limit)); });
+        ASSERT_TRUE(solveReadingFields(s.problem(), limit));
+        DoubleMatrix corrections = s.workspace.readingFields;
+        for (std::size_t w = 0; w < corrections.rows(); ++w)
+            for (std::size_t i = 0; i < corrections.columns(); ++i)
+                corrections.rowData(w)[i] -= s.workspace.potentials.rowData(w)[i];
+
+        stepModel(s);
+        FieldReuse reuse;
+        reuse.start = &s.workspace.potentials;
+        JobContext job;
+        captureConsole([&] {
+            ASSERT_TRUE(runForwardModel(job, s.options, TxElectrodes::All, ForwardUse::Plain, s.problem(),
+                                        s.mesh.conductivity, s.mesh.chargeability, limit, reuse));
+        });
+        EXPECT_TRUE(s.workspace.readingCorrections);
+        EXPECT_FALSE(s.workspace.readingFieldsCurrent);
+        EXPECT_TRUE(s.workspace.readingFields == corrections);
+        ASSERT_TRUE(solveReadingFields(s.problem(), limit));
+        EXPECT_FALSE(s.workspace.readingCorrections);
+        const DoubleMatrix &got = s.workspace.readingFields;
+        ASSERT_EQ(got.rows(), want.rows());
+        double worst = 0;
+        for (std::size_t w = 0; w < got.rows(); ++w)
+            for (std::size_t i = 0; i < got.columns(); ++i)
+                worst = std::max(worst, std::fabs(got.rowData(w)[i] - want.rowData(w)[i]));
+        EXPECT_LT(worst, 1e-4 * largest);
+        if (first.rows() == 0) {
+            first = got;
+            continue;
+        }
+        for (std::size_t w = 0; w < got.rows(); ++w)
+            EXPECT_TRUE(sameBitsOfArrays(got.rowData(w), first.rowData(w), got.columns())) << w;
+    }
+}
+
 // The fields of a model far from the present one (as a wild inversion step leaves them) are no start:
 // each electrode takes its plain start and needs what a solve from it needs.
 TEST(ForwardModel, AnEarlierFieldFurtherOffThanThePlainStartIsLeftAside) {

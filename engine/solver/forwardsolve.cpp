@@ -93,7 +93,8 @@ struct SolveContext {
     bool skipUnpaired = false;
     DoubleMatrix *potentials = nullptr;  // where the fields go; none when null
     const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
-    double *pairValues = nullptr;        // the potential each pair reads; null for the reading fields
+    const DoubleMatrix *correction = nullptr; // with start, each row's correction (FieldReuse)
+    double *pairValues = nullptr;             // the potential each pair reads; null for the reading fields
     NodeVectorStash *stash = nullptr;
     bool quiet = false; // no LOG or FME line (the reading fields)
     // The fields start from the closed-form half-space field of each electrode (primary.h): of the
@@ -160,6 +161,10 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
     if (c.start) {
         const double *row = c.start->rowData(w);
         lattice.forEach([&](std::size_t i) { s.earlier[i] = row[i] / scale[kBandColumns * i]; });
+        if (c.correction) {
+            const double *correction = c.correction->rowData(w);
+            lattice.forEach([&](std::size_t i) { s.earlier[i] += correction[i] / scale[kBandColumns * i]; });
+        }
         ScaledBandOperator(c.band).apply(s.earlier.data(), s.earlierProduct.data());
         double earlierSquares = 0;
         lattice.forEach([&](std::size_t i) {
@@ -412,8 +417,9 @@ bool checkForwardInputs(JobContext &job, const SurveyProblem &problem, const Dou
 // Where a solve starts from and writes to.
 struct FieldTargets {
     const DoubleMatrix *start = nullptr; // each electrode's earlier field to try as its start; none when null
-    DoubleMatrix *rows = nullptr;        // where the fields go; none when null
-    bool skipping = false;               // electrodes without pairs are left out
+    const DoubleMatrix *correction = nullptr; // the start's corrections (FieldReuse); none when null
+    DoubleMatrix *rows = nullptr;             // where the fields go; none when null
+    bool skipping = false;                    // electrodes without pairs are left out
 };
 
 // A full solve of the forward fields adds its transfer resistances to zeros.
@@ -438,6 +444,10 @@ bool prepareFieldRows(JobContext &job, const SurveyProblem &problem, const Field
     const std::size_t count = problem.electrodes.count, nodes = mesh.nx * mesh.ny * mesh.nz;
     t.start = reuse.start && reuse.start->rows() == count && reuse.start->columns() == nodes ? reuse.start
                                                                                              : nullptr;
+    t.correction = t.start && reuse.correction && reuse.correction->rows() == count &&
+                           reuse.correction->columns() == nodes
+                       ? reuse.correction
+                       : nullptr;
     t.skipping = !readingFields && workspace.skipTxWithoutRx && !reuse.onlyUnpaired;
     DoubleMatrix *target = readingFields ? &workspace.readingFields
                            : t.skipping  ? reuse.keep
@@ -454,7 +464,7 @@ bool prepareFieldRows(JobContext &job, const SurveyProblem &problem, const Field
             } else {
                 return failJob(job, msg::kMemory);
             }
-        } else if (target != t.start && !t.skipping && !reuse.onlyUnpaired) {
+        } else if (target != t.start && target != t.correction && !t.skipping && !reuse.onlyUnpaired) {
             target->fill(0.0);
         }
     }
@@ -489,6 +499,7 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.skipUnpaired = t.skipping;
     context.potentials = t.rows;
     context.start = t.start;
+    context.correction = t.start ? t.correction : nullptr;
     context.quiet = readingFields;
     context.mesh = &mesh;
     if (!readingFields) {
@@ -605,9 +616,13 @@ bool solveFields(JobContext &job, const SurveyProblem &problem, const DoubleVect
     if (!planBlocks(job, problem, options, f, reuse, readingFields, workers, context, plan))
         return false;
     // A solve into the potentials makes them the fields of this model: the reading fields of an earlier
-    // one are stale. A solve that keeps no fields (a trial of the inversion) leaves both as they are.
-    if (!readingFields && !targets.skipping && !noteFieldsOfModel(problem, conductivity, options))
-        return failJob(job, msg::kMemory);
+    // one are stale, and are kept as what they add to its fields. A solve that keeps no fields (a trial
+    // of the inversion) leaves both as they are.
+    if (!readingFields && !targets.skipping) {
+        holdReadingCorrections(problem);
+        if (!noteFieldsOfModel(problem, conductivity, options))
+            return failJob(job, msg::kMemory);
+    }
 
     if (!runBlocks(job, plan.items, workerLimit))
         return false;
@@ -670,20 +685,42 @@ bool readGapsOfFields(const SurveyProblem &problem) {
     return true;
 }
 
+void holdReadingCorrections(const SurveyProblem &problem) {
+    SolverWorkspace &workspace = problem.workspace;
+    DoubleMatrix &reading = workspace.readingFields;
+    const DoubleMatrix &fields = workspace.potentials;
+    if (!workspace.readingFieldsCurrent || workspace.pointSourceFields || reading.rows() != fields.rows() ||
+        reading.columns() != fields.columns())
+        return;
+    for (std::size_t w = 0; w < reading.rows(); ++w) {
+        double *row = reading.rowData(w);
+        const double *field = fields.rowData(w);
+        for (std::size_t i = 0; i < reading.columns(); ++i)
+            row[i] -= field[i];
+    }
+    workspace.readingFieldsCurrent = false;
+    workspace.layerReadingsCurrent = false;
+    workspace.readingCorrections = true;
+}
+
 bool solveReadingFields(const SurveyProblem &problem, WorkerLimit *limit) {
     SolverWorkspace &workspace = problem.workspace;
     if (workspace.pointSourceFields || workspace.readingFieldsCurrent)
         return true;
     workspace.layerReadingsCurrent = false; // they read these fields
     const ForwardSolveOptions options = workspace.fieldOptions;
-    // Each reading field starts from the one of the model before when there is one (an inversion's),
-    // else from the electrode's field of this model, which holds the far field already.
+    // Each reading field starts from the electrode's field of this model, which holds the far field
+    // already. When the model before left its reading fields less its fields (an inversion's), that
+    // difference is added: it holds what the point source adds near the electrode, which the step
+    // changed little. This takes a third fewer iterations than the reading field of the model before.
     const std::size_t count = problem.electrodes.count,
                       nodes = problem.mesh.nx * problem.mesh.ny * problem.mesh.nz;
+    const bool held = workspace.readingFields.rows() == count && workspace.readingFields.columns() == nodes;
     FieldReuse reuse;
-    reuse.start = workspace.readingFields.rows() == count && workspace.readingFields.columns() == nodes
-                      ? &workspace.readingFields
-                      : &workspace.potentials;
+    reuse.start = held && !workspace.readingCorrections ? &workspace.readingFields : &workspace.potentials;
+    if (held && workspace.readingCorrections)
+        reuse.correction = &workspace.readingFields;
+    workspace.readingCorrections = false; // the rows become fields as they are solved
     JobContext job;
     return solveFields(job, problem, workspace.fieldConductivity, options, limit, reuse,
                        /*readingFields=*/true);

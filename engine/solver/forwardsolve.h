@@ -51,6 +51,10 @@ struct FieldReuse {
     // Solves only the electrodes without pairs, into potentials, and leaves calcResistance as it is:
     // completes the fields of a model whose paired electrodes were solved (and kept) before.
     bool onlyUnpaired = false;
+    // With start: each electrode's row here is added to its start's row, and the sum is the start tried
+    // (a reading field: this model's field of the electrode plus the earlier model's reading field less
+    // its field). It may be the rows written.
+    const DoubleMatrix *correction = nullptr;
 };
 
 // Solves every electrode and fills calcResistance (and, unless skipTxWithoutRx is set, the rows of
@@ -81,6 +85,12 @@ bool noteFieldsOfModel(const SurveyProblem &problem, const DoubleVector &conduct
 // reading gaps of the quadrupoles whose weights follow the model; the transfer resistances stay. For fields
 // put together from kept rows (an inversion's accepted trial): needs the field of every paired electrode.
 bool readGapsOfFields(const SurveyProblem &problem);
+
+// Before the potentials become the fields of another model: turns the reading fields of their model, when
+// solved, into each one less its electrode's field there (readingCorrections). The two differ by what
+// the point source adds near the electrode, which a step of the model changes little, so that the next
+// model's reading fields start from its fields plus these differences.
+void holdReadingCorrections(const SurveyProblem &problem);
 
 // Solves the point-source field of every electrode into readingFields, for the conductivities and solve
 // options of the last solveAllElectrodes that kept its fields (skipTxWithoutRx off), unless that

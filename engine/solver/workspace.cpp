@@ -22,6 +22,7 @@ void SolverWorkspace::clear() {
     elementMatrices.clear();
     pointSourceFields = true;
     readingFieldsCurrent = false;
+    readingCorrections = false;
     readingFields.clear();
     unitBand.clear();
     fieldConductivity.clear();

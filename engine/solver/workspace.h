@@ -45,6 +45,9 @@ public:
     // off), for that solve's conductivities and options.
     bool pointSourceFields = true;
     bool readingFieldsCurrent = false;
+    // readingFields holds, in place of the fields, each electrode's reading field less its field of the
+    // same model: what the next model's reading fields start from (holdReadingCorrections).
+    bool readingCorrections = false;
     DoubleMatrix readingFields; // one row per electrode, one column per node position
     DoubleMatrix unitBand;      // the band matrix of unit conductivity, for the closed-form sources
     DoubleVector fieldConductivity;
