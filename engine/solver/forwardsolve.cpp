@@ -499,7 +499,7 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     context.skipUnpaired = t.skipping;
     context.potentials = t.rows;
     context.start = t.start;
-    context.correction = t.start ? t.correction : nullptr;
+    context.correction = t.correction;
     context.quiet = readingFields;
     context.mesh = &mesh;
     if (!readingFields) {
