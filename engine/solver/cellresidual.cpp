@@ -1,9 +1,13 @@
 #include "engine/solver/cellresidual.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
+#include <immintrin.h>
+
+#include "engine/solver/band.h"
 #include "engine/solver/elements.h"
 
 namespace {
@@ -42,6 +46,78 @@ Vec3 gradientAt(const HalfSpaceSource &p, Vec3 at) {
 // The symmetric four-point rule of degree 2 on a tetrahedron: each point takes (5 + 3 sqrt 5) / 20 of one
 // corner and (5 - sqrt 5) / 20 of each other, each weight a quarter of the volume.
 constexpr double kRuleOwnCorner = 0.5854101966249685, kRuleOtherCorner = 0.1381966011250105;
+
+// The four-point rule's sum of grad P over the tetrahedron v, point by point.
+Vec3 ruleSum(const HalfSpaceSource &p, const Vec3 (&v)[4]) {
+    Vec3 sum{0, 0, 0};
+    for (int q = 0; q < 4; ++q) {
+        Vec3 at{0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            at = at + (c == q ? kRuleOwnCorner : kRuleOtherCorner) * v[c];
+        sum = sum + gradientAt(p, at);
+    }
+    return sum;
+}
+
+std::atomic<bool> wideAllowed{true};
+
+typedef double FourPoints __attribute__((vector_size(4 * sizeof(double))));
+
+// grad of 1 / r about s at four points side by side, each lane as gradientAt's term takes it.
+[[gnu::target("avx"), gnu::always_inline]] inline void termWide(const FourPoints (&at)[3], const double *s,
+                                                                FourPoints (&g)[3]) {
+    const FourPoints dx = at[0] - s[0], dy = at[1] - s[1], dz = at[2] - s[2];
+    const FourPoints r = FourPoints(_mm256_sqrt_pd(__m256d((dx * dx + dy * dy) + dz * dz)));
+    const FourPoints k = -1 / ((r * r) * r);
+    g[0] = k * dx;
+    g[1] = k * dy;
+    g[2] = k * dz;
+}
+
+// Each corner's weight at the four points of the rule, point q in lane q.
+constexpr FourPoints kRuleWeights[4] = {
+    {kRuleOwnCorner, kRuleOtherCorner, kRuleOtherCorner, kRuleOtherCorner},
+    {kRuleOtherCorner, kRuleOwnCorner, kRuleOtherCorner, kRuleOtherCorner},
+    {kRuleOtherCorner, kRuleOtherCorner, kRuleOwnCorner, kRuleOtherCorner},
+    {kRuleOtherCorner, kRuleOtherCorner, kRuleOtherCorner, kRuleOwnCorner}};
+
+// ruleSum with the four points side by side, one to a lane of the 256-bit unit: each lane takes its
+// point's operations in ruleSum's order (no multiply-add), so that the sum is ruleSum's to the bit, and
+// the four square roots and divisions of a source share one instruction each.
+[[gnu::target("avx")]] Vec3 ruleSumWide(const HalfSpaceSource &p, const Vec3 (&v)[4]) {
+    FourPoints at[3];
+    at[0] = at[1] = at[2] = FourPoints{} * 0.0;
+    for (int c = 0; c < 4; ++c) {
+        at[0] = at[0] + kRuleWeights[c] * v[c].x;
+        at[1] = at[1] + kRuleWeights[c] * v[c].y;
+        at[2] = at[2] + kRuleWeights[c] * v[c].z;
+    }
+    FourPoints g[3], image[3];
+    termWide(at, p.source(), g);
+    if (p.imageAtSource()) {
+        const double c = p.scale() / (2 * std::numbers::pi);
+        g[0] = c * g[0];
+        g[1] = c * g[1];
+        g[2] = c * g[2];
+    } else {
+        termWide(at, p.image(), image);
+        const double c = 1 / (4 * std::numbers::pi);
+        g[0] = c * (g[0] + image[0]);
+        g[1] = c * (g[1] + image[1]);
+        g[2] = c * (g[2] + image[2]);
+    }
+    Vec3 sum{0, 0, 0};
+    sum = sum + Vec3{g[0][0], g[1][0], g[2][0]};
+    sum = sum + Vec3{g[0][1], g[1][1], g[2][1]};
+    sum = sum + Vec3{g[0][2], g[1][2], g[2][2]};
+    sum = sum + Vec3{g[0][3], g[1][3], g[2][3]};
+    return sum;
+}
+
+bool wideRule() {
+    return hasWideVectors() && wideAllowed.load(std::memory_order_relaxed);
+}
+
 // A tetrahedron within this many times its longest edge of the source is integrated over its eight halves.
 // The halving falls mostly on long cells whose edges reach back to a source, as the pads beside a fine
 // foreground do: on the accuracy bench's graded mesh the residuals take 1.32, 2.76 and 5.77 times the
@@ -69,9 +145,15 @@ constexpr double kNearSource = 3;
 // moves no reading by more than 1.2e-5, below what the table shows.
 constexpr int kHalvingLevels = 2;
 
-// The integral of grad P over the tetrahedron v: the four-point rule, or, while the tetrahedron lies within
-// kNearSource times its longest edge of the source, the sum over its eight halves, down to `depth` levels.
-Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) {
+// |det| / 6 of the tetrahedron v, det = (v1 - v0) . ((v2 - v0) x (v3 - v0)).
+double tetrahedronVolume(const Vec3 (&v)[4]) {
+    return std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
+}
+
+// The integral of grad P over the tetrahedron v of volume `volume` (tetrahedronVolume): the four-point rule,
+// or, while the tetrahedron lies within kNearSource times its longest edge of the source, the sum over its
+// eight halves, down to `depth` levels.
+Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], double volume, int depth) {
     if (depth > 0) {
         const Vec3 centre = 0.25 * (((v[0] + v[1]) + v[2]) + v[3]);
         const Vec3 src{p.source()[0], p.source()[1], p.source()[2]};
@@ -92,19 +174,11 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], int depth) 
                 {m[0][2], m[0][3], m[1][3], m[2][3]}, {m[0][2], m[1][2], m[1][3], m[2][3]}};
             Vec3 sum{0, 0, 0};
             for (const auto &child : children)
-                sum = sum + integrateGradient(p, child, depth - 1);
+                sum = sum + integrateGradient(p, child, tetrahedronVolume(child), depth - 1);
             return sum;
         }
     }
-    const double volume = std::fabs(dot(v[1] - v[0], cross(v[2] - v[0], v[3] - v[0]))) / 6;
-    Vec3 sum{0, 0, 0};
-    for (int q = 0; q < 4; ++q) {
-        Vec3 at{0, 0, 0};
-        for (int c = 0; c < 4; ++c)
-            at = at + (c == q ? kRuleOwnCorner : kRuleOtherCorner) * v[c];
-        sum = sum + gradientAt(p, at);
-    }
-    return (volume / 4) * sum;
+    return (volume / 4) * (wideRule() ? ruleSumWide(p, v) : ruleSum(p, v));
 }
 
 } // namespace
@@ -145,9 +219,13 @@ std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &prim
         Vec3 interpolated{0, 0, 0};
         for (unsigned a = 0; a < 4; ++a)
             interpolated = interpolated + value[a] * g[a];
-        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, kHalvingLevels);
+        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, volume, kHalvingLevels);
         for (unsigned a = 0; a < 4; ++a)
             e[corner[a]] += dot(g[a], excess);
     }
     return e;
+}
+
+void allowWideCellResidual(bool allowed) {
+    wideAllowed.store(allowed, std::memory_order_relaxed);
 }

@@ -15,3 +15,7 @@
 // the source keep their residual (they add nothing).
 std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
                                    std::size_t j, std::size_t k);
+
+// Whether the residuals may take the 256-bit unit where the processor has one (the default) or must take
+// none. Both give the same bits; the choice holds for the whole process (for the tests).
+void allowWideCellResidual(bool allowed);
