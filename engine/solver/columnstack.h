@@ -162,4 +162,21 @@ inline double layerCellSum(const StackKernels &kernels, std::size_t at, std::spa
     return sum;
 }
 
+// layerCellSum of two stacks' kernels on the same points in one pass: each sum in its own order, to the bit
+// as alone, and the two chains of additions side by side rather than one after the other.
+inline void layerCellSums(const StackKernels &kernels, const StackKernels &other, std::size_t at,
+                          std::span<const double> downs, std::span<const double> ups, std::size_t first,
+                          std::size_t end, double &sum, double &otherSum) {
+    const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at,
+                 *otherFalling = other.falling.data() + at, *otherRising = other.rising.data() + at,
+                 *down = downs.data(), *up = ups.data();
+    double a = 0, b = 0;
+    for (std::size_t p = first; p < end; ++p) {
+        a += falling[p] * down[p] + rising[p] * up[p];
+        b += otherFalling[p] * down[p] + otherRising[p] * up[p];
+    }
+    sum = a;
+    otherSum = b;
+}
+
 } // namespace layerstack

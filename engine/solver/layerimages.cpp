@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -152,15 +153,28 @@ struct ColumnImageWeights::Impl {
             freshExponentials(high, end, z);
             if (low < high) {
                 steps(low, high, gap);
-                for (std::size_t p = low; p < high; ++p) {
-                    down[p] *= step[p];
-                    up[p] *= stepUp[p];
-                }
+                timesSteps(down.data(), step.data(), low, high);
+                timesSteps(up.data(), stepUp.data(), low, high);
             }
             heldFirst = first;
             heldEnd = end;
             lastDepth += gap;
             lastGap = gap;
+        }
+
+        // values[p] *= steps[p] on [first, end), two points to an instruction (each product as alone).
+        static void timesSteps(double *values, const double *steps, std::size_t first, std::size_t end) {
+            typedef double Two __attribute__((vector_size(2 * sizeof(double))));
+            std::size_t p = first;
+            for (; p + 2 <= end; p += 2) {
+                Two v, f;
+                std::memcpy(&v, values + p, sizeof v);
+                std::memcpy(&f, steps + p, sizeof f);
+                v *= f;
+                std::memcpy(values + p, &v, sizeof v);
+            }
+            if (p < end)
+                values[p] *= steps[p];
         }
 
         void freshExponentials(std::size_t first, std::size_t end, double z) {
@@ -531,10 +545,12 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
         const std::size_t first = range.first, end = range.end;
         s.cellExponentials(k, first, end);
         // exp(-lambda z) >= exp(-kKernelReach) on the cell's points: z is at most the nearest exponent
-        const double full = layerstack::layerCellSum(fullKernels, layer * points, s.down, s.up, first, end);
-        const double reference = withReference ? layerstack::layerCellSum(referenceKernels, layer * points,
-                                                                          s.down, s.up, first, end)
-                                               : 0.0;
+        double full = 0, reference = 0;
+        if (withReference)
+            layerstack::layerCellSums(fullKernels, referenceKernels, layer * points, s.down, s.up, first, end,
+                                      full, reference);
+        else
+            full = layerstack::layerCellSum(fullKernels, layer * points, s.down, s.up, first, end);
         const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;
         const double referenceValue =
             withReference ? s.reference.constant(layer) + s.reference.ratio(layer) * fifth * reference : 0.0;
