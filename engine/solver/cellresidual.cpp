@@ -183,16 +183,13 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], double volu
 
 } // namespace
 
-std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
-                                   std::size_t j, std::size_t k) {
+namespace {
+
+// e_c from P at the cell's corners, atCorner (by corner), shared by the tetrahedra.
+std::array<double, 8> residualOf(const Mesh &mesh, const HalfSpaceSource &primary,
+                                 const std::size_t (&node)[8], const double (&atCorner)[8]) {
     const double *nx = mesh.nodes.rowData(0), *ny = mesh.nodes.rowData(1), *nz = mesh.nodes.rowData(2);
     std::array<double, 8> e{};
-    std::size_t node[8];
-    double atCorner[8]; // P, shared by the tetrahedra
-    for (unsigned corner = 0; corner < 8; ++corner) {
-        node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
-        atCorner[corner] = primary.atNode(node[corner]);
-    }
     const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
     for (unsigned t = 0; t < 5; ++t) {
         unsigned corner[4];
@@ -224,6 +221,30 @@ std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &prim
             e[corner[a]] += dot(g[a], excess);
     }
     return e;
+}
+
+} // namespace
+
+std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
+                                   std::size_t j, std::size_t k) {
+    std::size_t node[8];
+    double atCorner[8];
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
+        atCorner[corner] = primary.atNode(node[corner]);
+    }
+    return residualOf(mesh, primary, node, atCorner);
+}
+
+std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, const double *field,
+                                   std::size_t i, std::size_t j, std::size_t k) {
+    std::size_t node[8];
+    double atCorner[8];
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
+        atCorner[corner] = field[node[corner]];
+    }
+    return residualOf(mesh, primary, node, atCorner);
 }
 
 void allowWideCellResidual(bool allowed) {

@@ -15,6 +15,10 @@
 // the source keep their residual (they add nothing).
 std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
                                    std::size_t j, std::size_t k);
+// The same with P at the cell's corners read from `field`, which holds primary.atNode(n) at every real node
+// n (HalfSpaceSource::fill), so that a pass over many cells takes each node's P once.
+std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, const double *field,
+                                   std::size_t i, std::size_t j, std::size_t k);
 
 // Whether the residuals may take the 256-bit unit where the processor has one (the default) or must take
 // none. Both give the same bits; the choice holds for the whole process (for the tests).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@ namespace {
 
 // The residuals of every cell, for a source on the ground and one below it (whose image lies apart), on a
 // flat and on a tilted ground: the four points of the rule side by side on the 256-bit unit give the bits of
-// the rule point by point, near the source (where the tetrahedra are halved) and far from it.
-TEST(CellResidual, TheWideRuleGivesThePlainRulesBitsInEveryCell) {
+// the rule point by point, near the source (where the tetrahedra are halved) and far from it, and P read
+// from the source's filled field gives those of P at each corner.
+TEST(CellResidual, TheWideRuleAndAFilledFieldGiveThePlainRulesBitsInEveryCell) {
     if (!hasWideVectors())
         GTEST_SKIP() << "no 256-bit unit";
     const std::function<double(double, double)> grounds[] = {
@@ -27,6 +29,8 @@ TEST(CellResidual, TheWideRuleGivesThePlainRulesBitsInEveryCell) {
         for (std::size_t depth : {1, 3}) {
             const HalfSpaceSource source(mesh, plane, mesh.nodeColumn(5, 4, depth));
             (source.imageAtSource() ? onPlane : belowPlane) = true;
+            std::vector<double> field(mesh.nx * mesh.ny * mesh.nz, 0.0);
+            source.fill(field.data());
             std::size_t differing = 0, nonzero = 0;
             for (std::size_t k = 0; k < mesh.cz; ++k)
                 for (std::size_t j = 0; j < mesh.cy; ++j)
@@ -35,7 +39,12 @@ TEST(CellResidual, TheWideRuleGivesThePlainRulesBitsInEveryCell) {
                         const std::array<double, 8> plain = cellResidual(mesh, source, i, j, k);
                         allowWideCellResidual(true);
                         const std::array<double, 8> wide = cellResidual(mesh, source, i, j, k);
-                        differing += std::memcmp(plain.data(), wide.data(), sizeof plain) != 0 ? 1 : 0;
+                        const std::array<double, 8> filled =
+                            cellResidual(mesh, source, field.data(), i, j, k);
+                        differing += std::memcmp(plain.data(), wide.data(), sizeof plain) != 0 ||
+                                             std::memcmp(plain.data(), filled.data(), sizeof plain) != 0
+                                         ? 1
+                                         : 0;
                         nonzero += plain[0] != 0 ? 1 : 0;
                     }
             EXPECT_EQ(differing, 0U) << "source at depth " << depth;

@@ -142,7 +142,7 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         if (c.terrain)
             c.terrain->subtractFlux(primary, s.unitProduct.data());
         else
-            addLayerImageResidual(mesh, c.layers, primary, s.unitProduct);
+            addLayerImageResidual(mesh, c.layers, primary, s.field.data(), s.unitProduct);
         // In the scaled system (D K D, x = D^-1 u) the right-hand side is D K1 P; y = D^-1 P and
         // q = D K D y = D K P.
         double unitEnergy = 0;

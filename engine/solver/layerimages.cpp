@@ -581,7 +581,7 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
 }
 
 void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const HalfSpaceSource &primary,
-                           std::span<double> y) {
+                           const double *field, std::span<double> y) {
     if (!images.any() || !primary.imageAtSource())
         return;
     ColumnImageWeights weights;
@@ -594,7 +594,7 @@ void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const Ha
                 const double factor = weights.factor(k);
                 if (!(std::fabs(factor) > kNegligibleImageWeight))
                     continue;
-                const std::array<double, 8> residual = cellResidual(mesh, primary, i, j, k);
+                const std::array<double, 8> residual = cellResidual(mesh, primary, field, i, j, k);
                 for (unsigned corner = 0; corner < 8; ++corner)
                     y[mesh.cornerNodeColumn(i, j, k, corner)] += factor * residual[corner];
             }

@@ -206,6 +206,6 @@ CellPlace cellPlace(const Mesh &mesh, const GroundPlane &plane, const double *so
 constexpr double kNegligibleImageWeight = 1e-9;
 
 // y += sum over the cells of the columns with faces of w_c e_c for `primary`, when it lies on the plane;
-// nothing otherwise.
+// nothing otherwise. `field` holds primary's P at every real node (HalfSpaceSource::fill).
 void addLayerImageResidual(const Mesh &mesh, const LayerImages &images, const HalfSpaceSource &primary,
-                           std::span<double> y);
+                           const double *field, std::span<double> y);
