@@ -181,10 +181,6 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], double volu
     return (volume / 4) * (wideRule() ? ruleSumWide(p, v) : ruleSum(p, v));
 }
 
-} // namespace
-
-namespace {
-
 // e_c from P at the cell's corners, atCorner (by corner), shared by the tetrahedra.
 std::array<double, 8> residualOf(const Mesh &mesh, const HalfSpaceSource &primary,
                                  const std::size_t (&node)[8], const double (&atCorner)[8]) {
