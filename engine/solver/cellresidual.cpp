@@ -181,41 +181,128 @@ Vec3 integrateGradient(const HalfSpaceSource &p, const Vec3 (&v)[4], double volu
     return (volume / 4) * (wideRule() ? ruleSumWide(p, v) : ruleSum(p, v));
 }
 
+// Adds tetrahedron t of the cell's split to e.
+[[gnu::always_inline]] inline void tetrahedronTerm(const Mesh &mesh, const HalfSpaceSource &primary,
+                                                   const std::size_t (&node)[8], const double (&atCorner)[8],
+                                                   const std::array<std::uint8_t, 20> &split, unsigned t,
+                                                   std::array<double, 8> &e) {
+    const double *nx = mesh.nodes.rowData(0), *ny = mesh.nodes.rowData(1), *nz = mesh.nodes.rowData(2);
+    unsigned corner[4];
+    Vec3 v[4];
+    double value[4];
+    bool atSource = false;
+    for (unsigned a = 0; a < 4; ++a) {
+        corner[a] = split[4 * t + a];
+        const std::size_t n = node[corner[a]];
+        v[a] = {nx[n], ny[n], nz[n]};
+        value[a] = atCorner[corner[a]];
+        atSource = atSource || n == primary.node();
+    }
+    if (atSource)
+        return;
+    const Vec3 e1 = v[1] - v[0], e2 = v[2] - v[0], e3 = v[3] - v[0];
+    const double det = dot(e1, cross(e2, e3));
+    const double volume = std::fabs(det) / 6;
+    Vec3 g[4];
+    g[1] = (1 / det) * cross(e2, e3);
+    g[2] = (1 / det) * cross(e3, e1);
+    g[3] = (1 / det) * cross(e1, e2);
+    g[0] = -1.0 * ((g[1] + g[2]) + g[3]);
+    Vec3 interpolated{0, 0, 0};
+    for (unsigned a = 0; a < 4; ++a)
+        interpolated = interpolated + value[a] * g[a];
+    const Vec3 excess = volume * interpolated - integrateGradient(primary, v, volume, kHalvingLevels);
+    for (unsigned a = 0; a < 4; ++a)
+        e[corner[a]] += dot(g[a], excess);
+}
+
+// Vec3's arithmetic on four tetrahedra side by side, one to a lane, each lane's operations as Vec3's.
+struct FourVec3 {
+    FourPoints x, y, z;
+};
+[[gnu::target("avx"), gnu::always_inline]] inline FourVec3 minus(const FourVec3 &a, const FourVec3 &b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+[[gnu::target("avx"), gnu::always_inline]] inline FourVec3 times(FourPoints s, const FourVec3 &a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+[[gnu::target("avx"), gnu::always_inline]] inline FourPoints dotOf(const FourVec3 &a, const FourVec3 &b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+[[gnu::target("avx"), gnu::always_inline]] inline FourVec3 crossOf(const FourVec3 &a, const FourVec3 &b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 // e_c from P at the cell's corners, atCorner (by corner), shared by the tetrahedra.
 std::array<double, 8> residualOf(const Mesh &mesh, const HalfSpaceSource &primary,
                                  const std::size_t (&node)[8], const double (&atCorner)[8]) {
+    std::array<double, 8> e{};
+    const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
+    for (unsigned t = 0; t < 5; ++t)
+        tetrahedronTerm(mesh, primary, node, atCorner, split, t, e);
+    return e;
+}
+
+// residualOf with its first four tetrahedra side by side on the 256-bit unit up to their integrals (each
+// lane in residualOf's operations), and their terms added to e in residualOf's order: the same bits.
+[[gnu::target("avx")]] std::array<double, 8> residualOfWide(const Mesh &mesh, const HalfSpaceSource &primary,
+                                                            const std::size_t (&node)[8],
+                                                            const double (&atCorner)[8]) {
     const double *nx = mesh.nodes.rowData(0), *ny = mesh.nodes.rowData(1), *nz = mesh.nodes.rowData(2);
     std::array<double, 8> e{};
     const auto &split = splitPattern(mesh.nodeParity[node[0]] == 1);
-    for (unsigned t = 0; t < 5; ++t) {
-        unsigned corner[4];
-        Vec3 v[4];
-        double value[4];
-        bool atSource = false;
+    unsigned corner[4][4];
+    Vec3 v[4][4];
+    bool atSource[4] = {};
+    FourVec3 w[4];
+    FourPoints value[4];
+    for (unsigned t = 0; t < 4; ++t)
         for (unsigned a = 0; a < 4; ++a) {
-            corner[a] = split[4 * t + a];
-            const std::size_t n = node[corner[a]];
-            v[a] = {nx[n], ny[n], nz[n]};
-            value[a] = atCorner[corner[a]];
-            atSource = atSource || n == primary.node();
+            corner[t][a] = split[4 * t + a];
+            const std::size_t n = node[corner[t][a]];
+            v[t][a] = {nx[n], ny[n], nz[n]};
+            w[a].x[t] = nx[n];
+            w[a].y[t] = ny[n];
+            w[a].z[t] = nz[n];
+            value[a][t] = atCorner[corner[t][a]];
+            atSource[t] = atSource[t] || n == primary.node();
         }
-        if (atSource)
-            continue;
-        const Vec3 e1 = v[1] - v[0], e2 = v[2] - v[0], e3 = v[3] - v[0];
-        const double det = dot(e1, cross(e2, e3));
-        const double volume = std::fabs(det) / 6;
-        Vec3 g[4];
-        g[1] = (1 / det) * cross(e2, e3);
-        g[2] = (1 / det) * cross(e3, e1);
-        g[3] = (1 / det) * cross(e1, e2);
-        g[0] = -1.0 * ((g[1] + g[2]) + g[3]);
-        Vec3 interpolated{0, 0, 0};
-        for (unsigned a = 0; a < 4; ++a)
-            interpolated = interpolated + value[a] * g[a];
-        const Vec3 excess = volume * interpolated - integrateGradient(primary, v, volume, kHalvingLevels);
-        for (unsigned a = 0; a < 4; ++a)
-            e[corner[a]] += dot(g[a], excess);
+    const FourVec3 e1 = minus(w[1], w[0]), e2 = minus(w[2], w[0]), e3 = minus(w[3], w[0]);
+    const FourVec3 c23 = crossOf(e2, e3);
+    const FourPoints det = dotOf(e1, c23);
+    typedef long long FourBits __attribute__((vector_size(4 * sizeof(long long))));
+    const FourPoints size = FourPoints(FourBits(det) & (FourBits{} + 0x7fffffffffffffffLL));
+    const FourPoints volume = size / 6, inverse = 1 / det;
+    FourVec3 g[4];
+    g[1] = times(inverse, c23);
+    g[2] = times(inverse, crossOf(e3, e1));
+    g[3] = times(inverse, crossOf(e1, e2));
+    const FourPoints minusOne = FourPoints{} - 1.0;
+    g[0] = {minusOne * ((g[1].x + g[2].x) + g[3].x), minusOne * ((g[1].y + g[2].y) + g[3].y),
+            minusOne * ((g[1].z + g[2].z) + g[3].z)};
+    FourVec3 interpolated{FourPoints{} * 0.0, FourPoints{} * 0.0, FourPoints{} * 0.0};
+    for (unsigned a = 0; a < 4; ++a) {
+        const FourVec3 term = times(value[a], g[a]);
+        interpolated = {interpolated.x + term.x, interpolated.y + term.y, interpolated.z + term.z};
     }
+    FourVec3 integral{FourPoints{} * 0.0, FourPoints{} * 0.0, FourPoints{} * 0.0};
+    for (unsigned t = 0; t < 4; ++t) {
+        if (atSource[t])
+            continue;
+        const Vec3 lane = integrateGradient(primary, v[t], volume[t], kHalvingLevels);
+        integral.x[t] = lane.x;
+        integral.y[t] = lane.y;
+        integral.z[t] = lane.z;
+    }
+    const FourVec3 excess = minus(times(volume, interpolated), integral);
+    FourPoints terms[4];
+    for (unsigned a = 0; a < 4; ++a)
+        terms[a] = dotOf(g[a], excess);
+    for (unsigned t = 0; t < 4; ++t)
+        if (!atSource[t])
+            for (unsigned a = 0; a < 4; ++a)
+                e[corner[t][a]] += terms[a][t];
+    tetrahedronTerm(mesh, primary, node, atCorner, split, 4, e);
     return e;
 }
 
@@ -229,7 +316,8 @@ std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &prim
         node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
         atCorner[corner] = primary.atNode(node[corner]);
     }
-    return residualOf(mesh, primary, node, atCorner);
+    return wideRule() ? residualOfWide(mesh, primary, node, atCorner)
+                      : residualOf(mesh, primary, node, atCorner);
 }
 
 std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, const double *field,
@@ -240,7 +328,8 @@ std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &prim
         node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
         atCorner[corner] = field[node[corner]];
     }
-    return residualOf(mesh, primary, node, atCorner);
+    return wideRule() ? residualOfWide(mesh, primary, node, atCorner)
+                      : residualOf(mesh, primary, node, atCorner);
 }
 
 void allowWideCellResidual(bool allowed) {
