@@ -306,30 +306,30 @@ std::array<double, 8> residualOf(const Mesh &mesh, const HalfSpaceSource &primar
     return e;
 }
 
-} // namespace
-
-std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
-                                   std::size_t j, std::size_t k) {
+// e_c of cell (i, j, k) with P at a node from atNode(node).
+template <class AtNode>
+std::array<double, 8> residualAt(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
+                                 std::size_t j, std::size_t k, const AtNode &atNode) {
     std::size_t node[8];
     double atCorner[8];
     for (unsigned corner = 0; corner < 8; ++corner) {
         node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
-        atCorner[corner] = primary.atNode(node[corner]);
+        atCorner[corner] = atNode(node[corner]);
     }
     return wideRule() ? residualOfWide(mesh, primary, node, atCorner)
                       : residualOf(mesh, primary, node, atCorner);
 }
 
+} // namespace
+
+std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, std::size_t i,
+                                   std::size_t j, std::size_t k) {
+    return residualAt(mesh, primary, i, j, k, [&](std::size_t n) { return primary.atNode(n); });
+}
+
 std::array<double, 8> cellResidual(const Mesh &mesh, const HalfSpaceSource &primary, const double *field,
                                    std::size_t i, std::size_t j, std::size_t k) {
-    std::size_t node[8];
-    double atCorner[8];
-    for (unsigned corner = 0; corner < 8; ++corner) {
-        node[corner] = mesh.cornerNodeColumn(i, j, k, corner);
-        atCorner[corner] = field[node[corner]];
-    }
-    return wideRule() ? residualOfWide(mesh, primary, node, atCorner)
-                      : residualOf(mesh, primary, node, atCorner);
+    return residualAt(mesh, primary, i, j, k, [field](std::size_t n) { return field[n]; });
 }
 
 void allowWideCellResidual(bool allowed) {
