@@ -83,8 +83,9 @@ private:
 // What every block's solve shares, read-only except for its electrodes' rows of potentials and their
 // ranges of pair values.
 struct SolveContext {
-    BandMatrix band;        // scaled
-    CouplingBand couplings; // its couplings, for blocks of more than one electrode
+    BandMatrix band;           // scaled
+    std::vector<double> scale; // its D, node by node (column 0 of its rows)
+    CouplingBand couplings;    // its couplings, for blocks of more than one electrode
     const DoubleVector *pairWeight = nullptr;
     const IndexVector *pairSecond = nullptr, *electrodeNode = nullptr, *pairStart = nullptr,
                       *pairLength = nullptr;
@@ -108,31 +109,40 @@ struct SolveContext {
     bool closedForm() const { return plane.found || terrain; }
 };
 
-// Node vectors of one block's starts, kept for the block's call.
+// Node vectors of one block's starts, kept for the block's call. The lanes of the block's vectors lie W
+// doubles apart, so that a pass over one lane reads or writes every line of a vector: each start is worked
+// out here, and its lanes of x and r are written once, or not at all where the start is the result.
 struct StartScratch {
     std::vector<double> field, unitProduct, product, earlier, earlierProduct;
 };
 
-// Writes the start of electrode w into lane `lane` (x and r, scaled; both 0 elsewhere in the lane)
-// and answers the root mean square of its residual. The right-hand side b is the electrode's scaled
-// unit current (a reading field), or K1 P for its half-space field P (primary.h), less P's flux through
-// the surface on terrain (terrain.h), with the residual of a layered ground's images under a plane
-// (layerimages.h). A point source starts from 0, a half-space source from s P, s the
-// Galerkin fit of the cells' conductivities, (P . b) / (P . K P): on a uniform planar ground this is the
-// solution itself, and on any ground it is the best multiple of P in the energy norm. With c.start the
-// electrode's row there (an earlier model's field) is tried too, and the start with the smaller residual is
-// taken: after a large step of the model the earlier field can be much further off than the plain start. The
-// products run on the lane alone, so the start does not depend on the block's width.
-template <std::size_t W>
-double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, std::size_t lane,
-                      StartScratch &s) {
+// What an electrode starts from: 0 for a point source, s P for a half-space source, or an earlier field;
+// its x and r are held in the scratch until they go into the electrode's lane.
+struct Start {
+    enum class From { Zero, HalfSpace, Earlier } from = From::Zero;
+    double residual = 0, fit = 0;
+};
+
+// Works out the start of electrode w (x and r, scaled) and the root mean square of its residual. The
+// right-hand side b is the electrode's scaled unit current (a reading field), or K1 P for its half-space
+// field P (primary.h), less P's flux through the surface on terrain (terrain.h), with the residual of a
+// layered ground's images under a plane (layerimages.h). A point source starts from 0, a half-space source
+// from s P, s the Galerkin fit of the cells' conductivities, (P . b) / (P . K P): on a uniform planar ground
+// this is the solution itself, and on any ground it is the best multiple of P in the energy norm. With
+// c.start the electrode's row there (an earlier model's field) is tried too, and the start with the smaller
+// residual is taken: after a large step of the model the earlier field can be much further off than the
+// plain start. The products run on the electrode alone, so the start does not depend on the block's width.
+Start startElectrode(const SolveContext &c, std::size_t w, StartScratch &s) {
     const NodeLattice &lattice = c.band.lattice;
-    const double *scale = c.band.values;
+    const double *scale = c.scale.data();
     const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
-    double squares = 0, fit = 0;
+    Start start;
+    double squares = 0;
+    // b, scaled: a point source's at its node alone, a half-space source's at every node (in unitProduct
+    // once its energy is taken).
+    const double sourceValue = scale[source];
     if (!c.closedForm()) {
-        v.r[W * source + lane] = scale[kBandColumns * source];
-        squares = scale[kBandColumns * source] * scale[kBandColumns * source];
+        squares = sourceValue * sourceValue;
     } else {
         const Mesh &mesh = *c.mesh;
         const HalfSpaceSource primary =
@@ -148,44 +158,72 @@ double startElectrode(const SolveContext &c, std::size_t w, const CgVectors &v, 
         double unitEnergy = 0;
         lattice.forEach([&](std::size_t i) {
             unitEnergy += s.field[i] * s.unitProduct[i];
-            v.r[W * i + lane] = scale[kBandColumns * i] * s.unitProduct[i];
-            s.field[i] /= scale[kBandColumns * i];
+            s.unitProduct[i] = scale[i] * s.unitProduct[i];
+            s.field[i] /= scale[i];
         });
         const double energy = ScaledBandOperator(c.band).apply(s.field.data(), s.product.data());
-        fit = energy > 0 ? unitEnergy / energy : 0.0;
+        start.from = Start::From::HalfSpace;
+        start.fit = energy > 0 ? unitEnergy / energy : 0.0;
+        // r = b - s q, into product.
         lattice.forEach([&](std::size_t i) {
-            const double r = v.r[W * i + lane] - fit * s.product[i];
+            const double r = s.unitProduct[i] - start.fit * s.product[i];
+            s.product[i] = r;
             squares += r * r;
         });
     }
     if (c.start) {
         const double *row = c.start->rowData(w);
-        lattice.forEach([&](std::size_t i) { s.earlier[i] = row[i] / scale[kBandColumns * i]; });
+        lattice.forEach([&](std::size_t i) { s.earlier[i] = row[i] / scale[i]; });
         if (c.correction) {
             const double *correction = c.correction->rowData(w);
-            lattice.forEach([&](std::size_t i) { s.earlier[i] += correction[i] / scale[kBandColumns * i]; });
+            lattice.forEach([&](std::size_t i) { s.earlier[i] += correction[i] / scale[i]; });
         }
         ScaledBandOperator(c.band).apply(s.earlier.data(), s.earlierProduct.data());
+        // The earlier field's residual, into earlierProduct.
         double earlierSquares = 0;
-        lattice.forEach([&](std::size_t i) {
-            const double r = v.r[W * i + lane] - s.earlierProduct[i];
+        auto residual = [&](std::size_t i, double b) __attribute__((always_inline)) {
+            const double r = b - s.earlierProduct[i];
+            s.earlierProduct[i] = r;
             earlierSquares += r * r;
-        });
+        };
+        if (c.closedForm())
+            lattice.forEach([&](std::size_t i) { residual(i, s.unitProduct[i]); });
+        else
+            lattice.forEach([&](std::size_t i) { residual(i, i == source ? sourceValue : 0.0); });
         if (earlierSquares <= squares) {
-            lattice.forEach([&](std::size_t i) {
-                v.x[W * i + lane] = s.earlier[i];
-                v.r[W * i + lane] -= s.earlierProduct[i];
-            });
-            return c.rule.residual(earlierSquares);
+            start.from = Start::From::Earlier;
+            start.residual = c.rule.residual(earlierSquares);
+            return start;
         }
     }
-    if (!c.closedForm())
-        return c.rule.startResidual();
-    lattice.forEach([&](std::size_t i) {
-        v.x[W * i + lane] = fit * s.field[i];
-        v.r[W * i + lane] -= fit * s.product[i];
-    });
-    return c.rule.residual(squares);
+    start.residual = c.closedForm() ? c.rule.residual(squares) : c.rule.startResidual();
+    return start;
+}
+
+// Writes the start of electrode w into lane `lane` (x and r; both 0 elsewhere in the lane, as they come).
+template <std::size_t W>
+void writeStart(const SolveContext &c, std::size_t w, const Start &start, const StartScratch &s,
+                const CgVectors &v, std::size_t lane) {
+    const NodeLattice &lattice = c.band.lattice;
+    switch (start.from) {
+    case Start::From::Zero: {
+        const auto source = static_cast<std::size_t>((*c.electrodeNode)[w]);
+        v.r[W * source + lane] = c.scale[source];
+        break;
+    }
+    case Start::From::HalfSpace:
+        lattice.forEach([&](std::size_t i) {
+            v.x[W * i + lane] = start.fit * s.field[i];
+            v.r[W * i + lane] = s.product[i];
+        });
+        break;
+    case Start::From::Earlier:
+        lattice.forEach([&](std::size_t i) {
+            v.x[W * i + lane] = s.earlier[i];
+            v.r[W * i + lane] = s.earlierProduct[i];
+        });
+        break;
+    }
 }
 
 // The electrodes electrodes[0 .. count - 1], solved together.
@@ -208,15 +246,9 @@ void logElectrode(const SolveContext &c, std::size_t w, std::uint64_t iterations
                         WString(" ") + formatDouble(residual, "12.8", "g"));
 }
 
-// Writes the unscaled field of electrode w from lane `lane` into its row of potentials and its pair
-// values.
+// Writes the pair values of electrode w from lane `lane` of the unscaled x.
 template <std::size_t W>
-void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_t lane) {
-    if (c.potentials) {
-        double *row = c.potentials->rowData(w);
-        for (std::size_t i = 0, n = c.band.lattice.nodes(); i < n; ++i)
-            row[i] = x[W * i + lane];
-    }
+void keepPairValues(const SolveContext &c, std::size_t w, const double *x, std::size_t lane) {
     if (!c.pairValues)
         return;
     const auto start = static_cast<std::size_t>((*c.pairStart)[w]);
@@ -228,13 +260,73 @@ void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_
     }
 }
 
-// Lane `lane` of a solved block: unscales its x, checks it and writes the electrode's lines, its row of
-// potentials and its pair values. A solve that ends at its iteration limit above the tolerance is used
-// with the limit's warning, however far above and however many iterations it had: its last iterate is a
-// field, and more iterations only bring it closer. False (with its ERR lines) only when the electrode
-// has no result: a breakdown of the iteration or a potential that is not finite.
+// Writes the unscaled field of electrode w from lane `lane` into its row of potentials and its pair
+// values.
 template <std::size_t W>
-bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, double *x, std::size_t lane) {
+void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_t lane) {
+    if (c.potentials) {
+        double *row = c.potentials->rowData(w);
+        for (std::size_t i = 0, n = c.band.lattice.nodes(); i < n; ++i)
+            row[i] = x[W * i + lane];
+    }
+    keepPairValues<W>(c, w, x, lane);
+}
+
+// Unscales lanes [0, lanes) of x in place, all of them in one pass: false in finite[lane] where a potential
+// is not finite.
+template <std::size_t W>
+void unscaleLanes(const SolveContext &c, double *x, std::size_t lanes, bool (&finite)[W]) {
+    for (std::size_t l = 0; l < W; ++l)
+        finite[l] = true;
+    c.band.lattice.forEach([&](std::size_t i) {
+        const double d = c.scale[i];
+        for (std::size_t l = 0; l < lanes; ++l) {
+            double &xi = x[W * i + l];
+            xi *= d;
+            if (!std::isfinite(xi))
+                finite[l] = false;
+        }
+    });
+}
+
+// Writes lane lane[e] of the unscaled x into the row of potentials of electrode electrodes[e] for every e
+// below `count` with a lane, a few hundred nodes at a time: each piece of x is read from memory once for
+// all the lanes, where a lane alone would read all of x's lines.
+template <std::size_t W>
+void keepRows(const SolveContext &c, const std::size_t *electrodes, const std::size_t *lane,
+              std::size_t count, const double *x) {
+    if (!c.potentials)
+        return;
+    constexpr std::size_t kPiece = 256;
+    double *row[W];
+    std::size_t rowLane[W], rows = 0;
+    for (std::size_t e = 0; e < count; ++e)
+        if (lane[e] < W) {
+            row[rows] = c.potentials->rowData(electrodes[e]);
+            rowLane[rows++] = lane[e];
+        }
+    for (std::size_t i0 = 0, n = c.band.lattice.nodes(); i0 < n; i0 += kPiece) {
+        const std::size_t i1 = std::min(n, i0 + kPiece);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t i = i0; i < i1; ++i)
+                row[r][i] = x[W * i + rowLane[r]];
+    }
+}
+
+// Whether lane `lane` of a solved block has a result: its iteration ended by the stopping rule and its
+// potentials are finite. A solve that ends at its iteration limit above the tolerance is used with the
+// limit's warning, however far above and however many iterations it had: its last iterate is a field, and
+// more iterations only bring it closer.
+bool hasResult(const CgResult &cg, bool finite) {
+    return cg.outcome == CgOutcome::Stopped && std::isfinite(cg.residual) && finite;
+}
+
+// Lane `lane` of a solved block, unscaled: writes the electrode's lines and its pair values (its row of
+// potentials is written beforehand). False (with its ERR lines) only when the electrode has no result: a
+// breakdown of the iteration or a potential that is not finite; its row is then left as it was.
+template <std::size_t W>
+bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, bool finite, const double *x,
+                     std::size_t lane) {
     if (cg.outcome != CgOutcome::Stopped) {
         if (cg.outcome == CgOutcome::RhoZero || cg.outcome == CgOutcome::CurvatureZero) {
             logError(msg::kSoftwareBug);
@@ -243,23 +335,12 @@ bool finishElectrode(const SolveContext &c, std::size_t w, const CgResult &cg, d
         }
         return false;
     }
-    const double residual = cg.residual;
-    bool finite = std::isfinite(residual);
-    if (finite) {
-        // Unscaled, x is the potential for unit current at the electrode.
-        c.band.lattice.forEach([&](std::size_t i) {
-            double &xi = x[W * i + lane];
-            xi *= c.band.values[kBandColumns * i];
-            if (!std::isfinite(xi))
-                finite = false;
-        });
-    }
-    if (!finite) {
+    if (!hasResult(cg, finite)) {
         logError(WString("Error: Forward model, no finite solution for electrode ") + formatUnsigned(w + 1));
         return false;
     }
-    logElectrode(c, w, cg.iterations, residual);
-    keepField<W>(c, w, x, lane);
+    logElectrode(c, w, cg.iterations, cg.residual);
+    keepPairValues<W>(c, w, x, lane);
     return true;
 }
 
@@ -291,17 +372,20 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
     CgResult results[W];
     double startResidual[W]{};
     for (std::size_t e = 0; e < item.count; ++e) {
-        const double residual = startElectrode<W>(c, item.electrodes[e], v, lanes, scratch);
+        const Start start = startElectrode(c, item.electrodes[e], scratch);
         // A start from earlier fields always iterates, as a point source does.
-        if (c.start || !c.closedForm() || !(residual <= c.rule.tolerance)) {
+        if (c.start || start.from != Start::From::HalfSpace || !(start.residual <= c.rule.tolerance)) {
+            writeStart<W>(c, item.electrodes[e], start, scratch, v, lanes);
             lane[e] = lanes++;
             continue;
         }
+        // The start is the field: unscaled, into unitProduct, which the start no longer needs.
         lane[e] = W;
-        startResidual[e] = residual;
-        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] *= c.band.values[kBandColumns * i]; });
-        keepField<W>(c, item.electrodes[e], v.x, lanes);
-        lattice.forEach([&](std::size_t i) { v.x[W * i + lanes] = v.r[W * i + lanes] = 0; });
+        startResidual[e] = start.residual;
+        std::vector<double> &field = scratch.unitProduct;
+        std::fill(field.begin(), field.end(), 0.0);
+        lattice.forEach([&](std::size_t i) { field[i] = start.fit * scratch.field[i] * c.scale[i]; });
+        keepField<1>(c, item.electrodes[e], field.data(), 0);
     }
     bool ok = job.setTotalSteps(c.rule.maxIterations);
     if (ok && lanes > 0) {
@@ -319,9 +403,18 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
             blockPcg<W>(c.couplings, c.omega, c.rule, BlockPcgVectors{v.x, v.r, v.z, v.p, v.q}, lanes,
                         results, monitor);
     }
+    bool finite[W]{};
+    if (ok) {
+        // The fields are kept up to the first electrode without a result; the lines follow in order.
+        unscaleLanes<W>(c, v.x, lanes, finite);
+        std::size_t kept = 0;
+        while (kept < item.count && (lane[kept] == W || hasResult(results[lane[kept]], finite[lane[kept]])))
+            ++kept;
+        keepRows<W>(c, item.electrodes, lane, kept, v.x);
+    }
     for (std::size_t e = 0; ok && e < item.count; ++e) {
         if (lane[e] < W)
-            ok = finishElectrode<W>(c, item.electrodes[e], results[lane[e]], v.x, lane[e]);
+            ok = finishElectrode<W>(c, item.electrodes[e], results[lane[e]], finite[lane[e]], v.x, lane[e]);
         else
             logElectrode(c, item.electrodes[e], 0, startResidual[e]);
     }
@@ -486,6 +579,13 @@ bool buildSolveContext(JobContext &job, const SurveyProblem &problem, const Doub
     if (!scaleBandMatrix(context.band)) {
         return failJob(job);
     }
+    if (!allocated([&] {
+            const std::size_t nodes = context.band.lattice.nodes();
+            context.scale.resize(nodes);
+            for (std::size_t i = 0; i < nodes; ++i)
+                context.scale[i] = context.band.values[kBandColumns * i];
+        }))
+        return failJob(job, msg::kMemory);
     context.pairSecond = &f.pairSecond;
     context.pairWeight = &f.pairWeight;
     context.electrodeNode = &f.electrodeNode;
