@@ -54,13 +54,13 @@ namespace {
 //   x += a p, r -= a q   x, p, r, q read, x, r write                       48
 //                                                                  total  376
 // A block of W electrodes streams the couplings alone (48 bytes a node), shared by the block, in
-// three passes, and folds the vector steps into them:
-//   x += a p, r -= a q and the forward sweep   couplings 48, x p r q read, x r z write   48 + 56
-//   backward sweep                             couplings 48, z read and write            48 + 16
-//   rho = r.z                                  r, z read                                      16
-//   p = z + beta p, q = A p, p.q               couplings 48, z p read, p q write         48 + 32
-//                                                                         per electrode  144 / W + 120
-constexpr double kSingleBytesPerNodeIteration = 376, kBlockBandBytes = 144, kBlockVectorBytes = 120;
+// three passes, and folds the vector steps into them (x takes its step as p is read for the next one):
+//   r -= a q and the forward sweep                couplings 48, r q read, r z write        48 + 32
+//   backward sweep                                couplings 48, z read and write           48 + 16
+//   rho = r.z                                     r, z read                                     16
+//   x += a p, p = z + beta p, q = A p, p.q        couplings 48, x z p read, x p q write    48 + 48
+//                                                                          per electrode  144 / W + 112
+constexpr double kSingleBytesPerNodeIteration = 376, kBlockBandBytes = 144, kBlockVectorBytes = 112;
 
 double bytesPerNodeIteration(int width) {
     return width <= 1 ? kSingleBytesPerNodeIteration : kBlockBandBytes / width + kBlockVectorBytes;
@@ -366,7 +366,7 @@ int main(int argc, char **argv) {
     }
     std::printf(
         "PCG GB/s = node-iterations/s x bytes per node-iteration: %.0f at width 1, %.0f / blk + %.0f for a "
-        "block (three passes over the couplings shared by a block, 15 vector reads and writes per "
+        "block (three passes over the couplings shared by a block, 14 vector reads and writes per "
         "electrode); triad a = b + s c over 3 x %zu MiB, best of %d\n",
         kSingleBytesPerNodeIteration, kBlockBandBytes, kBlockVectorBytes, kTriadLength * sizeof(double) >> 20,
         kTriadRepetitions);

@@ -133,6 +133,9 @@ template <bool Odd, std::size_t W>
 template <std::size_t W> struct LaneScalars {
     double rhoOld[W], rho[W], beta[W], alpha[W], dots[W], squares[W];
     bool running[W];
+    // The lanes whose x += alpha p is still to come: pass 1 updates r alone, and x takes the step as pass 4
+    // reads p before it changes it, or at the end of the solve.
+    bool pending[W];
 
     bool all() const {
         for (bool lane : running)
@@ -140,21 +143,28 @@ template <std::size_t W> struct LaneScalars {
                 return false;
         return true;
     }
+    bool anyPending() const {
+        for (bool lane : pending)
+            if (lane)
+                return true;
+        return false;
+    }
     // values[] and the running lanes' mask as packs.
     void pack(const double (&values)[W], typename Pack<W>::V (&packs)[Pack<W>::kVectors]) const {
         for (std::size_t n = 0; n < Pack<W>::kVectors; ++n)
             load(packs[n], values + Pack<W>::kLanes * n);
     }
-    void mask(typename Pack<W>::M (&packs)[Pack<W>::kVectors]) const {
+    void mask(typename Pack<W>::M (&packs)[Pack<W>::kVectors], const bool (&which)[W]) const {
         std::int64_t lanes[W];
         for (std::size_t e = 0; e < W; ++e)
-            lanes[e] = running[e] ? -1 : 0;
+            lanes[e] = which[e] ? -1 : 0;
         __builtin_memcpy(packs, lanes, sizeof lanes);
     }
+    void mask(typename Pack<W>::M (&packs)[Pack<W>::kVectors]) const { mask(packs, running); }
 };
 
-// Pass 1: with Step, the previous iteration's x += alpha p, r -= alpha q and squares += r r; then
-// the forward sweep z = r - omega (L z) for the new r.
+// Pass 1: with Step, the previous iteration's r -= alpha q and squares += r r (its x += alpha p is left
+// pending); then the forward sweep z = r - omega (L z) for the new r.
 template <std::size_t W, bool Step, bool All>
 [[gnu::always_inline]] inline void stepAndForwardSweep(const NodeLattice &lattice, const Couplings &c,
                                                        double omega, const BlockPcgVectors &v,
@@ -163,8 +173,8 @@ template <std::size_t W, bool Step, bool All>
     using M = typename Pack<W>::M;
     constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
     constexpr auto kWidth = static_cast<std::ptrdiff_t>(W);
-    double *__restrict const x = v.x, *__restrict const r = v.r, *__restrict const z = v.z;
-    const double *__restrict const p = v.p, *__restrict const q = v.q;
+    double *__restrict const r = v.r, *__restrict const z = v.z;
+    const double *__restrict const q = v.q;
     V alpha[kVectors], squares[kVectors];
     M running[kVectors];
     s.pack(s.alpha, alpha);
@@ -178,18 +188,12 @@ template <std::size_t W, bool Step, bool All>
         for (std::size_t n = 0; n < kVectors; ++n) {
             load(rn[n], ri + kLanes * n);
             if constexpr (Step) {
-                V xn, pn, qn;
-                load(xn, x + kWidth * i + kLanes * n);
-                load(pn, p + kWidth * i + kLanes * n);
+                V qn;
                 load(qn, q + kWidth * i + kLanes * n);
-                if constexpr (All) {
-                    xn = xn + alpha[n] * pn;
+                if constexpr (All)
                     rn[n] = rn[n] - alpha[n] * qn;
-                } else {
-                    xn = running[n] ? xn + alpha[n] * pn : xn;
+                else
                     rn[n] = running[n] ? rn[n] - alpha[n] * qn : rn[n];
-                }
-                store(x + kWidth * i + kLanes * n, xn);
                 store(ri + kLanes * n, rn[n]);
                 squares[n] += rn[n] * rn[n];
             }
@@ -204,6 +208,38 @@ template <std::size_t W, bool Step, bool All>
     });
     for (std::size_t n = 0; n < kVectors; ++n)
         store(s.squares + kLanes * n, squares[n]);
+    if constexpr (Step)
+        for (std::size_t e = 0; e < W; ++e)
+            s.pending[e] = s.running[e];
+}
+
+// The pending lanes' x += alpha p over the real nodes, where the solve ends.
+template <std::size_t W>
+[[gnu::always_inline]] inline void pendingSteps(const NodeLattice &lattice, const BlockPcgVectors &v,
+                                                LaneScalars<W> &s) {
+    using V = typename Pack<W>::V;
+    using M = typename Pack<W>::M;
+    constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
+    if (!s.anyPending())
+        return;
+    V alpha[kVectors];
+    M pending[kVectors];
+    s.pack(s.alpha, alpha);
+    s.mask(pending, s.pending);
+    double *__restrict const x = v.x;
+    const double *__restrict const p = v.p;
+    lattice.forEach([&](std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t n = 0; n < kVectors; ++n) {
+            V xn, pn;
+            load(xn, x + W * i + kLanes * n);
+            load(pn, p + W * i + kLanes * n);
+            xn = pending[n] ? xn + alpha[n] * pn : xn;
+            store(x + W * i + kLanes * n, xn);
+        }
+    });
+    for (std::size_t e = 0; e < W; ++e)
+        s.pending[e] = false;
 }
 
 // Pass 2: the backward sweep z = z - omega (U z).
@@ -251,19 +287,23 @@ template <std::size_t W>
         store(s.rho + kLanes * n, rho[n]);
 }
 
-// Pass 4: p = z + beta p on each plane before the product of the plane below reads it; dots = p . A p.
-template <std::size_t W, bool All>
+// Pass 4: the pending lanes' x += alpha p and then p = z + beta p, on each plane before the product of the
+// plane below reads it; dots = p . A p. All: every lane runs, and every lane is pending where any is.
+template <std::size_t W, bool All, bool Pending>
 [[gnu::always_inline]] inline void directionAndProduct(const NodeLattice &lattice, const Couplings &c,
-                                                       const double *__restrict z, double *__restrict p,
-                                                       double *__restrict q, LaneScalars<W> &s) {
+                                                       const BlockPcgVectors &v, LaneScalars<W> &s) {
     using V = typename Pack<W>::V;
     using M = typename Pack<W>::M;
     constexpr std::size_t kLanes = Pack<W>::kLanes, kVectors = Pack<W>::kVectors;
     const std::size_t nx = lattice.nx, ny = lattice.ny, last = lattice.nz - 2;
-    V beta[kVectors], dots[kVectors];
-    M running[kVectors];
+    double *__restrict const x = v.x, *__restrict const p = v.p, *__restrict const q = v.q;
+    const double *__restrict const z = v.z;
+    V beta[kVectors], alpha[kVectors], dots[kVectors];
+    M running[kVectors], pending[kVectors];
     s.pack(s.beta, beta);
+    s.pack(s.alpha, alpha);
     s.mask(running);
+    s.mask(pending, s.pending);
     for (std::size_t n = 0; n < kVectors; ++n)
         dots[n] = V{} * 0.0;
     auto direction = [&](std::size_t k) __attribute__((always_inline)) {
@@ -275,6 +315,15 @@ template <std::size_t W, bool All>
                     V pn, zn;
                     load(pn, p + W * i + kLanes * n);
                     load(zn, z + W * i + kLanes * n);
+                    if constexpr (Pending) {
+                        V xn;
+                        load(xn, x + W * i + kLanes * n);
+                        if constexpr (All)
+                            xn = xn + alpha[n] * pn;
+                        else
+                            xn = pending[n] ? xn + alpha[n] * pn : xn;
+                        store(x + W * i + kLanes * n, xn);
+                    }
                     if constexpr (All)
                         pn = zn + beta[n] * pn;
                     else
@@ -303,6 +352,9 @@ template <std::size_t W, bool All>
     }
     for (std::size_t n = 0; n < kVectors; ++n)
         store(s.dots + kLanes * n, dots[n]);
+    if constexpr (Pending)
+        for (std::size_t e = 0; e < W; ++e)
+            s.pending[e] = false;
 }
 
 template <std::size_t W>
@@ -318,6 +370,7 @@ template <std::size_t W>
         s.rhoOld[e] = 1.0;
         s.beta[e] = s.alpha[e] = s.squares[e] = s.rho[e] = s.dots[e] = 0;
         s.running[e] = e < lanes;
+        s.pending[e] = false;
     }
     auto anyRunning = [&]() {
         bool any = false;
@@ -347,13 +400,16 @@ template <std::size_t W>
                     results[e].residual = rule.residual(s.squares[e]);
                     s.rhoOld[e] = s.rho[e];
                 }
-            if (!anyRunning())
+            if (!anyRunning()) {
+                pendingSteps<W>(lattice, v, s);
                 return;
+            }
         }
         if (!monitor(done)) {
             for (std::size_t e = 0; e < W; ++e)
                 if (s.running[e])
                     results[e].outcome = CgOutcome::Cancelled;
+            pendingSteps<W>(lattice, v, s);
             return;
         }
         for (std::size_t e = 0; e < W; ++e)
@@ -367,10 +423,13 @@ template <std::size_t W>
                 else
                     s.beta[e] = s.rho[e] / s.rhoOld[e];
             }
-        if (s.all())
-            directionAndProduct<W, true>(lattice, c, v.z, v.p, v.q, s);
+        if (!s.anyPending())
+            s.all() ? directionAndProduct<W, true, false>(lattice, c, v, s)
+                    : directionAndProduct<W, false, false>(lattice, c, v, s);
+        else if (s.all())
+            directionAndProduct<W, true, true>(lattice, c, v, s);
         else
-            directionAndProduct<W, false>(lattice, c, v.z, v.p, v.q, s);
+            directionAndProduct<W, false, true>(lattice, c, v, s);
         for (std::size_t e = 0; e < W; ++e) {
             s.squares[e] = 0;
             if (s.running[e]) {

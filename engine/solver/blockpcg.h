@@ -1,11 +1,12 @@
 // The forward solve's SSOR-preconditioned conjugate gradients on a block of electrodes, with the
 // vector steps folded into the passes over the band so that each iteration streams the node vectors
 // as few times as it can:
-//   pass 1, increasing order: the previous iteration's x += alpha p and r -= alpha q (q = A p row by
-//           row, recomputed from p instead of stored), the sum of r r, and the forward SSOR sweep;
+//   pass 1, increasing order: the previous iteration's r -= alpha q, the sum of r r, and the forward
+//           SSOR sweep;
 //   pass 2, decreasing order: the backward SSOR sweep;
 //   pass 3, increasing order: rho = r . z;
-//   pass 4, increasing order: p = z + beta p one plane ahead of q = A p and p . q.
+//   pass 4, increasing order: the previous iteration's x += alpha p, as p is read for p = z + beta p one
+//           plane ahead of q = A p and p . q (where the solve ends after pass 1, a pass of its own).
 // Each lane does exactly the operations of the one-electrode solve (blockConjugateGradient with the
 // scaled band and SSOR) in the same order, so its iteration count, residual and x are the same bits
 // whatever the width; a lane that stops keeps x, r and p unchanged while the others go on.
