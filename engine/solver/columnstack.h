@@ -19,6 +19,7 @@
 // that it comes out small deep below.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -150,31 +151,60 @@ inline double imagePointSum(std::span<const double> a, std::span<const double> x
     return (part[0] + part[1]) + (part[2] + part[3]);
 }
 
+// The exponentials a cell's sums read: exp(-lambda z) and its inverse by point, where on [low, high) they
+// still hold the last cell's and take the step to this one (down *= step, up *= stepUp) as the sums read
+// them.
+struct CellExponentials {
+    double *down, *up;
+    const double *step, *stepUp;
+    std::size_t low = 0, high = 0;
+};
+
+// body(p, down_p, up_p) for p in [first, end) in the order of the points, the exponentials stepped on
+// [e.low, e.high) first (each product as alone).
+template <class Body>
+[[gnu::always_inline]] inline void eachCellPoint(const CellExponentials &e, std::size_t first,
+                                                 std::size_t end, const Body &body) {
+    const std::size_t low = std::clamp(e.low, first, end), high = std::clamp(e.high, low, end);
+    for (std::size_t p = first; p < low; ++p)
+        body(p, e.down[p], e.up[p]);
+    for (std::size_t p = low; p < high; ++p) {
+        const double d = e.down[p] * e.step[p], u = e.up[p] * e.stepUp[p];
+        e.down[p] = d;
+        e.up[p] = u;
+        body(p, d, u);
+    }
+    for (std::size_t p = high; p < end; ++p)
+        body(p, e.down[p], e.up[p]);
+}
+
 // sum over p in [first, end) of a layer's falling_p down_p + rising_p up_p, its row at `at`, in the order of
 // the points.
-inline double layerCellSum(const StackKernels &kernels, std::size_t at, std::span<const double> downs,
-                           std::span<const double> ups, std::size_t first, std::size_t end) {
-    const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at,
-                 *down = downs.data(), *up = ups.data();
+[[gnu::always_inline]] inline double layerCellSum(const StackKernels &kernels, std::size_t at,
+                                                  const CellExponentials &e, std::size_t first,
+                                                  std::size_t end) {
+    const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at;
     double sum = 0;
-    for (std::size_t p = first; p < end; ++p)
-        sum += falling[p] * down[p] + rising[p] * up[p];
+    eachCellPoint(
+        e, first, end, [&](std::size_t p, double down, double up) __attribute__((always_inline)) {
+            sum += falling[p] * down + rising[p] * up;
+        });
     return sum;
 }
 
 // layerCellSum of two stacks' kernels on the same points in one pass: each sum in its own order, to the bit
 // as alone, and the two chains of additions side by side rather than one after the other.
-inline void layerCellSums(const StackKernels &kernels, const StackKernels &other, std::size_t at,
-                          std::span<const double> downs, std::span<const double> ups, std::size_t first,
-                          std::size_t end, double &sum, double &otherSum) {
+[[gnu::always_inline]] inline void layerCellSums(const StackKernels &kernels, const StackKernels &other,
+                                                 std::size_t at, const CellExponentials &e, std::size_t first,
+                                                 std::size_t end, double &sum, double &otherSum) {
     const double *falling = kernels.falling.data() + at, *rising = kernels.rising.data() + at,
-                 *otherFalling = other.falling.data() + at, *otherRising = other.rising.data() + at,
-                 *down = downs.data(), *up = ups.data();
+                 *otherFalling = other.falling.data() + at, *otherRising = other.rising.data() + at;
     double a = 0, b = 0;
-    for (std::size_t p = first; p < end; ++p) {
-        a += falling[p] * down[p] + rising[p] * up[p];
-        b += otherFalling[p] * down[p] + otherRising[p] * up[p];
-    }
+    eachCellPoint(
+        e, first, end, [&](std::size_t p, double down, double up) __attribute__((always_inline)) {
+            a += falling[p] * down + rising[p] * up;
+            b += otherFalling[p] * down + otherRising[p] * up;
+        });
     sum = a;
     otherSum = b;
 }

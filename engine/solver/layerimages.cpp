@@ -140,8 +140,9 @@ struct ColumnImageWeights::Impl {
 
         // exp(-lambda z) and its inverse on cell k's points, in turn down the column: where a cell lies as
         // far below the last as that one below its own, from the last by the same factor (uniform cells),
-        // else anew.
-        void cellExponentials(std::size_t k, std::size_t first, std::size_t end) {
+        // else anew. The step from the last is left to the cell's sums, which take it as they read the
+        // points (layerstack::CellExponentials).
+        layerstack::CellExponentials cellExponentials(std::size_t k, std::size_t first, std::size_t end) {
             const double z = cellDepth[k];
             double gap = z - lastDepth;
             if (lastGap > 0 && std::fabs(gap - lastGap) <= 1e-12 * lastGap)
@@ -151,30 +152,13 @@ struct ColumnImageWeights::Impl {
                 low = high = end;
             freshExponentials(first, low, z);
             freshExponentials(high, end, z);
-            if (low < high) {
+            if (low < high)
                 steps(low, high, gap);
-                timesSteps(down.data(), step.data(), low, high);
-                timesSteps(up.data(), stepUp.data(), low, high);
-            }
             heldFirst = first;
             heldEnd = end;
             lastDepth += gap;
             lastGap = gap;
-        }
-
-        // values[p] *= steps[p] on [first, end), two points to an instruction (each product as alone).
-        static void timesSteps(double *values, const double *steps, std::size_t first, std::size_t end) {
-            typedef double Two __attribute__((vector_size(2 * sizeof(double))));
-            std::size_t p = first;
-            for (; p + 2 <= end; p += 2) {
-                Two v, f;
-                std::memcpy(&v, values + p, sizeof v);
-                std::memcpy(&f, steps + p, sizeof f);
-                v *= f;
-                std::memcpy(values + p, &v, sizeof v);
-            }
-            if (p < end)
-                values[p] *= steps[p];
+            return {down.data(), up.data(), step.data(), stepUp.data(), low, high};
         }
 
         void freshExponentials(std::size_t first, std::size_t end, double z) {
@@ -543,14 +527,14 @@ void ColumnImageWeights::Impl::stackWeights(const std::vector<LayerInterface> &f
         const std::size_t layer = s.layer[k];
         const PointRange range = s.cellPoints(k);
         const std::size_t first = range.first, end = range.end;
-        s.cellExponentials(k, first, end);
+        const layerstack::CellExponentials exponentials = s.cellExponentials(k, first, end);
         // exp(-lambda z) >= exp(-kKernelReach) on the cell's points: z is at most the nearest exponent
         double full = 0, reference = 0;
         if (withReference)
-            layerstack::layerCellSums(fullKernels, referenceKernels, layer * points, s.down, s.up, first, end,
+            layerstack::layerCellSums(fullKernels, referenceKernels, layer * points, exponentials, first, end,
                                       full, reference);
         else
-            full = layerstack::layerCellSum(fullKernels, layer * points, s.down, s.up, first, end);
+            full = layerstack::layerCellSum(fullKernels, layer * points, exponentials, first, end);
         const double fullValue = s.full.constant(layer) + s.full.ratio(layer) * fifth * full;
         const double referenceValue =
             withReference ? s.reference.constant(layer) + s.reference.ratio(layer) * fifth * reference : 0.0;
