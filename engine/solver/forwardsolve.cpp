@@ -278,6 +278,8 @@ template <std::size_t W>
 void unscaleLanes(const SolveContext &c, double *x, std::size_t lanes, bool (&finite)[W]) {
     for (std::size_t l = 0; l < W; ++l)
         finite[l] = true;
+    if (lanes == 0)
+        return;
     c.band.lattice.forEach([&](std::size_t i) {
         const double d = c.scale[i];
         for (std::size_t l = 0; l < lanes; ++l) {
