@@ -260,16 +260,11 @@ void keepPairValues(const SolveContext &c, std::size_t w, const double *x, std::
     }
 }
 
-// Writes the unscaled field of electrode w from lane `lane` into its row of potentials and its pair
-// values.
-template <std::size_t W>
-void keepField(const SolveContext &c, std::size_t w, const double *x, std::size_t lane) {
-    if (c.potentials) {
-        double *row = c.potentials->rowData(w);
-        for (std::size_t i = 0, n = c.band.lattice.nodes(); i < n; ++i)
-            row[i] = x[W * i + lane];
-    }
-    keepPairValues<W>(c, w, x, lane);
+// Writes the unscaled field of electrode w (every node) into its row of potentials and its pair values.
+void keepField(const SolveContext &c, std::size_t w, const double *field) {
+    if (c.potentials)
+        std::copy(field, field + c.band.lattice.nodes(), c.potentials->rowData(w));
+    keepPairValues<1>(c, w, field, 0);
 }
 
 // Unscales lanes [0, lanes) of x in place, all of them in one pass: false in finite[lane] where a potential
@@ -387,7 +382,7 @@ template <std::size_t W> bool solveElectrodeBlock(ElectrodeBlockItem &item, JobC
         std::vector<double> &field = scratch.unitProduct;
         std::fill(field.begin(), field.end(), 0.0);
         lattice.forEach([&](std::size_t i) { field[i] = start.fit * scratch.field[i] * c.scale[i]; });
-        keepField<1>(c, item.electrodes[e], field.data(), 0);
+        keepField(c, item.electrodes[e], field.data());
     }
     bool ok = job.setTotalSteps(c.rule.maxIterations);
     if (ok && lanes > 0) {
